@@ -2,11 +2,11 @@
 
 namespace dsg
 {
-std::vector<Sub808NoteEvent> sub808NotesOfTrack (const LaneTrack& track)
-{
-    if (! track.sub808Notes.empty())
-        return track.sub808Notes;
+    std::vector<Sub808NoteEvent> sub808NotesOfTrack (const LaneTrack& track)
+    {
+        if (! track.sub808Notes.empty())
+            return track.sub808Notes;
 
-    return toSub808Notes (track.notes);
-}
+        return toSub808Notes (track.notes);
+    }
 } // namespace dsg
