@@ -1,0 +1,11 @@
+# Debian's JUCE ships without its bundled zlib, PNG, JPEG, FLAC and Ogg Vorbis sources: the modules are
+# compiled against the system libraries instead (JUCE_INCLUDE_*_CODE=0), which are linked to the module
+# targets' interfaces so that every target using those modules links them too.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VORK_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(VORK_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg)
+pkg_check_modules(VORK_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
+
+target_link_libraries(juce_core INTERFACE PkgConfig::VORK_ZLIB)
+target_link_libraries(juce_graphics INTERFACE PkgConfig::VORK_IMAGE_CODECS)
+target_link_libraries(juce_audio_formats INTERFACE PkgConfig::VORK_AUDIO_CODECS)

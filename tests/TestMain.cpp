@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include "platform/AppFolder.h"
+
+// Every test process gets a fresh application folder in the temp directory, so nothing a test does
+// reaches the user's Documents folder, and a message manager for the components and timers it builds.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const auto appFolder = juce::File::createTempFile ("vork-tests");
+    appFolder.createDirectory();
+    dsg::platform::setAppFolderOverride (appFolder);
+
+    const auto result = RUN_ALL_TESTS();
+
+    dsg::platform::setAppFolderOverride (std::nullopt);
+    appFolder.deleteRecursively();
+    return result;
+}

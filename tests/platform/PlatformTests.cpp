@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "platform/AppFolder.h"
+#include "platform/Environment.h"
+
+TEST (PlatformAppFolder, SubfoldersAreCreatedOnDemandInsideTheOverride)
+{
+    const auto root = dsg::platform::getAppFolder();
+    ASSERT_TRUE (root.isDirectory()); // the test runner points it at a temporary folder
+
+    const auto logs = dsg::platform::getAppSubfolder (dsg::platform::logsFolderName, false);
+    EXPECT_EQ (logs, root.getChildFile ("Logs"));
+    EXPECT_FALSE (logs.exists());
+
+    const auto samples = dsg::platform::getAppSubfolder (dsg::platform::samplesFolderName, true);
+    EXPECT_TRUE (samples.isDirectory());
+    EXPECT_TRUE (samples.isAChildOf (root));
+}
+
+TEST (PlatformAppFolder, NoApplicationFolderGivesNoSubfolder)
+{
+    const auto saved = dsg::platform::getAppFolder();
+    dsg::platform::setAppFolderOverride (juce::File());
+
+    EXPECT_EQ (dsg::platform::getAppSubfolder ("TempMidi", true), juce::File());
+
+    dsg::platform::setAppFolderOverride (saved);
+}
+
+TEST (PlatformEnvironment, OverridesAnswerBeforeTheProcessEnvironment)
+{
+    dsg::platform::setEnvironmentOverride ("Vork_STYLELAB_TOP_N", juce::String ("3"));
+    EXPECT_EQ (dsg::platform::getEnvironmentVariable ("Vork_STYLELAB_TOP_N"), juce::String ("3"));
+
+    dsg::platform::setEnvironmentOverride ("Vork_STYLELAB_TOP_N", std::nullopt);
+    EXPECT_FALSE (dsg::platform::getEnvironmentVariable ("Vork_STYLELAB_TOP_N").has_value());
+
+    dsg::platform::clearEnvironmentOverrides();
+    EXPECT_TRUE (dsg::platform::getEnvironmentVariable ("PATH").has_value());
+}
