@@ -1,4 +1,5 @@
 #include "generation/StyleReferenceLookups.h"
+#include "platform/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,28 @@ TEST (GenerationLookups, ReferenceInputMessages)
     EXPECT_EQ (referenceInputMessage (1, 4, 2, 1),
                "2/4 selected refs could not be parsed into kick input. "
                "1/4 selected refs had no kick lane note data in referenceProject.tracks[].laneParams.notes.");
+}
+
+TEST (GenerationLookups, TopNReadsTheEnvironmentThroughThePlatform)
+{
+    struct Case
+    {
+        std::optional<juce::String> value;
+        int expected;
+    };
+
+    for (const auto& c : { Case { "2x", 2 },
+                           Case { " 5", 5 },
+                           Case { "0", 0 },
+                           Case { "-4", 0 },
+                           Case { "abc", 0 },
+                           Case { "   ", 0 },
+                           Case { std::nullopt, 0 },
+                           Case { "99999999999", INT_MAX } })
+    {
+        platform::setEnvironmentOverride ("Vork_STYLELAB_TOP_N", c.value);
+        EXPECT_EQ (styleLabTopN(), c.expected) << c.value.value_or ("<unset>");
+    }
+
+    platform::clearEnvironmentOverrides();
 }
