@@ -1,0 +1,37 @@
+#include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace dsg;
+
+TEST (DustgrooveProfiles, IndexOutsideTheTableGivesClassic)
+{
+    for (int index : { 6, -1, 100 })
+        EXPECT_EQ (dustgrooveSubstyleProfile (index).id, dustgrooveClassicId) << index;
+
+    EXPECT_EQ (dustgrooveSubstyleProfile (3).id, dustgrooveGoldId);
+    EXPECT_EQ (dustgrooveSubstyleProfile (5).name, "LofiRap");
+    EXPECT_EQ (dustgrooveSubstyleProfile (5).ghostVelocity.max, 44);
+    EXPECT_FLOAT_EQ (dustgrooveSubstyleProfile (4).grooveModeWeights[2], 0.06f);
+}
+
+TEST (DustgrooveProfiles, EffectiveTempoReferenceHalvesFastReferences)
+{
+    const float expected[] = { 90, 86, 94, 92, 82, 78 };
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (effectiveTempoReference (dustgrooveSubstyleProfile (i)), expected[i]) << i;
+
+    DustgrooveSubstyleProfile edge;
+    edge.tempoReference = 150;
+    EXPECT_EQ (effectiveTempoReference (edge), 75.0f);
+}
+
+TEST (DustgrooveProfiles, LaneRoleTags)
+{
+    EXPECT_EQ (dustgrooveLaneRoleTag (4), "foundation");
+    EXPECT_EQ (dustgrooveLaneRoleTag (8), "punctuation");
+
+    for (int type : { 9, 10, 11, -1 })
+        EXPECT_EQ (dustgrooveLaneRoleTag (type), "lane") << type;
+}
