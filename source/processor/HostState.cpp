@@ -1,0 +1,488 @@
+#include "processor/HostState.h"
+
+#include "model/ProjectNormalisation.h"
+#include "model/ProjectTree.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace dsg::HostState
+{
+    namespace
+    {
+        constexpr juce::uint32 envelopeMagic = 0x21324356; // "VC2!" little-endian
+        constexpr int envelopeHeaderBytes = 8;
+
+        const juce::Identifier stateTag { ParamIDs::stateTreeType };
+        const juce::Identifier projectTag { "PATTERN_PROJECT" };
+        const juce::Identifier trackStateTag { "TrackState" };
+        const juce::Identifier schemaVersionKey { "root_schema_version" };
+        const juce::Identifier parameterValueKey { "value" };
+
+        //==============================================================================
+        // A check of the stored XML text, byte by byte and without recursion, before the framework's
+        // recursive parser sees it. It accepts the plain XML our writer produces (declaration,
+        // comments, elements with quoted attributes, white space between them) and follows the parser's
+        // own rules where they decide the nesting, so the depth it measures is the parser's.
+        class XmlTextCheck
+        {
+        public:
+            XmlTextCheck (const char* text, size_t size) : p (text), end (text + size) {}
+
+            bool isPlainAndShallow()
+            {
+                skipMisc();
+
+                if (! startsWith ("<") || startsWith ("</") || startsWith ("<!"))
+                    return false;
+
+                int depth = 0;
+
+                for (;;)
+                {
+                    if (startsWith ("</"))
+                    {
+                        const auto* close = static_cast<const char*> (std::memchr (p, '>', static_cast<size_t> (end - p)));
+
+                        if (close == nullptr)
+                            return false;
+
+                        p = close + 1;
+
+                        if (--depth == 0)
+                            return true;
+                    }
+                    else if (startsWith ("<!") || ! startsWith ("<"))
+                    {
+                        return false;
+                    }
+                    else
+                    {
+                        bool opened = false;
+
+                        if (! readStartTag (opened))
+                            return false;
+
+                        if (opened && ++depth > maxXmlDepth)
+                            return false;
+
+                        if (depth == 0)
+                            return true;
+                    }
+
+                    skipMisc();
+                }
+            }
+
+        private:
+            const char* p;
+            const char* end;
+
+            bool startsWith (const char* prefix) const
+            {
+                const auto length = std::strlen (prefix);
+                return static_cast<size_t> (end - p) >= length && std::memcmp (p, prefix, length) == 0;
+            }
+
+            bool startsWithIgnoringCase (const char* prefix) const
+            {
+                const auto length = std::strlen (prefix);
+
+                if (static_cast<size_t> (end - p) < length)
+                    return false;
+
+                for (size_t i = 0; i < length; ++i)
+                    if (juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (static_cast<unsigned char> (p[i])))
+                        != static_cast<juce::juce_wchar> (prefix[i]))
+                        return false;
+
+                return true;
+            }
+
+            static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+            static bool isNameChar (char c)
+            {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+            }
+
+            void skipSpace()
+            {
+                while (p < end && isSpace (*p))
+                    ++p;
+            }
+
+            bool skipPast (const char* terminator)
+            {
+                const auto length = std::strlen (terminator);
+
+                for (; static_cast<size_t> (end - p) >= length; ++p)
+                {
+                    if (std::memcmp (p, terminator, length) == 0)
+                    {
+                        p += length;
+                        return true;
+                    }
+                }
+
+                p = end;
+                return false;
+            }
+
+            // White space, comments and processing instructions, which the parser skips wherever it
+            // expects the next element. An unterminated one leaves the text exhausted, which fails.
+            void skipMisc()
+            {
+                for (;;)
+                {
+                    skipSpace();
+
+                    if (startsWith ("<!--"))
+                    {
+                        p += 4;
+                        skipPast ("-->");
+                    }
+                    else if (startsWith ("<?"))
+                    {
+                        p += 2;
+                        skipPast ("?>");
+                    }
+                    else
+                    {
+                        return;
+                    }
+                }
+            }
+
+            bool readName()
+            {
+                const auto* start = p;
+
+                while (p < end && isNameChar (*p))
+                    ++p;
+
+                return p != start;
+            }
+
+            // "&" followed by one of the five named entities or a character reference, ";" included.
+            bool readEntity()
+            {
+                ++p;
+
+                for (const auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+                {
+                    if (startsWithIgnoringCase (named))
+                    {
+                        p += std::strlen (named);
+                        return true;
+                    }
+                }
+
+                if (! startsWith ("#"))
+                    return false;
+
+                ++p;
+                const bool hex = startsWith ("x") || startsWith ("X");
+                const int maxDigits = hex ? 8 : 12; // the parser's own limits
+                juce::int64 code = 0;
+                int digits = 0;
+
+                if (hex)
+                    ++p;
+
+                for (; p < end && *p != ';'; ++p, ++digits)
+                {
+                    const auto value = hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*p))
+                                           : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+                    if (value < 0 || digits >= maxDigits)
+                        return false;
+
+                    code = code * (hex ? 16 : 10) + value;
+                }
+
+                constexpr juce::int64 lastCodePoint = 0x10ffff;
+                const bool isSurrogate = code >= 0xd800 && code <= 0xdfff;
+
+                if (p == end || digits == 0 || code == 0 || code > lastCodePoint || isSurrogate)
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            bool readQuotedValue()
+            {
+                const auto quote = *p++;
+
+                while (p < end && *p != quote)
+                {
+                    if (*p == '<')
+                        return false;
+
+                    if (*p == '&')
+                    {
+                        if (! readEntity())
+                            return false;
+                    }
+                    else
+                    {
+                        ++p;
+                    }
+                }
+
+                if (p == end)
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            // "<name attributes" up to "/>" (opened stays false) or ">" (opened becomes true).
+            bool readStartTag (bool& opened)
+            {
+                ++p;
+
+                if (! readName())
+                    return false;
+
+                for (;;)
+                {
+                    skipSpace();
+
+                    if (startsWith ("/>"))
+                    {
+                        p += 2;
+                        return true;
+                    }
+
+                    if (startsWith (">"))
+                    {
+                        ++p;
+                        opened = true;
+                        return true;
+                    }
+
+                    if (! readName())
+                        return false;
+
+                    skipSpace();
+
+                    if (! startsWith ("="))
+                        return false;
+
+                    ++p;
+                    skipSpace();
+
+                    if (! startsWith ("\"") && ! startsWith ("'"))
+                        return false;
+
+                    if (! readQuotedValue())
+                        return false;
+                }
+            }
+        };
+
+        // Strict UTF-8: no overlong forms (which would hide markup characters from the check below),
+        // no surrogates, nothing above U+10FFFF.
+        bool isStrictUtf8 (const char* text, size_t size)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+            for (size_t i = 0; i < size;)
+            {
+                const auto lead = bytes[i];
+
+                if (lead < 0x80)
+                {
+                    ++i;
+                    continue;
+                }
+
+                size_t extra = 0;
+                unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+
+                if (lead >= 0xc2 && lead <= 0xdf)
+                    extra = 1;
+                else if (lead >= 0xe0 && lead <= 0xef)
+                    extra = 2;
+                else if (lead >= 0xf0 && lead <= 0xf4)
+                    extra = 3;
+                else
+                    return false;
+
+                if (lead == 0xe0)
+                    low = 0xa0;
+                else if (lead == 0xed)
+                    high = 0x9f;
+                else if (lead == 0xf0)
+                    low = 0x90;
+                else if (lead == 0xf4)
+                    high = 0x8f;
+
+                if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
+                    return false;
+
+                for (size_t k = 2; k <= extra; ++k)
+                    if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                        return false;
+
+                i += extra + 1;
+            }
+
+            return true;
+        }
+
+        // The stored text ends at its length or at its first zero byte, whichever comes first.
+        juce::String readEnvelopeText (const void* data, int sizeInBytes)
+        {
+            if (data == nullptr || sizeInBytes <= envelopeHeaderBytes)
+                return {};
+
+            const auto* bytes = static_cast<const char*> (data);
+
+            if (juce::ByteOrder::littleEndianInt (bytes) != envelopeMagic)
+                return {};
+
+            const auto storedLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+            if (storedLength <= 0)
+                return {};
+
+            const auto* text = bytes + envelopeHeaderBytes;
+            const auto available = static_cast<size_t> (std::min (storedLength, sizeInBytes - envelopeHeaderBytes));
+            const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+            const auto length = zero != nullptr ? static_cast<size_t> (zero - text) : available;
+
+            if (length == 0 || ! isStrictUtf8 (text, length))
+                return {};
+
+            if (! XmlTextCheck (text, length).isPlainAndShallow())
+                return {};
+
+            return juce::String::fromUTF8 (text, static_cast<int> (length));
+        }
+
+        // A parameter value the framework would turn into a float that is no number or overflows.
+        void removeNonFiniteParameterValues (juce::ValueTree& state)
+        {
+            for (auto child : state)
+            {
+                if (! child.hasProperty (parameterValueKey))
+                    continue;
+
+                const auto value = static_cast<double> (child.getProperty (parameterValueKey));
+
+                if (! std::isfinite (value) || std::abs (value) > static_cast<double> (FLT_MAX))
+                    child.removeProperty (parameterValueKey, nullptr);
+            }
+        }
+    } // namespace
+
+    juce::ValueTree makeStateTree (const juce::ValueTree& parameterState)
+    {
+        juce::ValueTree state (stateTag);
+        state.copyPropertiesFrom (parameterState, nullptr);
+
+        for (const auto& child : parameterState)
+            state.appendChild (child.createCopy(), nullptr);
+
+        state.setProperty (schemaVersionKey, rootSchemaVersion, nullptr);
+        return state;
+    }
+
+    void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project)
+    {
+        const auto stale = state.getChildWithName (projectTag);
+
+        if (stale.isValid())
+            state.removeChild (stale, nullptr);
+
+        state.appendChild (writePatternProject (project), nullptr);
+    }
+
+    void writeEnvelope (const juce::ValueTree& state, juce::MemoryBlock& destData)
+    {
+        if (const auto xml = state.createXml())
+        {
+            destData.reset();
+            juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+        }
+    }
+
+    juce::ValueTree readEnvelope (const void* data, int sizeInBytes)
+    {
+        const auto text = readEnvelopeText (data, sizeInBytes);
+
+        if (text.isEmpty())
+            return {};
+
+        const auto xml = juce::parseXML (text);
+
+        if (xml == nullptr)
+            return {};
+
+        auto state = juce::ValueTree::fromXml (*xml);
+
+        if (! state.hasType (stateTag))
+            return {};
+
+        removeNonFiniteParameterValues (state);
+        return state;
+    }
+
+    GenreSelection readGenreSelection (const juce::AudioProcessorValueTreeState& parameters)
+    {
+        GenreSelection selection;
+        selection.genre = readIntParameter (parameters, ParamIDs::genre, 0);
+        selection.substyleIndices = { readIntParameter (parameters, ParamIDs::dustgrooveSubstyle, 0),
+                                      readIntParameter (parameters, ParamIDs::rapSubstyle, 0),
+                                      readIntParameter (parameters, ParamIDs::trapSubstyle, 0),
+                                      readIntParameter (parameters, ParamIDs::drillSubstyle, 0) };
+        return selection;
+    }
+
+    void applyTrackStateFlags (const juce::ValueTree& state, PatternProject& project)
+    {
+        static const juce::Identifier typeKey { "type" };
+        static const juce::Identifier enabledKey { "enabled" };
+        static const juce::Identifier mutedKey { "muted" };
+        static const juce::Identifier soloKey { "solo" };
+        static const juce::Identifier lockedKey { "locked" };
+
+        for (const auto& lane : state.getChildWithName (trackStateTag))
+        {
+            const auto type = readIntProperty (lane, typeKey, LaneType::Kick);
+            const auto track = std::find_if (project.tracks.begin(), project.tracks.end(), [type] (const LaneTrack& t)
+                                             { return t.type == type; });
+
+            if (track == project.tracks.end())
+                continue;
+
+            track->enabled = readBoolProperty (lane, enabledKey, track->enabled);
+            track->muted = readBoolProperty (lane, mutedKey, track->muted);
+            track->solo = readBoolProperty (lane, soloKey, track->solo);
+            track->locked = readBoolProperty (lane, lockedKey, track->locked);
+        }
+    }
+
+    PatternProject loadProjectFromStateTree (const juce::ValueTree& state, const GenerationSettings& settings)
+    {
+        PatternProject project;
+
+        // The settings go in before the reader's repair, so phrase blocks and the preview loop are
+        // fitted to the restored bar count, not to the default one.
+        if (! readPatternProject (state, project, settings))
+        {
+            project = makeDefaultPatternProject();
+            applyTrackStateFlags (state, project);
+        }
+
+        project.settings = settings;
+        normalisePatternProject (project);
+        return project;
+    }
+} // namespace dsg::HostState

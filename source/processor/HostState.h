@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/PatternProject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace dsg
+{
+    // The host state: the tree "DustgrooveState" holding the parameter tree's properties and children,
+    // "root_schema_version" and the live project as its last child "PATTERN_PROJECT", stored as XML
+    // inside the framework's binary envelope. The processor's getStateInformation and
+    // setStateInformation are built from these steps; none of them takes a lock.
+    namespace HostState
+    {
+        inline constexpr int rootSchemaVersion = 4;
+
+        // Deepest element nesting a stored state may have. Ours nests six levels; the limit keeps a
+        // corrupt text from exhausting the stack of the recursive XML and tree builders.
+        inline constexpr int maxXmlDepth = 64;
+
+        // The genre and substyle parameters as the genre and substyle sync last saw them.
+        struct GenreSelection
+        {
+            int genre = 0;
+            std::array<int, 4> substyleIndices {}; // Dustgroove, Rap, Trap, Drill
+        };
+
+        //==============================================================================
+        // Writing.
+
+        // A new "DustgrooveState" with every property and a deep copy of every child of the parameter
+        // state (as copyState returns it), and "root_schema_version" 4.
+        juce::ValueTree makeStateTree (const juce::ValueTree& parameterState);
+
+        // Removes the first "PATTERN_PROJECT" child of the state and appends the project's tree as the
+        // last child. The caller holds the project lock when it passes the live project.
+        void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project);
+
+        // The state as one line of XML in the framework's envelope. Leaves the block unchanged when the
+        // tree cannot become XML.
+        void writeEnvelope (const juce::ValueTree& state, juce::MemoryBlock& destData);
+
+        //==============================================================================
+        // Reading.
+
+        // The state tree stored in an envelope, or an invalid tree when nothing usable is there: data
+        // too short, a wrong magic number, a length of zero or less, text that is not UTF-8 or not
+        // plain well-formed XML (no document type, no character data, nesting within maxXmlDepth), or
+        // a root that is not "DustgrooveState". Parameter values that are not finite numbers are
+        // removed, so those parameters keep their defaults.
+        juce::ValueTree readEnvelope (const void* data, int sizeInBytes);
+
+        // The raw genre and substyle parameter values, truncated (0 for a missing parameter).
+        GenreSelection readGenreSelection (const juce::AudioProcessorValueTreeState& parameters);
+
+        // The project a restored state describes, repaired and carrying the given settings: its
+        // "PATTERN_PROJECT" child, or for older states the default project with the lane flags of its
+        // "TrackState" child. The caller then gives lanes their performance base and swaps the result
+        // in under the project lock.
+        PatternProject loadProjectFromStateTree (const juce::ValueTree& state, const GenerationSettings& settings);
+
+        // The older state form: for each child of the first "TrackState", the first track of its
+        // "type" (default Kick) takes its "enabled", "muted", "solo" and "locked" flags.
+        void applyTrackStateFlags (const juce::ValueTree& state, PatternProject& project);
+    } // namespace HostState
+} // namespace dsg
