@@ -14,7 +14,8 @@ namespace
     // A sample root with 220 small stereo 16-bit WAV files, written once per process.
     const juce::File& sampleRoot()
     {
-        static const juce::File root = [] {
+        static const juce::File root = []
+        {
             const auto folder = juce::File::createTempFile ("vork-bench-samples");
             juce::AudioBuffer<float> audio (channelsPerSample, framesPerSample);
             for (int c = 0; c < channelsPerSample; ++c)

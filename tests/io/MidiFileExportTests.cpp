@@ -159,20 +159,21 @@ namespace dsg
         struct Case
         {
             const char* what;
-            std::function<void (PatternProject&)> change;
-            bool skipMuted;
-            bool soloOnly;
+            int changedLane;
+            bool enabled, muted, solo;
+            bool skipMuted, soloOnly;
             std::vector<int> pitches;
         };
 
+        // The project has a kick on step 1 and a snare on step 0; one lane's flags change per case.
         const std::vector<Case> cases {
-            { "all", [] (PatternProject&) {}, true, true, { 38, 36 } },
-            { "disabled", [] (PatternProject& p) { trackOf (p, LaneType::Kick).enabled = false; }, true, true, { 38 } },
-            { "muted", [] (PatternProject& p) { trackOf (p, LaneType::Kick).muted = true; }, true, true, { 38 } },
-            { "muted kept", [] (PatternProject& p) { trackOf (p, LaneType::Kick).muted = true; }, false, true, { 38, 36 } },
-            { "solo", [] (PatternProject& p) { trackOf (p, LaneType::Kick).solo = true; }, true, true, { 36 } },
-            { "solo ignored", [] (PatternProject& p) { trackOf (p, LaneType::Kick).solo = true; }, true, false, { 38, 36 } },
-            { "disabled solo", [] (PatternProject& p) { trackOf (p, LaneType::Ride).solo = true; trackOf (p, LaneType::Ride).enabled = false; }, true, true, {} },
+            { "all", LaneType::Kick, true, false, false, true, true, { 38, 36 } },
+            { "disabled", LaneType::Kick, false, false, false, true, true, { 38 } },
+            { "muted", LaneType::Kick, true, true, false, true, true, { 38 } },
+            { "muted kept", LaneType::Kick, true, true, false, false, true, { 38, 36 } },
+            { "solo", LaneType::Kick, true, false, true, true, true, { 36 } },
+            { "solo ignored", LaneType::Kick, true, false, true, true, false, { 38, 36 } },
+            { "disabled solo", LaneType::Ride, false, false, true, true, true, {} },
         };
 
         for (const auto& c : cases)
@@ -180,7 +181,10 @@ namespace dsg
             auto project = emptyProject();
             trackOf (project, LaneType::Kick).notes = { note (1, 36) };
             trackOf (project, LaneType::Snare).notes = { note (0, 38) };
-            c.change (project);
+            auto& changed = trackOf (project, c.changedLane);
+            changed.enabled = c.enabled;
+            changed.muted = c.muted;
+            changed.solo = c.solo;
 
             std::vector<int> pitches;
             for (const auto& n : merged (project, c.skipMuted, c.soloOnly))

@@ -44,7 +44,8 @@ namespace dsg
 
         SampleBufferRef constantSample (int frames, float value = 0.5f)
         {
-            return test::makeSample (frames, 44100.0, [value] (int) { return value; });
+            return test::makeSample (frames, 44100.0, [value] (int)
+                                     { return value; });
         }
 
         VoiceTriggerParams sub808 (float ratio, bool legato, bool glide = false, juce::int64 glideSamples = 0)
@@ -97,7 +98,8 @@ namespace dsg
             test::replaceSlot (bank, lane, {}, { constantSample (100) });
 
         // Voice i plays at ratio 1 + i / 64 (exact in binary), so after 10 samples the last voice is the furthest.
-        const auto fill = [&bank] (DrumVoicePool& pool, std::function<int (int)> laneOf, bool equalPitch) {
+        const auto fill = [&bank] (DrumVoicePool& pool, std::function<int (int)> laneOf, bool equalPitch)
+        {
             for (int i = 0; i < DrumVoicePool::voiceCount; ++i)
             {
                 VoiceTriggerParams p;
@@ -107,15 +109,20 @@ namespace dsg
             render (pool, 10);
         };
 
+        const auto kicksAndSnares = [] (int i)
+        { return i % 2 == 0 ? LaneType::Kick : LaneType::Snare; };
+        const auto oneKickThenHats = [] (int i)
+        { return i == 0 ? LaneType::Kick : LaneType::HiHat; };
+
         DrumVoicePool backbone;
-        fill (backbone, [] (int i) { return i % 2 == 0 ? LaneType::Kick : LaneType::Snare; }, false);
+        fill (backbone, kicksAndSnares, false);
         backbone.trigger (LaneType::Kick, 1.0f, 7, bank, {});
         EXPECT_EQ (voiceWithDelay (backbone, 7), 0) << "only backbone voices: the kick takes voice 0";
         backbone.trigger (LaneType::HiHat, 1.0f, 8, bank, {});
         EXPECT_EQ (voiceWithDelay (backbone, 8), 63) << "a hat takes the voice furthest through its sample";
 
         DrumVoicePool mixed;
-        fill (mixed, [] (int i) { return i == 0 ? LaneType::Kick : LaneType::HiHat; }, true);
+        fill (mixed, oneKickThenHats, true);
         mixed.trigger (LaneType::Snare, 1.0f, 9, bank, {});
         EXPECT_EQ (voiceWithDelay (mixed, 9), 1) << "equal progress: the earliest voice it may take";
     }
@@ -186,7 +193,9 @@ namespace dsg
     {
         constexpr int frames = 4410; // 0.1 s at 44.1 kHz
         LaneSampleBank bank;
-        test::replaceSlot (bank, LaneType::Kick, {}, { test::makeSample (frames, 44100.0, [] (int i) { return (float) i / frames; }) });
+        const auto ramp = [] (int i)
+        { return (float) i / frames; };
+        test::replaceSlot (bank, LaneType::Kick, {}, { test::makeSample (frames, 44100.0, ramp) });
 
         for (const auto rate : { 44100.0, 48000.0, 96000.0 })
         {
@@ -218,7 +227,8 @@ namespace dsg
     {
         test::TempFolder temp;
         const auto file = temp.folder.getChildFile ("Dustgroove/Kick/kick.wav");
-        const auto ramp = [] (int i) { return (float) (i % 100) / 200.0f; };
+        const auto ramp = [] (int i)
+        { return (float) (i % 100) / 200.0f; };
         test::writeWav (file, 1000, 44100.0, 1, ramp);
 
         LaneSampleLibrary library;
@@ -234,7 +244,7 @@ namespace dsg
         const std::weak_ptr<const SampleBuffer> played = bank.getSampleBuffer (LaneType::Kick);
         render (pool, 500);
 
-        test::writeWav (file, 1000, 44100.0, 1, [] (int) { return 0.0f; });
+        test::writeWav (file, 1000, 44100.0, 1, test::silence);
         operations.rescanLaneSamples();
         ASSERT_NE (bank.getSampleBuffer (LaneType::Kick), played.lock());
         EXPECT_FALSE (played.expired()) << "the voice still holds the buffer it plays";
@@ -317,7 +327,7 @@ namespace dsg
         pool.triggerNow (LaneType::Kick, 1.0f, bank, quarter);
         EXPECT_EQ (render (pool, 5), (std::vector<float> { 0.75f, 0.75f, 0.75f, 0.75f, 0.0f })) << "one frame, read below position 1";
 
-        test::replaceSlot (bank, LaneType::Kick, {}, { test::makeSample (4, 44100.0, [] (int) { return 0.0f; }, 2) });
+        test::replaceSlot (bank, LaneType::Kick, {}, { test::makeSample (4, 44100.0, test::silence, 2) });
         auto stereo = std::const_pointer_cast<SampleBuffer> (bank.getSampleBuffer (LaneType::Kick));
         stereo->audio.clear();
         stereo->audio.setSample (0, 0, 0.2f);

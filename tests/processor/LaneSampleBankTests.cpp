@@ -25,7 +25,9 @@ namespace dsg
     TEST (SamplesBank, LoadDecodesWholeFilesWithTheirOwnRate)
     {
         test::TempFolder temp;
-        test::writeWav (temp.folder.getChildFile ("Kick/a.wav"), 300, 44100.0, 2, [] (int i) { return i % 2 == 0 ? 0.25f : -0.25f; });
+        const auto alternating = [] (int i)
+        { return i % 2 == 0 ? 0.25f : -0.25f; };
+        test::writeWav (temp.folder.getChildFile ("Kick/a.wav"), 300, 44100.0, 2, alternating);
         test::writeWav (temp.folder.getChildFile ("Kick/b.wav"), 100, 96000.0);
         temp.folder.getChildFile ("Kick/c.wav").replaceWithText ("not audio");
 

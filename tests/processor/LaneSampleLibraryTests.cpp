@@ -31,10 +31,19 @@ namespace dsg
     TEST (SamplesLibrary, SlotsFollowTheSampleTableNotTheLaneCodes)
     {
         const std::vector<std::tuple<int, int, const char*>> table {
-            { LaneType::HiHat, 0, "HiHat" }, { LaneType::HatFX, 1, "HatFX" }, { LaneType::OpenHat, 2, "OpenHat" },
-            { LaneType::Snare, 3, "Snare" }, { LaneType::ClapGhost, 4, "ClapGhost" }, { LaneType::Kick, 5, "Kick" },
-            { LaneType::GhostKick, 6, "GhostKick" }, { LaneType::Sub808, 7, "Sub808" }, { LaneType::Ride, 8, "Ride" },
-            { LaneType::Cymbal, 9, "Cymbal" }, { LaneType::Perc, 10, "Perc" }, { 11, 0, "Misc" }, { -1, 0, "Misc" }
+            { LaneType::HiHat, 0, "HiHat" },
+            { LaneType::HatFX, 1, "HatFX" },
+            { LaneType::OpenHat, 2, "OpenHat" },
+            { LaneType::Snare, 3, "Snare" },
+            { LaneType::ClapGhost, 4, "ClapGhost" },
+            { LaneType::Kick, 5, "Kick" },
+            { LaneType::GhostKick, 6, "GhostKick" },
+            { LaneType::Sub808, 7, "Sub808" },
+            { LaneType::Ride, 8, "Ride" },
+            { LaneType::Cymbal, 9, "Cymbal" },
+            { LaneType::Perc, 10, "Perc" },
+            { 11, 0, "Misc" },
+            { -1, 0, "Misc" },
         };
 
         for (const auto& [type, slot, folder] : table)

@@ -19,8 +19,11 @@ namespace dsg::test
         juce::File folder = juce::File::createTempFile ("vork-samples");
     };
 
+    inline float silence (int) { return 0.0f; }
+    inline float halfScale (int) { return 0.5f; }
+
     // Writes a 16-bit WAV file whose frame i holds value (i) on every channel; creates parent folders.
-    inline void writeWav (const juce::File& file, int frames, double sampleRate = 44100.0, int channels = 1, std::function<float (int)> value = {})
+    inline void writeWav (const juce::File& file, int frames, double sampleRate = 44100.0, int channels = 1, std::function<float (int)> value = halfScale)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
@@ -28,7 +31,7 @@ namespace dsg::test
         juce::AudioBuffer<float> audio (channels, frames);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < frames; ++i)
-                audio.setSample (c, i, value ? value (i) : 0.5f);
+                audio.setSample (c, i, value (i));
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) channels, 16, {}, 0));
