@@ -13,8 +13,10 @@ namespace dsg
         // name so that the order does not depend on the directory listing.
         bool sampleNameLess (const juce::File& a, const juce::File& b)
         {
-            auto pa = a.getFileNameWithoutExtension().getCharPointer();
-            auto pb = b.getFileNameWithoutExtension().getCharPointer();
+            const auto nameA = a.getFileNameWithoutExtension();
+            const auto nameB = b.getFileNameWithoutExtension();
+            auto pa = nameA.getCharPointer();
+            auto pb = nameB.getCharPointer();
 
             for (;;)
             {
