@@ -483,6 +483,7 @@ namespace dsg::HostState
 
         project.settings = settings;
         normalisePatternProject (project);
+        project.ensurePerformanceBase (project.settings);
         return project;
     }
 } // namespace dsg::HostState

@@ -55,10 +55,10 @@ namespace dsg
         // The raw genre and substyle parameter values, truncated (0 for a missing parameter).
         GenreSelection readGenreSelection (const juce::AudioProcessorValueTreeState& parameters);
 
-        // The project a restored state describes, repaired and carrying the given settings: its
-        // "PATTERN_PROJECT" child, or for older states the default project with the lane flags of its
-        // "TrackState" child. The caller then gives lanes their performance base and swaps the result
-        // in under the project lock.
+        // The project a restored state describes, repaired and carrying the given settings (the
+        // snapshot of the restored parameters): its "PATTERN_PROJECT" child, or for older states the
+        // default project with the lane flags of its "TrackState" child. Every lane with notes has a
+        // performance base. A fresh value: the caller swaps it in under the project lock.
         PatternProject loadProjectFromStateTree (const juce::ValueTree& state, const GenerationSettings& settings);
 
         // The older state form: for each child of the first "TrackState", the first track of its
