@@ -67,8 +67,21 @@ namespace dsg
     }
     BENCHMARK (BM_StateSaveDense16Bars)->Unit (benchmark::kMillisecond);
 
-    // What the save does while it holds the project lock: the project tree of the live project.
-    void BM_StateSaveUnderLockDense16Bars (benchmark::State& state)
+    // What the save does while it holds the project lock: it copies the live project and writes the
+    // tree from the copy after unlocking. Writing the tree under the lock is shown for comparison.
+    void BM_StateSaveLockedCopyDense16Bars (benchmark::State& state)
+    {
+        const auto& dense = denseState();
+
+        for (auto _ : state)
+        {
+            auto copy = dense.project;
+            benchmark::DoNotOptimize (copy.tracks.data());
+        }
+    }
+    BENCHMARK (BM_StateSaveLockedCopyDense16Bars)->Unit (benchmark::kMillisecond);
+
+    void BM_StateProjectTreeWriteDense16Bars (benchmark::State& state)
     {
         const auto& dense = denseState();
         auto tree = HostState::makeStateTree (dense.parameterState);
@@ -76,7 +89,7 @@ namespace dsg
         for (auto _ : state)
             HostState::writeProjectIntoStateTree (tree, dense.project);
     }
-    BENCHMARK (BM_StateSaveUnderLockDense16Bars)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_StateProjectTreeWriteDense16Bars)->Unit (benchmark::kMillisecond);
 
     // The whole restore: envelope check, XML, tree and the repaired project.
     void BM_StateRestoreDense16Bars (benchmark::State& state)
