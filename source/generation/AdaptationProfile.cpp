@@ -4,25 +4,35 @@
 #include "generation/TemporaryGenStubs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace dsg
 {
     namespace
     {
-        // Case-insensitive substring tests; juce::StringRef wraps the literals without copying.
-        bool containsAny (const juce::String& text, std::initializer_list<const char*> words)
+        char lowerAscii (char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; }
+
+        // Whether the lower-cased text holds the (lower-case ASCII) word. Works on the UTF-8 bytes in
+        // place: the block processing calls this for every note, so it neither copies nor decodes.
+        bool containsLowerCaseWord (std::string_view text, std::string_view word) noexcept
         {
-            for (auto* word : words)
-                if (text.containsIgnoreCase (word))
+            if (word.size() > text.size())
+                return false;
+
+            for (size_t start = 0; start + word.size() <= text.size(); ++start)
+            {
+                size_t i = 0;
+
+                while (i < word.size() && lowerAscii (text[start + i]) == word[i])
+                    ++i;
+
+                if (i == word.size())
                     return true;
+            }
 
             return false;
-        }
-
-        bool isFoundationLane (const LaneTrack& lane)
-        {
-            return containsAny (lane.laneRole, { "foundation", "backbeat", "core_pulse", "trap_kick", "trap_sub", "drill_kick", "drill_sub" });
         }
 
         bool isHardGenre (int genre) { return genre == genreTrap || genre == genreDrill; }
@@ -159,6 +169,120 @@ namespace dsg
             }
         }
 
+        std::string_view utf8Of (const juce::String& text) noexcept
+        {
+            const auto* bytes = text.toRawUTF8();
+            return { bytes, std::strlen (bytes) };
+        }
+
+        bool containsAny (std::string_view text, std::initializer_list<std::string_view> words) noexcept
+        {
+            for (auto word : words)
+                if (containsLowerCaseWord (text, word))
+                    return true;
+
+            return false;
+        }
+
+        bool isFoundationRole (std::string_view laneRole) noexcept
+        {
+            return containsAny (laneRole, { "foundation", "backbeat", "core_pulse", "trap_kick", "trap_sub", "drill_kick", "drill_sub" });
+        }
+
+        float laneAnchorWeightOf (int type, std::string_view laneRole, int genre)
+        {
+            if (isFoundationRole (laneRole))
+                return 1.0f;
+
+            switch (type)
+            {
+                case LaneType::HiHat:
+                    return genre == genreDustgroove ? 0.22f : 0.12f;
+                case LaneType::GhostKick:
+                    return 0.22f;
+                case LaneType::Snare:
+                case LaneType::Kick:
+                case LaneType::Sub808:
+                    return isHardGenre (genre) ? 1.0f : 0.88f;
+                case LaneType::ClapGhost:
+                    return containsAny (laneRole, { "layer", "ghost" }) ? 0.32f : 0.46f;
+                case LaneType::OpenHat:
+                case LaneType::Ride:
+                case LaneType::Cymbal:
+                case LaneType::Perc:
+                case LaneType::HatFX:
+                    return 0.1f;
+                default:
+                    return 0.15f;
+            }
+        }
+
+        float laneDefaultImportanceOf (int type, std::string_view laneRole, int genre)
+        {
+            if (isFoundationRole (laneRole))
+                return 0.9f;
+            if (containsAny (laneRole, { "support", "carrier", "layer" }))
+                return 0.58f;
+            if (containsAny (laneRole, { "texture", "accent", "punctuation" }))
+                return 0.34f;
+
+            switch (type)
+            {
+                case LaneType::HiHat:
+                case LaneType::Ride:
+                    return genre == genreDustgroove ? 0.56f : 0.48f;
+                case LaneType::OpenHat:
+                    return 0.52f;
+                case LaneType::Snare:
+                case LaneType::Kick:
+                case LaneType::Sub808:
+                    return isHardGenre (genre) ? 0.86f : 0.78f;
+                case LaneType::Cymbal:
+                    return 0.32f;
+                case LaneType::ClapGhost:
+                case LaneType::GhostKick:
+                case LaneType::Perc:
+                case LaneType::HatFX:
+                    return 0.38f;
+                default:
+                    return 0.4f;
+            }
+        }
+
+        float roleWeightOf (std::string_view role)
+        {
+            if (containsAny (role, { "reference_copy", "backbone" }))
+                return 1.0f;
+            if (containsAny (role, { "anchor", "main" }))
+                return 0.85f;
+            if (containsAny (role, { "accent", "downbeat" }))
+                return 0.65f;
+            if (containsAny (role, { "ghost", "fill", "support" }))
+                return 0.18f;
+
+            return 0.35f;
+        }
+
+        // Trimming cannot change a substring test of words without blanks, so only an all-blank role
+        // needs the emptiness rule (the caller checks it).
+        float roleImportanceOf (std::string_view role)
+        {
+            if (containsAny (role, { "reference_copy", "backbone", "anchor" }))
+                return 1.0f;
+            if (containsAny (role, { "foundation", "core", "main" }))
+                return 0.9f;
+            if (containsAny (role, { "hold", "support", "open", "layer", "accent", "downbeat" }))
+                return 0.68f;
+            if (containsAny (role, { "pickup", "move", "release" }))
+                return 0.48f;
+            if (containsAny (role, { "ghost" }))
+                return 0.34f;
+            if (containsAny (role, { "transition", "fill", "triplet", "burst", "texture", "fx" }))
+                return 0.18f;
+
+            return -1.0f;
+        }
+
         // Base susceptibility of a lane type before the role rules.
         float laneTypeSusceptibility (int type)
         {
@@ -181,22 +305,6 @@ namespace dsg
                 default:
                     return 0.0f;
             }
-        }
-
-        float susceptibility (const LaneTrack& lane, const juce::String& noteRole, bool isGhost)
-        {
-            auto s = laneTypeSusceptibility (lane.type);
-
-            if (containsAny (noteRole, { "support", "ghost", "fill", "layer", "transition", "triplet", "burst", "pickup", "move", "release", "drag" }))
-                s = std::max (s, 0.72f);
-
-            if (isGhost)
-                s = std::max (s, 0.78f);
-
-            if (containsAny (lane.laneRole, { "support", "texture", "carrier", "hat", "ride", "perc", "layer", "ghost", "accent", "punctuation", "open" }))
-                s = std::max (s, 0.66f);
-
-            return juce::jlimit (0.0f, 1.0f, s);
         }
 
         // The first authored record with the note's step, offset, pitch, length and ghost flag.
@@ -224,29 +332,28 @@ namespace dsg
         constexpr int longSub808Steps = 4; // 808 notes this long never rank below the floor
         constexpr float longSub808Floor = 0.64f;
 
-        float importanceFromMatch (const AuthoredNoteMatch& match, const LaneTrack& lane, int step, int length, const juce::String& noteRole, float s, const AdaptationProfile& profile)
+        float importanceFromMatch (const AuthoredNoteMatch& match, const LaneAdaptationTraits& lane, int step, int length, const NoteRoleTraits& role, float s, const AdaptationProfile& profile)
         {
             if (match.anchorLocked)
                 return 1.0f;
 
             const auto a = match.found ? match.weight : -1.0f;
-            const auto r = roleImportance (noteRole);
+            const auto r = role.importance;
             float base = 0.0f;
 
             if (a < 0.0f)
-                base = r >= 0.0f ? r : laneDefaultImportance (lane, profile.genre);
+                base = r >= 0.0f ? r : lane.defaultImportance;
             else
                 base = r >= 0.0f ? std::max (r * 0.94f, a) : a;
 
-            const auto grid = gridAnchorWeight (lane, step, profile);
-            const auto laneWeight = laneAnchorWeight (lane, profile.genre);
-            auto imp = std::max ((laneWeight * 0.18f + 0.72f) * grid, base);
+            const auto grid = gridAnchorWeight (lane.type, step, profile.genre);
+            auto imp = std::max ((lane.anchorWeight * 0.18f + 0.72f) * grid, base);
             const auto type = lane.type;
 
             switch (profile.genre)
             {
                 case genreDustgroove:
-                    if (containsAny (noteRole, { "ghost", "support" }))
+                    if (role.ghostOrSupport)
                         imp += 0.08f;
                     else if (type == LaneType::HiHat || type == LaneType::ClapGhost || type == LaneType::Ride)
                         imp += s * 0.04f;
@@ -255,21 +362,21 @@ namespace dsg
                 case genreRap:
                     if (profile.substyleName == "EastCoast" && (type == LaneType::HiHat || type == LaneType::Ride))
                         imp += 0.04f;
-                    if (containsAny (noteRole, { "support" }))
+                    if (role.support)
                         imp += 0.02f;
                     break;
 
                 case genreTrap:
                     if (isCoreLaneType (type))
                         imp = std::max (grid * 0.96f, imp);
-                    if (s > 0.55f || containsAny (noteRole, { "transition", "texture", "fill" }))
+                    if (s > 0.55f || role.trapDeduction)
                         imp -= 0.08f;
                     break;
 
                 case genreDrill:
                     if (isCoreLaneType (type))
                         imp = std::max (grid * 0.98f, imp);
-                    if (s > 0.48f || containsAny (noteRole, { "transition", "triplet", "burst", "ghost" }))
+                    if (s > 0.48f || role.drillDeduction)
                         imp -= 0.1f;
                     break;
 
@@ -307,134 +414,83 @@ namespace dsg
         return profile;
     }
 
-    float roleWeight (const juce::String& role)
+    //==============================================================================
+    LaneAdaptationTraits laneAdaptationTraits (const AuthoringData& authoring, const LaneTrack& lane, int genre)
     {
-        if (containsAny (role, { "reference_copy", "backbone" }))
-            return 1.0f;
-        if (containsAny (role, { "anchor", "main" }))
-            return 0.85f;
-        if (containsAny (role, { "accent", "downbeat" }))
-            return 0.65f;
-        if (containsAny (role, { "ghost", "fill", "support" }))
-            return 0.18f;
+        const auto laneRole = utf8Of (lane.laneRole);
+        LaneAdaptationTraits traits;
+        traits.type = lane.type;
+        traits.genre = genre;
+        traits.anchorWeight = laneAnchorWeightOf (lane.type, laneRole, genre);
+        traits.defaultImportance = laneDefaultImportanceOf (lane.type, laneRole, genre);
+        traits.roleRaisesSusceptibility = containsAny (laneRole, { "support", "texture", "carrier", "hat", "ride", "perc", "layer", "ghost", "accent", "punctuation", "open" });
 
-        return 0.35f;
+        const auto found = authoring.noteMetadata.find (lane.laneId);
+        traits.authored = found != authoring.noteMetadata.end() ? &found->second : nullptr;
+        return traits;
     }
 
-    float laneAnchorWeight (const LaneTrack& lane, int genre)
+    NoteRoleTraits noteRoleTraits (const juce::String& role)
     {
-        if (isFoundationLane (lane))
-            return 1.0f;
-
-        switch (lane.type)
-        {
-            case LaneType::HiHat:
-                return genre == genreDustgroove ? 0.22f : 0.12f;
-            case LaneType::GhostKick:
-                return 0.22f;
-            case LaneType::Snare:
-            case LaneType::Kick:
-            case LaneType::Sub808:
-                return isHardGenre (genre) ? 1.0f : 0.88f;
-            case LaneType::ClapGhost:
-                return containsAny (lane.laneRole, { "layer", "ghost" }) ? 0.32f : 0.46f;
-            case LaneType::OpenHat:
-            case LaneType::Ride:
-            case LaneType::Cymbal:
-            case LaneType::Perc:
-            case LaneType::HatFX:
-                return 0.1f;
-            default:
-                return 0.15f;
-        }
+        const auto text = utf8Of (role);
+        NoteRoleTraits traits;
+        traits.weight = roleWeightOf (text);
+        traits.importance = role.containsNonWhitespaceChars() ? roleImportanceOf (text) : -1.0f;
+        traits.raisesSusceptibility = containsAny (text, { "support", "ghost", "fill", "layer", "transition", "triplet", "burst", "pickup", "move", "release", "drag" });
+        traits.ghostOrSupport = containsAny (text, { "ghost", "support" });
+        traits.support = containsAny (text, { "support" });
+        traits.trapDeduction = containsAny (text, { "transition", "texture", "fill" });
+        traits.drillDeduction = containsAny (text, { "transition", "triplet", "burst", "ghost" });
+        return traits;
     }
 
-    float roleImportance (const juce::String& role)
+    float humanizeSusceptibility (const LaneAdaptationTraits& lane, const NoteRoleTraits& role, bool isGhost)
     {
-        // Trimming cannot change a substring test of words without blanks; only an all-blank role
-        // needs its own rule.
-        if (! role.containsNonWhitespaceChars())
-            return -1.0f;
-        if (containsAny (role, { "reference_copy", "backbone", "anchor" }))
-            return 1.0f;
-        if (containsAny (role, { "foundation", "core", "main" }))
-            return 0.9f;
-        if (containsAny (role, { "hold", "support", "open", "layer", "accent", "downbeat" }))
-            return 0.68f;
-        if (containsAny (role, { "pickup", "move", "release" }))
-            return 0.48f;
-        if (containsAny (role, { "ghost" }))
-            return 0.34f;
-        if (containsAny (role, { "transition", "fill", "triplet", "burst", "texture", "fx" }))
-            return 0.18f;
+        auto s = laneTypeSusceptibility (lane.type);
 
-        return -1.0f;
+        if (role.raisesSusceptibility)
+            s = std::max (s, 0.72f);
+
+        if (isGhost)
+            s = std::max (s, 0.78f);
+
+        if (lane.roleRaisesSusceptibility)
+            s = std::max (s, 0.66f);
+
+        return juce::jlimit (0.0f, 1.0f, s);
     }
 
-    float laneDefaultImportance (const LaneTrack& lane, int genre)
-    {
-        if (isFoundationLane (lane))
-            return 0.9f;
-        if (containsAny (lane.laneRole, { "support", "carrier", "layer" }))
-            return 0.58f;
-        if (containsAny (lane.laneRole, { "texture", "accent", "punctuation" }))
-            return 0.34f;
-
-        switch (lane.type)
-        {
-            case LaneType::HiHat:
-            case LaneType::Ride:
-                return genre == genreDustgroove ? 0.56f : 0.48f;
-            case LaneType::OpenHat:
-                return 0.52f;
-            case LaneType::Snare:
-            case LaneType::Kick:
-            case LaneType::Sub808:
-                return isHardGenre (genre) ? 0.86f : 0.78f;
-            case LaneType::Cymbal:
-                return 0.32f;
-            case LaneType::ClapGhost:
-            case LaneType::GhostKick:
-            case LaneType::Perc:
-            case LaneType::HatFX:
-                return 0.38f;
-            default:
-                return 0.4f;
-        }
-    }
-
-    float gridAnchorWeight (const LaneTrack& lane, int step, const AdaptationProfile& profile)
+    float gridAnchorWeight (int laneType, int step, int genre)
     {
         const auto p = positionInBar (step);
-        const auto g = profile.genre;
         const bool backbeat = p == 4 || p == 12;
         const bool downbeat = p == 0 || p == 8;
 
-        switch (lane.type)
+        switch (laneType)
         {
             case LaneType::HiHat:
                 if (p % 4 == 0)
-                    return g == genreDustgroove ? 0.18f : 0.1f;
+                    return genre == genreDustgroove ? 0.18f : 0.1f;
                 break;
             case LaneType::Snare:
                 if (backbeat)
-                    return isHardGenre (g) ? 1.0f : 0.9f;
+                    return isHardGenre (genre) ? 1.0f : 0.9f;
                 if (p == 8)
-                    return g == genreDrill ? 0.82f : 0.54f;
+                    return genre == genreDrill ? 0.82f : 0.54f;
                 break;
             case LaneType::ClapGhost:
                 if (backbeat)
-                    return g == genreDrill ? 0.3f : 0.22f;
+                    return genre == genreDrill ? 0.3f : 0.22f;
                 break;
             case LaneType::Kick:
                 if (downbeat)
-                    return isHardGenre (g) ? 1.0f : 0.84f;
+                    return isHardGenre (genre) ? 1.0f : 0.84f;
                 if (backbeat)
-                    return g == genreDustgroove ? 0.48f : 0.28f;
+                    return genre == genreDustgroove ? 0.48f : 0.28f;
                 break;
             case LaneType::Sub808:
                 if (downbeat)
-                    return isHardGenre (g) ? 0.94f : 0.74f;
+                    return isHardGenre (genre) ? 0.94f : 0.74f;
                 break;
             default:
                 break;
@@ -443,49 +499,58 @@ namespace dsg
         return 0.0f;
     }
 
+    float laneNoteImportance (const LaneAdaptationTraits& lane, const NoteEvent& note, const NoteRoleTraits& role, float s, const AdaptationProfile& profile, AuthoredNoteMatch* match)
+    {
+        const auto found = findAuthoredMatch (lane.authored, note.step, note.microOffset, note.pitch, note.length, note.isGhost);
+
+        if (match != nullptr)
+            *match = found;
+
+        return importanceFromMatch (found, lane, note.step, note.length, role, s, profile);
+    }
+
+    float sub808NoteImportance (const LaneAdaptationTraits& lane, const Sub808NoteEvent& note, const NoteRoleTraits& role, float s, const AdaptationProfile& profile, AuthoredNoteMatch* match)
+    {
+        const auto found = findAuthoredMatch (lane.authored, note.step, note.microOffset, note.pitch, note.length, false);
+
+        if (match != nullptr)
+            *match = found;
+
+        return importanceFromMatch (found, lane, note.step, note.length, role, s, profile);
+    }
+
+    //==============================================================================
+    float roleWeight (const juce::String& role) { return roleWeightOf (utf8Of (role)); }
+
+    float roleImportance (const juce::String& role) { return noteRoleTraits (role).importance; }
+
+    float laneAnchorWeight (const LaneTrack& lane, int genre) { return laneAnchorWeightOf (lane.type, utf8Of (lane.laneRole), genre); }
+
+    float laneDefaultImportance (const LaneTrack& lane, int genre) { return laneDefaultImportanceOf (lane.type, utf8Of (lane.laneRole), genre); }
+
+    float gridAnchorWeight (const LaneTrack& lane, int step, const AdaptationProfile& profile) { return gridAnchorWeight (lane.type, step, profile.genre); }
+
     float humanizeSusceptibility (const LaneTrack& lane, const NoteEvent& note)
     {
-        return susceptibility (lane, note.semanticRole, note.isGhost);
+        return humanizeSusceptibility (laneAdaptationTraits ({}, lane, 0), noteRoleTraits (note.semanticRole), note.isGhost);
     }
 
     float sub808HumanizeSusceptibility (const LaneTrack& lane, const Sub808NoteEvent& note)
     {
-        return susceptibility (lane, note.semanticRole, false);
-    }
-
-    const std::vector<NoteAuthoring>* authoredNotesOf (const AuthoringData& authoring, const LaneTrack& lane)
-    {
-        const auto found = authoring.noteMetadata.find (lane.laneId);
-        return found != authoring.noteMetadata.end() ? &found->second : nullptr;
-    }
-
-    float laneNoteImportance (const std::vector<NoteAuthoring>* authored, const LaneTrack& lane, const NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match)
-    {
-        const auto found = findAuthoredMatch (authored, note.step, note.microOffset, note.pitch, note.length, note.isGhost);
-
-        if (match != nullptr)
-            *match = found;
-
-        return importanceFromMatch (found, lane, note.step, note.length, note.semanticRole, humanizeSusceptibility (lane, note), profile);
-    }
-
-    float sub808NoteImportance (const std::vector<NoteAuthoring>* authored, const LaneTrack& lane, const Sub808NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match)
-    {
-        const auto found = findAuthoredMatch (authored, note.step, note.microOffset, note.pitch, note.length, false);
-
-        if (match != nullptr)
-            *match = found;
-
-        return importanceFromMatch (found, lane, note.step, note.length, note.semanticRole, sub808HumanizeSusceptibility (lane, note), profile);
+        return humanizeSusceptibility (laneAdaptationTraits ({}, lane, 0), noteRoleTraits (note.semanticRole), false);
     }
 
     float laneNoteImportance (const AuthoringData& authoring, const LaneTrack& lane, const NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match)
     {
-        return laneNoteImportance (authoredNotesOf (authoring, lane), lane, note, profile, match);
+        const auto traits = laneAdaptationTraits (authoring, lane, profile.genre);
+        const auto role = noteRoleTraits (note.semanticRole);
+        return laneNoteImportance (traits, note, role, humanizeSusceptibility (traits, role, note.isGhost), profile, match);
     }
 
     float sub808NoteImportance (const AuthoringData& authoring, const LaneTrack& lane, const Sub808NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match)
     {
-        return sub808NoteImportance (authoredNotesOf (authoring, lane), lane, note, profile, match);
+        const auto traits = laneAdaptationTraits (authoring, lane, profile.genre);
+        const auto role = noteRoleTraits (note.semanticRole);
+        return sub808NoteImportance (traits, note, role, humanizeSusceptibility (traits, role, false), profile, match);
     }
 } // namespace dsg

@@ -90,14 +90,44 @@ namespace dsg
         return noteJitter (static_cast<std::uint32_t> (key), note.step, note.pitch, note.length, note.velocity, note.microOffset, static_cast<std::uint32_t> (salt));
     }
 
-    // The authored metadata list of a lane, or nullptr. The importance functions below take it so that a
-    // lane's list is looked up once per lane rather than once per note.
-    const std::vector<NoteAuthoring>* authoredNotesOf (const AuthoringData& authoring, const LaneTrack& lane);
-
     // How much a note must survive thinning, 0..1; `match` (may be null) receives the authored record.
-    float laneNoteImportance (const std::vector<NoteAuthoring>* authored, const LaneTrack& lane, const NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match);
-    float sub808NoteImportance (const std::vector<NoteAuthoring>* authored, const LaneTrack& lane, const Sub808NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match);
-
     float laneNoteImportance (const AuthoringData& authoring, const LaneTrack& lane, const NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match);
     float sub808NoteImportance (const AuthoringData& authoring, const LaneTrack& lane, const Sub808NoteEvent& note, const AdaptationProfile& profile, AuthoredNoteMatch* match);
+
+    //==============================================================================
+    // The same rules over precomputed traits: the performance adaptation works a lane's texts out once per
+    // lane and a note's role once per note instead of searching them in every rule.
+
+    // What the importance and anchor rules read from a lane.
+    struct LaneAdaptationTraits
+    {
+        int type = 0;
+        int genre = 0;
+        float anchorWeight = 0.15f; // laneAnchorWeight
+        float defaultImportance = 0.4f; // laneDefaultImportance
+        bool roleRaisesSusceptibility = false;
+        const std::vector<NoteAuthoring>* authored = nullptr; // the lane's authored notes, if any
+    };
+
+    // What the rules read from a note's role.
+    struct NoteRoleTraits
+    {
+        float weight = 0.35f; // roleWeight
+        float importance = -1.0f; // roleImportance
+        bool raisesSusceptibility = false;
+        bool ghostOrSupport = false; // Dustgroove importance bonus
+        bool support = false; // Rap importance bonus
+        bool trapDeduction = false; // "transition", "texture" or "fill"
+        bool drillDeduction = false; // "transition", "triplet", "burst" or "ghost"
+    };
+
+    LaneAdaptationTraits laneAdaptationTraits (const AuthoringData& authoring, const LaneTrack& lane, int genre);
+    NoteRoleTraits noteRoleTraits (const juce::String& role);
+
+    float humanizeSusceptibility (const LaneAdaptationTraits& lane, const NoteRoleTraits& role, bool isGhost);
+    float gridAnchorWeight (int laneType, int step, int genre);
+
+    // The importance functions above; s is the note's humanize susceptibility.
+    float laneNoteImportance (const LaneAdaptationTraits& lane, const NoteEvent& note, const NoteRoleTraits& role, float s, const AdaptationProfile& profile, AuthoredNoteMatch* match);
+    float sub808NoteImportance (const LaneAdaptationTraits& lane, const Sub808NoteEvent& note, const NoteRoleTraits& role, float s, const AdaptationProfile& profile, AuthoredNoteMatch* match);
 } // namespace dsg

@@ -1,7 +1,10 @@
 #include "generation/PerformanceAdaptation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace dsg
 {
@@ -114,15 +117,15 @@ namespace dsg
 
         constexpr int ghostVelocityHeadroom = 4; // a ghost note never gets louder than this
 
-        // The new micro-offset and velocity of one kept note. s is the note's humanize susceptibility;
-        // 808 notes pass isGhost false and get no swing share (their lane type has none).
+        // The new micro-offset and velocity of one kept note; s is its humanize susceptibility. 808 notes
+        // pass isGhost false and get no swing share (their lane type has none).
         template <typename Note>
-        void moveNote (Note& note, bool isGhost, float s, const LaneTrack& lane, const ControlDeltas& d, const AdaptationProfile& profile, const AdaptationLaneFactors& f)
+        void moveNote (Note& note, bool isGhost, const NoteRoleTraits& role, float s, const LaneAdaptationTraits& lane, const ControlDeltas& d, const AdaptationProfile& profile, const AdaptationLaneFactors& f)
         {
             const auto type = lane.type;
-            const auto rw = roleWeight (note.semanticRole);
-            const auto grid = gridAnchorWeight (lane, note.step, profile);
-            const auto laneWeight = laneAnchorWeight (lane, profile.genre);
+            const auto rw = role.weight;
+            const auto grid = gridAnchorWeight (type, note.step, profile.genre);
+            const auto laneWeight = lane.anchorWeight;
 
             auto anchor = std::max ((laneWeight * 0.45f + 0.55f) * grid, rw);
 
@@ -182,10 +185,10 @@ namespace dsg
         }
 
         // Drum thinning: a note-local chance, so the same settings always keep the same notes.
-        bool survivesThinning (const NoteEvent& note, float s, const std::vector<NoteAuthoring>* authored, const LaneTrack& lane, float thin, const AdaptationProfile& profile, const AdaptationLaneFactors& f)
+        bool survivesThinning (const NoteEvent& note, const NoteRoleTraits& role, float s, const LaneAdaptationTraits& lane, float thin, const AdaptationProfile& profile, const AdaptationLaneFactors& f)
         {
             AuthoredNoteMatch match;
-            const auto imp = laneNoteImportance (authored, lane, note, profile, &match);
+            const auto imp = laneNoteImportance (lane, note, role, s, profile, &match);
 
             if (match.anchorLocked || imp >= survivingImportance)
                 return true;
@@ -229,13 +232,47 @@ namespace dsg
             return a.index < b.index;
         }
 
+        // The role traits of the last few distinct role texts. Lanes use a handful of roles, so this spares
+        // most notes the word searches; it lives on the stack and refers to texts of notes that outlive it.
+        class RoleTraitsCache
+        {
+        public:
+            const NoteRoleTraits& traitsOf (const juce::String& role)
+            {
+                const auto* bytes = role.toRawUTF8();
+                const std::string_view text (bytes, std::strlen (bytes));
+
+                for (size_t i = 0; i < used; ++i)
+                    if (entries[i].text == text)
+                        return entries[i].traits;
+
+                auto& entry = entries[next];
+                entry.text = text;
+                entry.traits = noteRoleTraits (role);
+                next = (next + 1) % entries.size();
+                used = std::min (used + 1, entries.size());
+                return entry.traits;
+            }
+
+        private:
+            struct Entry
+            {
+                std::string_view text;
+                NoteRoleTraits traits;
+            };
+
+            std::array<Entry, 8> entries {};
+            size_t used = 0;
+            size_t next = 0;
+        };
+
         int noteEnd (const Sub808NoteEvent& note) { return note.step + std::max (note.length, 1); }
 
         // Thins the 808 work list (a copy of the baseline) by rank; kept notes absorb the dropped ones.
         void thinSub808 (PerformanceAdaptationScratch& scratch,
                          const std::vector<Sub808NoteEvent>& baseline,
-                         const std::vector<NoteAuthoring>* authored,
-                         const LaneTrack& lane,
+                         const LaneAdaptationTraits& lane,
+                         RoleTraitsCache& roles,
                          float thin,
                          int patternSteps,
                          const AdaptationProfile& profile,
@@ -249,11 +286,12 @@ namespace dsg
             for (int i = 0; i < count; ++i)
             {
                 const auto& note = baseline[(size_t) i];
+                const auto& role = roles.traitsOf (note.semanticRole);
                 AuthoredNoteMatch match;
-                const auto imp = sub808NoteImportance (authored, lane, note, profile, &match);
+                const auto imp = sub808NoteImportance (lane, note, role, humanizeSusceptibility (lane, role, false), profile, &match);
                 auto& rank = ranks[(size_t) i];
                 rank.index = i;
-                rank.isProtected = match.anchorLocked || imp >= survivingImportance || gridAnchorWeight (lane, note, profile) >= protectedSub808Grid;
+                rank.isProtected = match.anchorLocked || imp >= survivingImportance || gridAnchorWeight (lane.type, note.step, profile.genre) >= protectedSub808Grid;
                 rank.importanceKey = static_cast<int> (std::lround (imp * importanceQuantum));
                 rank.step = note.step;
                 protectedCount += rank.isProtected ? 1 : 0;
@@ -347,17 +385,19 @@ namespace dsg
 
         const auto d = deltasBetween (current, base);
         const auto& f = profile.laneFactors (lane.type);
-        const auto* authored = authoredNotesOf (authoring, lane);
+        const auto traits = laneAdaptationTraits (authoring, lane, profile.genre);
+        RoleTraitsCache roles;
 
         for (const auto& source : baseline)
         {
-            const auto s = humanizeSusceptibility (lane, source);
+            const auto& role = roles.traitsOf (source.semanticRole);
+            const auto s = humanizeSusceptibility (traits, role, source.isGhost);
 
-            if (d.thin > 0.0f && ! survivesThinning (source, s, authored, lane, d.thin, profile, f))
+            if (d.thin > 0.0f && ! survivesThinning (source, role, s, traits, d.thin, profile, f))
                 continue;
 
             out.push_back (source);
-            moveNote (out.back(), source.isGhost, s, lane, d, profile, f);
+            moveNote (out.back(), source.isGhost, role, s, traits, d, profile, f);
         }
     }
 
@@ -377,11 +417,13 @@ namespace dsg
 
         const auto d = deltasBetween (current, base);
         const auto& f = profile.laneFactors (LaneType::Sub808);
+        const auto traits = laneAdaptationTraits (authoring, lane, profile.genre);
+        RoleTraitsCache roles;
 
         if (d.thin > 0.0f)
         {
             const auto patternSteps = stepsPerBar * std::max (current.bars, base.bars);
-            thinSub808 (scratch, baseline, authoredNotesOf (authoring, lane), lane, d.thin, patternSteps, profile, f);
+            thinSub808 (scratch, baseline, traits, roles, d.thin, patternSteps, profile, f);
             out.assign (scratch.work.begin(), scratch.work.end());
         }
         else
@@ -390,7 +432,10 @@ namespace dsg
         }
 
         for (auto& note : out)
-            moveNote (note, false, sub808HumanizeSusceptibility (lane, note), lane, d, profile, f);
+        {
+            const auto& role = roles.traitsOf (note.semanticRole);
+            moveNote (note, false, role, humanizeSusceptibility (traits, role, false), traits, d, profile, f);
+        }
     }
 
     void PatternProject::reapplyPerformanceParams (const GenerationSettings& current, PerformanceAdaptationScratch& scratch)
