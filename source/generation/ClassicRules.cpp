@@ -34,7 +34,8 @@ namespace dsg
         {
             auto& notes = lane.notes;
             const auto before = notes.size();
-            notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& n) { return snareSteps.count (n.step) != 0; }),
+            notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& n)
+                                         { return snareSteps.count (n.step) != 0; }),
                          notes.end());
             return static_cast<int> (before - notes.size());
         }

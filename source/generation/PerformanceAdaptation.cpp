@@ -305,7 +305,8 @@ namespace dsg
             // unlike std::stable_sort, needs no buffer.
             std::sort (ranks.begin(), ranks.end(), rankedBefore);
             ranks.resize ((size_t) keep);
-            std::sort (ranks.begin(), ranks.end(), [] (const auto& a, const auto& b) { return a.index < b.index; });
+            std::sort (ranks.begin(), ranks.end(), [] (const auto& a, const auto& b)
+                       { return a.index < b.index; });
 
             auto& work = scratch.work;
             work.clear();

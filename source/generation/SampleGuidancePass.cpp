@@ -111,8 +111,7 @@ namespace dsg
                                       return a.step < b.step;
                                   if (a.pitch != b.pitch)
                                       return a.pitch < b.pitch;
-                                  return a.velocity > b.velocity;
-                              });
+                                  return a.velocity > b.velocity; });
 
             notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
                                       { return a.step == b.step && a.pitch == b.pitch; }),

@@ -53,7 +53,8 @@ namespace
 
     bool hasPitch (const LaneTrack& track, int pitch)
     {
-        return std::any_of (track.notes.begin(), track.notes.end(), [&] (const NoteEvent& n) { return n.pitch == pitch; });
+        return std::any_of (track.notes.begin(), track.notes.end(), [&] (const NoteEvent& n)
+                            { return n.pitch == pitch; });
     }
 } // namespace
 
