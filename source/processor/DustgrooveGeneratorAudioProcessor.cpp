@@ -1,33 +1,130 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
+#include "generation/SubstyleCatalogue.h"
+#include "processor/MergedMidiStandIn.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PerformanceBaseStandIn.h"
+#include "processor/StripActivityStandIn.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace dsg
 {
+    namespace
+    {
+        constexpr double lowestUsableSampleRate = 1000.0;
+        constexpr double fallbackSampleRate = 44100.0;
+        constexpr int fallbackBlockSize = 1024;
+        constexpr int maxPreviewNotes = 32;
+        constexpr float maxLaneVolume = 1.5f;
+        constexpr float maxMasterVolume = 1.5f;
+        constexpr float softClipDrive = 0.85f;
+        constexpr float laneSilenceThreshold = 1.0e-8f;
+        constexpr int midiReserveBytes = 8192; // room for a dense block of events plus a full flush
+        constexpr int midiChannel = 1;
+
+        // Groove and tempo moves smaller than these do not count as moves.
+        constexpr float swingTolerance = 0.05f;
+        constexpr float amountTolerance = 0.005f;
+        constexpr float tempoTolerance = 0.01f;
+
+        // A host position within this many samples of where the previous block ended is taken as
+        // continuous playback (the quarter-note position is rounded to samples).
+        constexpr std::int64_t hostJitterSamples = 2;
+
+        std::int64_t positiveModulo (std::int64_t value, std::int64_t divisor) noexcept
+        {
+            const auto r = value % divisor;
+            return r < 0 ? r + divisor : r;
+        }
+
+        float pitchRatioForLaneNote (int laneType, int note) noexcept
+        {
+            const auto* info = getLaneTypeInfo (laneType);
+            const auto defaultNote = info != nullptr ? info->defaultMidiNote : 36;
+            return std::pow (2.0f, (float) (std::clamp (note, 0, 127) - defaultNote) / 12.0f);
+        }
+
+        const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType) noexcept
+        {
+            for (const auto& track : project.tracks)
+                if (track.type == laneType)
+                    return &track;
+
+            return nullptr;
+        }
+
+        int clampToInt (std::int64_t value) noexcept
+        {
+            return (int) std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        }
+    } // namespace
+
     DustgrooveGeneratorAudioProcessor::DustgrooveGeneratorAudioProcessor()
         : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , project (makeDefaultPatternProject())
         , parameters (*this, nullptr, ParamIDs::parameterTreeType, createParameterLayout())
     {
+        previewNoteQueue.reserve (maxPreviewNotes + 1);
+
+        // Every track takes its slot's first sample; the stored indices are not consulted here.
+        auto loaded = loadLaneSamples (project.settings.genre);
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            installLaneSamples (loaded, false);
+        }
+
+        syncGenreSubstyle (true);
+        spectrumAnalyser.reset();
+        generatePattern();
     }
 
-    DustgrooveGeneratorAudioProcessor::~DustgrooveGeneratorAudioProcessor() = default;
+    DustgrooveGeneratorAudioProcessor::~DustgrooveGeneratorAudioProcessor()
+    {
+        messageThreadWork.cancelPendingUpdate();
+    }
 
-    void DustgrooveGeneratorAudioProcessor::prepareToPlay (double, int) {}
+    //==============================================================================
+    void DustgrooveGeneratorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+    {
+        // The lock keeps message-thread operations (preview start, rebuilds) off the state reset here.
+        const std::lock_guard<std::mutex> lock (projectMutex);
 
-    void DustgrooveGeneratorAudioProcessor::releaseResources() {}
+        renderedSamples = 0;
+        playPosition = 0;
+        currentSampleRate = sampleRate;
+        voicePool.prepare (sampleRate);
+        spectrumAnalyser.reset();
+
+        // Lane buffers hold a whole block; longer host blocks are rendered in pieces of this size.
+        laneBufferCapacity = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
+        const auto channels = std::max (getTotalNumOutputChannels(), 1);
+
+        for (auto& laneBuffer : laneBuffers)
+            laneBuffer.setSize (channels, laneBufferCapacity, false, true, false);
+
+        soundingMidiNotes.fill (0);
+        midiWasRunning = false;
+
+        // The events are in samples: follow the new rate.
+        retimePlayback();
+    }
+
+    void DustgrooveGeneratorAudioProcessor::releaseResources()
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        previewPlaying = false;
+        playPosition = 0;
+        previewNoteQueue.clear();
+        voicePool.reset();
+        spectrumAnalyser.reset();
+    }
 
     bool DustgrooveGeneratorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     {
-        return layouts.getMainInputChannelSet().isDisabled()
-               && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-    }
-
-    void DustgrooveGeneratorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        buffer.clear();
-        midi.clear();
+        return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
     juce::AudioProcessorEditor* DustgrooveGeneratorAudioProcessor::createEditor()
@@ -39,6 +136,7 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::setStateInformation (const void*, int) {}
 
+    //==============================================================================
     void DustgrooveGeneratorAudioProcessor::setParameterValue (const juce::String& id, float plainValue)
     {
         auto* parameter = parameters.getParameter (id);
@@ -63,6 +161,726 @@ namespace dsg
         constexpr int blend = 1;
         const auto mode = readIntParameter (parameters, ParamIDs::sampleApplyMode, blend);
         return (mode == 0 || mode == 2 || mode == 3) ? mode : blend;
+    }
+
+    GenerationSettings DustgrooveGeneratorAudioProcessor::readSettingsSnapshot (const HostPositionSnapshot& host) const
+    {
+        GenerationSettings s;
+        s.syncDawTempo = readBoolParameter (parameters, ParamIDs::syncDawTempo, false);
+        s.bpm = readRawParameter (parameters, ParamIDs::bpm, 90.0f);
+
+        // The host's tempo is taken as it is, also outside the parameter's range.
+        if (s.syncDawTempo && host.hasBpm && host.bpm > 0.0)
+            s.bpm = (float) host.bpm;
+
+        s.swingPercent = readRawParameter (parameters, ParamIDs::swingPercent, 56.0f);
+        s.velocityAmount = readRawParameter (parameters, ParamIDs::velocityAmount, 0.5f);
+        s.timingAmount = readRawParameter (parameters, ParamIDs::timingAmount, 0.4f);
+        s.humanizeAmount = readRawParameter (parameters, ParamIDs::humanizeAmount, 0.3f);
+        s.densityAmount = readRawParameter (parameters, ParamIDs::densityAmount, 0.5f);
+        s.tempoInterpretation = readIntParameter (parameters, ParamIDs::tempoInterpretation, 0);
+        s.bars = parameters.getParameter (ParamIDs::bars) != nullptr ? choiceIndexToBars (readIntParameter (parameters, ParamIDs::bars, 1)) : 2;
+        s.genre = toGenreCode (readIntParameter (parameters, ParamIDs::genre, 0));
+        s.keyRoot = readIntParameter (parameters, ParamIDs::keyRoot, 0);
+        s.scaleMode = readIntParameter (parameters, ParamIDs::scaleMode, 0);
+        s.dustgrooveSubstyle = readIntParameter (parameters, ParamIDs::dustgrooveSubstyle, 0);
+        s.rapSubstyle = readIntParameter (parameters, ParamIDs::rapSubstyle, 0);
+        s.trapSubstyle = readIntParameter (parameters, ParamIDs::trapSubstyle, 0);
+        s.drillSubstyle = readIntParameter (parameters, ParamIDs::drillSubstyle, 0);
+        s.seed = readIntParameter (parameters, ParamIDs::seed, 1);
+        s.seedLock = readBoolParameter (parameters, ParamIDs::seedLock, false);
+        return s;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::syncGenreSubstyle (bool force)
+    {
+        const auto genreValue = readIntParameter (parameters, ParamIDs::genre, 0);
+        const std::array<int, 4> substyles { readIntParameter (parameters, ParamIDs::dustgrooveSubstyle, 0),
+                                             readIntParameter (parameters, ParamIDs::rapSubstyle, 0),
+                                             readIntParameter (parameters, ParamIDs::trapSubstyle, 0),
+                                             readIntParameter (parameters, ParamIDs::drillSubstyle, 0) };
+
+        if (! force && genreValue == cachedGenre && substyles == cachedSubstyleIndices)
+            return;
+
+        const auto previousGenre = cachedGenre;
+        const auto genre = toGenreCode (genreValue);
+        const auto& definition = getSubstyle (genre, substyles[(size_t) genre]);
+
+        // Parameter writes notify the host and the editors; they happen before the lock is taken.
+        setParameterValue (ParamIDs::swingPercent, definition.swingPercent);
+        setParameterValue (ParamIDs::velocityAmount, definition.velocityAmount);
+        setParameterValue (ParamIDs::timingAmount, definition.timingAmount);
+        setParameterValue (ParamIDs::humanizeAmount, definition.humanizeAmount);
+        setParameterValue (ParamIDs::densityAmount, definition.densityAmount);
+
+        // A new genre brings its own lane samples; they are decoded before the lock is taken.
+        std::optional<LoadedLaneSamples> loaded;
+        if (genreValue != previousGenre)
+            loaded = loadLaneSamples (genre);
+
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            project.settings = readSettingsSnapshot (hostPosition);
+
+            if (loaded.has_value())
+                installLaneSamples (*loaded, true);
+
+            for (auto& track : project.tracks)
+            {
+                const auto& profile = laneProfileForKind (definition, track.type);
+                track.enabled = profile.enabled;
+                track.laneVolume = std::clamp (profile.volume, 0.0f, maxLaneVolume);
+            }
+
+            rebuildPlaybackEvents();
+        }
+
+        cachedGenre = genreValue;
+        cachedSubstyleIndices = substyles;
+    }
+
+    //==============================================================================
+    void DustgrooveGeneratorAudioProcessor::generatePattern()
+    {
+        // The seed advance, tempo choice, post-generation passes, sample rotation and report of a full
+        // generation are not here yet: this runs the engine on the current settings.
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        project.settings = readSettingsSnapshot (hostPosition);
+        project.sampleGuidance = sampleGuidance;
+
+        switch (project.settings.genre)
+        {
+            case 1: rapEngine.generate (project); break;
+            case 2: trapEngine.generate (project); break;
+            case 3: drillEngine.generate (project); break;
+            default: dustgrooveEngine.generate (project); break;
+        }
+
+        ++project.generationCounter;
+        rebuildPlaybackEvents();
+    }
+
+    //==============================================================================
+    PatternProject DustgrooveGeneratorAudioProcessor::getProjectSnapshot() const
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        return project;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::startPreview()
+    {
+        rescanLaneSamplesWhenEmpty ({ LaneType::HiHat, LaneType::Snare, LaneType::Kick });
+
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        rebuildPlaybackEvents();
+        previewPlaying = true;
+        updatePlaybackStart();
+        voicePool.reset();
+    }
+
+    void DustgrooveGeneratorAudioProcessor::stopPreview()
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        previewPlaying = false;
+        voicePool.reset();
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::isPreviewPlaying() const
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        return previewPlaying;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::setPlayWithHost (bool shouldFollowHost)
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        playWithHost = shouldFollowHost;
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::isPlayWithHost() const
+    {
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        return playWithHost;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::previewSub808Note (int note, int velocity, int lengthTicks)
+    {
+        rescanLaneSamplesWhenEmpty ({ LaneType::Sub808 });
+
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        previewNoteQueue.push_back ({ LaneType::Sub808, std::clamp (note, 0, 127), std::clamp (velocity, 1, 127), std::max (lengthTicks, 1) });
+
+        if (previewNoteQueue.size() > (size_t) maxPreviewNotes)
+            previewNoteQueue.erase (previewNoteQueue.begin(), previewNoteQueue.end() - maxPreviewNotes);
+    }
+
+    SpectrumSnapshot DustgrooveGeneratorAudioProcessor::getSpectrumSnapshot() const noexcept
+    {
+        return spectrumAnalyser.getSnapshot();
+    }
+
+    //==============================================================================
+    DustgrooveGeneratorAudioProcessor::LoadedLaneSamples DustgrooveGeneratorAudioProcessor::loadLaneSamples (int genre) const
+    {
+        LoadedLaneSamples loaded;
+        loaded.library.genre = genre;
+        loaded.library.rescan();
+        loaded.bank = std::make_unique<standin::LaneSampleBank>();
+        loaded.bank->load (loaded.library);
+        return loaded;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::installLaneSamples (LoadedLaneSamples& loaded, bool selectStoredIndices)
+    {
+        std::swap (sampleLibrary, loaded.library);
+        sampleBank.swapSlots (*loaded.bank);
+
+        // The voices point into the old buffers, which go away with `loaded` once the lock is released.
+        voicePool.reset();
+
+        for (auto& track : project.tracks)
+        {
+            if (selectStoredIndices)
+                sampleBank.select (track.type, track.selectedSampleIndex);
+
+            track.selectedSampleName = sampleBank.getSelectedName (track.type);
+            track.selectedSampleIndex = sampleBank.getSelectedIndex (track.type);
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::rescanLaneSamples()
+    {
+        int genre = 0;
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            genre = project.settings.genre;
+        }
+
+        auto loaded = loadLaneSamples (genre);
+
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        installLaneSamples (loaded, true);
+    }
+
+    void DustgrooveGeneratorAudioProcessor::rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes)
+    {
+        bool allEmpty = true;
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+
+            for (const auto laneType : laneTypes)
+                allEmpty = allEmpty && ! sampleBank.hasSamples (laneType);
+        }
+
+        if (allEmpty)
+            rescanLaneSamples();
+    }
+
+    //==============================================================================
+    void DustgrooveGeneratorAudioProcessor::rebuildPlaybackEvents()
+    {
+        // An 808 line follows its drum notes whenever it has any.
+        for (auto& track : project.tracks)
+            if (track.type == LaneType::Sub808 && ! track.notes.empty())
+                track.sub808Notes = toSub808Notes (track.notes);
+
+        const auto merged = standin::buildMergedMidiSequence (project, std::nullopt, true, true);
+        buildMidiOutSequence (merged, project.settings.bpm, currentSampleRate, midiOutSequence, midiOutTicks);
+        buildPlaybackEvents (project, currentSampleRate, playbackEvents);
+        ++playbackVersion;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::storeLaneBaseline (int laneType)
+    {
+        for (auto& track : project.tracks)
+        {
+            if (track.type != laneType)
+                continue;
+
+            standin::captureLaneBaseline (track);
+            track.performanceBase = project.settings;
+            track.hasPerformanceBase = true;
+            return;
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::updatePlaybackStart()
+    {
+        const auto lastStep = std::max (project.settings.bars * stepsPerBar - 1, 0);
+        auto tick = std::clamp (project.previewStartStep, 0, lastStep) * ticksPerStep;
+
+        if (project.previewPlaybackMode == 1 && project.previewLoop.has_value() && project.previewLoop->endTick - project.previewLoop->startTick > 0)
+            tick = project.previewLoop->startTick;
+
+        playPosition = ticksToSamples (tick);
+    }
+
+    void DustgrooveGeneratorAudioProcessor::retimePlayback() noexcept
+    {
+        retimePlaybackEvents (playbackEvents, project.settings.bpm, currentSampleRate);
+        retimeMidiOutSequence (midiOutSequence, midiOutTicks, project.settings.bpm, currentSampleRate);
+    }
+
+    std::int64_t DustgrooveGeneratorAudioProcessor::ticksToSamples (double ticks) const noexcept
+    {
+        return dsg::ticksToSamples (ticks, project.settings.bpm, currentSampleRate);
+    }
+
+    std::int64_t DustgrooveGeneratorAudioProcessor::loopLengthSamples() const noexcept
+    {
+        const auto bars = project.settings.bars;
+        return ticksToSamples (bars * stepsPerBar > 0 ? (double) bars * ticksPerBar : (double) ticksPerStep);
+    }
+
+    //==============================================================================
+    void DustgrooveGeneratorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        buffer.clear();
+        midi.clear();
+        midi.ensureSize (midiReserveBytes);
+
+        const auto numSamples = buffer.getNumSamples();
+        const auto host = readHostPosition (getPlayHead());
+        const auto snapshot = readSettingsSnapshot (host);
+
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            followHostTransport (host, snapshot);
+        }
+
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        const auto loopLength = loopLengthSamples();
+
+        if (loopLength <= 0)
+            return;
+
+        const auto transport = makeBlockTransport (host, snapshot);
+        const auto useStrips = needsStripPath();
+
+        playPreviewNotes();
+        writeMidiOutput (midi, host, transport.samplePosition, loopLength, numSamples);
+
+        if (previewPlaying)
+            scheduleVoices (loopLength, numSamples);
+
+        renderBlock (buffer, useStrips, transport);
+        spectrumAnalyser.pushBlock (buffer, currentSampleRate);
+    }
+
+    void DustgrooveGeneratorAudioProcessor::followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept
+    {
+        const auto startEdge = playWithHost && host.isPlaying && ! hostWasPlaying;
+        const auto stopEdge = playWithHost && ! host.isPlaying && hostWasPlaying;
+        hostWasPlaying = host.isPlaying;
+        hostPosition = host;
+
+        applySettingsSnapshot (snapshot);
+
+        if (startEdge)
+        {
+            // Without any backbone samples the folders are read again, on the message thread; the block
+            // plays whatever is loaded meanwhile.
+            if (! sampleBank.hasSamples (LaneType::Kick) && ! sampleBank.hasSamples (LaneType::Snare) && ! sampleBank.hasSamples (LaneType::HiHat))
+                requestMessageThreadWork (rescanRequested);
+
+            retimePlayback();
+            previewPlaying = true;
+
+            if (host.hasPpqPosition && snapshot.bpm > 0.0f)
+                playPosition = std::llround (host.ppqPosition * (60.0 / snapshot.bpm * currentSampleRate));
+            else
+                updatePlaybackStart();
+
+            voicePool.reset();
+        }
+        else if (stopEdge)
+        {
+            previewPlaying = false;
+            voicePool.reset();
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::applySettingsSnapshot (const GenerationSettings& snapshot) noexcept
+    {
+        const auto& current = project.settings;
+
+        const auto macrosMoved = std::abs (snapshot.swingPercent - current.swingPercent) > swingTolerance
+                                 || std::abs (snapshot.velocityAmount - current.velocityAmount) > amountTolerance
+                                 || std::abs (snapshot.timingAmount - current.timingAmount) > amountTolerance
+                                 || std::abs (snapshot.humanizeAmount - current.humanizeAmount) > amountTolerance
+                                 || std::abs (snapshot.densityAmount - current.densityAmount) > amountTolerance;
+
+        const auto tempoChanged = snapshot.syncDawTempo != current.syncDawTempo || std::abs (snapshot.bpm - current.bpm) > tempoTolerance;
+        const auto barsChanged = snapshot.bars != current.bars;
+
+        project.settings = snapshot;
+
+        // Lanes without stored settings, re-shaping and trimming allocate: the message thread does them
+        // and rebuilds. Until then the current events keep playing.
+        if (standin::needsPerformanceBase (project))
+            requestMessageThreadWork (performanceBaseRequested);
+
+        if (macrosMoved)
+            requestMessageThreadWork (reshapeRequested);
+
+        if (barsChanged)
+            requestMessageThreadWork (barsChangeRequested);
+
+        if (tempoChanged)
+            retimePlayback();
+    }
+
+    BlockTransportInfo DustgrooveGeneratorAudioProcessor::makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept
+    {
+        BlockTransportInfo transport;
+        transport.bpm = snapshot.bpm > 0.0f ? (double) snapshot.bpm : 120.0;
+        transport.samplePosition = renderedSamples;
+
+        if (host.hasPpqPosition)
+            transport.samplePosition = std::llround (host.ppqPosition * 60.0 / std::max ((double) snapshot.bpm, 1.0) * currentSampleRate);
+
+        const auto samplesPerQuarter = 60.0 / transport.bpm * currentSampleRate;
+
+        if (host.hasPpqPosition && host.ppqPosition >= 0.0)
+            transport.ppqPosition = host.ppqPosition;
+        else
+            transport.ppqPosition = samplesPerQuarter > 0.0 ? (double) transport.samplePosition / samplesPerQuarter : 0.0;
+
+        return transport;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::playPreviewNotes() noexcept
+    {
+        for (const auto& request : previewNoteQueue)
+        {
+            standin::VoiceTriggerParams params;
+            params.pitchRatio = pitchRatioForLaneNote (request.laneKind, request.note);
+
+            if (request.laneKind == LaneType::Sub808)
+            {
+                if (const auto* track = firstTrackOfType (project, LaneType::Sub808))
+                {
+                    const auto& voice = track->sub808Settings;
+                    params.mono = voice.mono;
+                    params.cutItself = voice.cutItself;
+                    params.legato = voice.overlapMode == Sub808OverlapMode::Legato;
+                    params.glide = voice.overlapMode == Sub808OverlapMode::Glide;
+                    params.glideSamples = (int) (voice.glideTimeMs / 1000.0 * currentSampleRate);
+                }
+            }
+
+            if (request.lengthTicks > 0)
+                params.lengthSamples = clampToInt (std::max<std::int64_t> (1, ticksToSamples (request.lengthTicks)));
+
+            const auto gain = std::clamp ((float) request.velocity / 127.0f, 0.0f, 1.0f);
+            voicePool.trigger (request.laneKind, gain, 0, sampleBank, params);
+        }
+
+        previewNoteQueue.clear();
+    }
+
+    void DustgrooveGeneratorAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi,
+                                                             const HostPositionSnapshot& host,
+                                                             std::int64_t hostBlockPosition,
+                                                             std::int64_t loopLength,
+                                                             int numSamples) noexcept
+    {
+        // Pattern MIDI goes out while the host plays (anchored at its position) or while the preview
+        // plays (anchored at the sample counter). A stopped host's position stands still, so it is
+        // not a reason to send the same events again in every block.
+        const auto followHost = host.hasPpqPosition && host.isPlaying;
+        const auto running = followHost || previewPlaying;
+        auto position = followHost ? hostBlockPosition : renderedSamples;
+
+        const auto continuous = midiWasRunning && running && followHost == midiFollowedHost
+                                && std::abs (position - midiExpectedPosition) <= (followHost ? hostJitterSamples : 0)
+                                && loopLength == midiLoopLength && playbackVersion == midiPlaybackVersion;
+
+        // Stop, jump, new loop length or new events: the notes still sounding are closed first.
+        if (! continuous)
+            flushSoundingMidiNotes (midi);
+        else
+            position = midiExpectedPosition; // rounding jitter of the host position is absorbed
+
+        midiWasRunning = running;
+        midiFollowedHost = followHost;
+        midiExpectedPosition = position + numSamples;
+        midiLoopLength = loopLength;
+        midiPlaybackVersion = playbackVersion;
+
+        if (! running)
+            return;
+
+        const auto base = positiveModulo (position, loopLength);
+
+        for (const auto* holder : midiOutSequence)
+        {
+            const auto& message = holder->message;
+            auto time = (std::int64_t) message.getTimeStamp();
+
+            // Events past the loop end belong to a longer loop whose trim is on its way; their note-offs
+            // fall on the loop end so that no note is left on.
+            if (time >= loopLength && message.isNoteOn())
+                continue;
+
+            time = std::min (time, loopLength);
+            auto offset = time - base;
+
+            if (offset < 0)
+                offset += loopLength;
+
+            if (offset < 0 || offset >= numSamples)
+                continue;
+
+            auto& count = soundingMidiNotes[(size_t) message.getNoteNumber()];
+
+            if (message.isNoteOn())
+            {
+                ++count;
+            }
+            else
+            {
+                if (count == 0)
+                    continue;
+
+                --count;
+            }
+
+            midi.addEvent (message, (int) offset);
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept
+    {
+        for (int note = 0; note < (int) soundingMidiNotes.size(); ++note)
+        {
+            if (soundingMidiNotes[(size_t) note] == 0)
+                continue;
+
+            midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
+            soundingMidiNotes[(size_t) note] = 0;
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::scheduleVoices (std::int64_t loopLength, int numSamples) noexcept
+    {
+        const auto& loop = project.previewLoop;
+
+        if (project.previewPlaybackMode == 1 && loop.has_value() && loop->endTick > loop->startTick)
+        {
+            const auto rangeStart = ticksToSamples (loop->startTick);
+            const auto rangeEnd = ticksToSamples (loop->endTick);
+
+            if (rangeEnd <= rangeStart)
+                return;
+
+            auto pos = playPosition;
+
+            if (pos < rangeStart || pos >= rangeEnd)
+                pos = rangeStart;
+
+            std::int64_t remaining = numSamples;
+            std::int64_t done = 0;
+
+            while (remaining > 0)
+            {
+                pos = std::clamp (pos, rangeStart, rangeEnd - 1);
+                const auto chunk = std::min (rangeEnd - pos, remaining);
+
+                for (const auto& event : playbackEvents)
+                    if (event.startSample >= rangeStart && event.startSample < rangeEnd && event.startSample - pos >= 0 && event.startSample - pos < chunk)
+                        triggerEvent (event, (int) (done + event.startSample - pos));
+
+                remaining -= chunk;
+                done += chunk;
+                pos += chunk;
+
+                if (pos >= rangeEnd)
+                    pos = rangeStart;
+            }
+
+            playPosition = pos;
+            return;
+        }
+
+        const auto base = positiveModulo (playPosition, loopLength);
+
+        for (const auto& event : playbackEvents)
+        {
+            auto offset = event.startSample - base;
+
+            if (offset < 0)
+                offset += loopLength;
+
+            if (offset >= 0 && offset < numSamples)
+                triggerEvent (event, (int) offset);
+        }
+
+        playPosition += numSamples;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset) noexcept
+    {
+        standin::VoiceTriggerParams params;
+
+        if (event.laneKind == LaneType::Sub808)
+        {
+            params.pitchRatio = pitchRatioForLaneNote (LaneType::Sub808, event.note);
+            params.legato = event.legato;
+            params.glide = event.glide;
+            params.mono = event.mono;
+            params.cutItself = event.cutItself;
+            params.glideSamples = std::max (event.glideSamples, 0);
+
+            if (event.endSample > event.startSample)
+                params.lengthSamples = clampToInt (std::max<std::int64_t> (1, event.endSample - event.startSample));
+        }
+
+        voicePool.trigger (event.laneKind, event.gain, offset, sampleBank, params);
+    }
+
+    //==============================================================================
+    bool DustgrooveGeneratorAudioProcessor::needsStripPath() const noexcept
+    {
+        if (standin::hasActiveProcessing (project.globalSound))
+            return true;
+
+        return std::any_of (project.tracks.begin(), project.tracks.end(), [this] (const LaneTrack& track)
+                            { return isLaneAudible (track, project) && standin::hasActiveProcessing (track.sound); });
+    }
+
+    void DustgrooveGeneratorAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept
+    {
+        const auto numSamples = buffer.getNumSamples();
+
+        // Nothing plays and nothing rings: the block stays as cleared.
+        if (previewPlaying || voicePool.anyVoiceActive())
+        {
+            if (useStrips)
+                renderStripPath (buffer, transport);
+            else
+                renderFastPath (buffer);
+
+            applyMasterVolume (buffer);
+        }
+
+        renderedSamples += numSamples;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::renderFastPath (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        std::array<float, laneTypeCount> perLane {};
+
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+        {
+            perLane.fill (0.0f);
+            voicePool.renderSample (perLane);
+
+            float sum = 0.0f;
+            for (const auto value : perLane)
+                sum += value;
+
+            const auto y = std::tanh (softClipDrive * sum);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.addSample (ch, s, y);
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept
+    {
+        juce::ignoreUnused (transport);
+        const auto channels = buffer.getNumChannels();
+        const auto laneChannels = std::max (channels, 1);
+        std::array<float, laneTypeCount> perLane {};
+
+        // Pieces no longer than the lane buffers, so that a host block longer than announced never
+        // makes them grow on this thread.
+        for (int start = 0; start < buffer.getNumSamples(); start += laneBufferCapacity)
+        {
+            const auto length = std::min (laneBufferCapacity, buffer.getNumSamples() - start);
+            std::array<bool, laneTypeCount> written {};
+
+            for (auto& laneBuffer : laneBuffers)
+            {
+                laneBuffer.setSize (laneChannels, length, false, false, true);
+                laneBuffer.clear();
+            }
+
+            for (int s = 0; s < length; ++s)
+            {
+                perLane.fill (0.0f);
+                voicePool.renderSample (perLane);
+
+                for (size_t k = 0; k < perLane.size(); ++k)
+                {
+                    if (std::abs (perLane[k]) <= laneSilenceThreshold)
+                        continue;
+
+                    for (int ch = 0; ch < laneChannels; ++ch)
+                        laneBuffers[k].addSample (ch, s, perLane[k]);
+
+                    written[k] = true;
+                }
+            }
+
+            // The lane strips and the master strip pass the signal through until they are built.
+            for (size_t k = 0; k < laneBuffers.size(); ++k)
+                if (written[k])
+                    for (int ch = 0; ch < channels; ++ch)
+                        buffer.addFrom (ch, start, laneBuffers[k], ch, 0, length);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* data = buffer.getWritePointer (ch, start);
+
+                for (int s = 0; s < length; ++s)
+                    data[s] = std::tanh (softClipDrive * data[s]);
+            }
+        }
+    }
+
+    void DustgrooveGeneratorAudioProcessor::applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept
+    {
+        const auto gain = parameters.getParameter (ParamIDs::masterVolume) != nullptr
+                              ? std::clamp (readRawParameter (parameters, ParamIDs::masterVolume, 1.0f), 0.0f, maxMasterVolume)
+                              : 1.0f;
+        buffer.applyGain (gain);
+    }
+
+    //==============================================================================
+    void DustgrooveGeneratorAudioProcessor::requestMessageThreadWork (std::atomic<bool>& flag) noexcept
+    {
+        if (! flag.exchange (true))
+            messageThreadWork.triggerAsyncUpdate();
+    }
+
+    void DustgrooveGeneratorAudioProcessor::runMessageThreadWork()
+    {
+        if (rescanRequested.exchange (false))
+            rescanLaneSamplesWhenEmpty ({ LaneType::Kick, LaneType::Snare, LaneType::HiHat });
+
+        const auto base = performanceBaseRequested.exchange (false);
+        const auto reshape = reshapeRequested.exchange (false);
+        const auto bars = barsChangeRequested.exchange (false);
+
+        if (! (base || reshape || bars))
+            return;
+
+        // The project's settings already hold the audio thread's latest snapshot.
+        const std::lock_guard<std::mutex> lock (projectMutex);
+        standin::ensurePerformanceBase (project, project.settings);
+
+        if (reshape)
+            standin::reapplyPerformanceParams (project, project.settings);
+
+        if (bars)
+            project.setBars (project.settings.bars);
+
+        rebuildPlaybackEvents();
     }
 } // namespace dsg
 

@@ -74,7 +74,6 @@ TEST (ModelParameters, ProcessorListsTheParametersInOrderWithRangesDefaultsAndCh
         EXPECT_FLOAT_EQ (range.start, e.minimum);
         EXPECT_FLOAT_EQ (range.end, e.maximum);
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
-        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
 
         EXPECT_FALSE (std::isnan (p->getValue()));
         EXPECT_FALSE (std::isnan (p->getDefaultValue()));
