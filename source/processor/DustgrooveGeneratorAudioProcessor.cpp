@@ -1,7 +1,7 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include "generation/SubstyleCatalogue.h"
-#include "processor/MergedMidiStandIn.h"
+#include "io/MidiFileExport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PerformanceBaseStandIn.h"
@@ -21,7 +21,6 @@ namespace dsg
         constexpr float maxLaneVolume = 1.5f;
         constexpr float maxMasterVolume = 1.5f;
         constexpr float softClipDrive = 0.85f;
-        constexpr float laneSilenceThreshold = 1.0e-8f;
         constexpr int midiReserveBytes = 8192; // room for a dense block of events plus a full flush
         constexpr int midiChannel = 1;
 
@@ -55,11 +54,6 @@ namespace dsg
 
             return nullptr;
         }
-
-        int clampToInt (std::int64_t value) noexcept
-        {
-            return (int) std::clamp<std::int64_t> (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        }
     } // namespace
 
     DustgrooveGeneratorAudioProcessor::DustgrooveGeneratorAudioProcessor()
@@ -70,10 +64,14 @@ namespace dsg
         previewNoteQueue.reserve (maxPreviewNotes + 1);
 
         // Every track takes its slot's first sample; the stored indices are not consulted here.
-        auto loaded = loadLaneSamples (project.settings.genre);
+        sampleLibrary.genre = project.settings.genre;
+        sampleLibrary.rescan();
+        sampleBank.load (sampleLibrary);
         {
             const std::lock_guard<std::mutex> lock (projectMutex);
-            installLaneSamples (loaded, false);
+
+            for (auto& track : project.tracks)
+                takeSlotSelection (track, sampleBank);
         }
 
         syncGenreSubstyle (true);
@@ -215,16 +213,16 @@ namespace dsg
         setParameterValue (ParamIDs::densityAmount, definition.densityAmount);
 
         // A new genre brings its own lane samples; they are decoded before the lock is taken.
-        std::optional<LoadedLaneSamples> loaded;
+        std::optional<LaneSampleRescan> rescan;
         if (genreValue != previousGenre)
-            loaded = loadLaneSamples (genre);
+            rescan = sampleOperations.prepareRescan (genre);
 
         {
             const std::lock_guard<std::mutex> lock (projectMutex);
             project.settings = readSettingsSnapshot (hostPosition);
 
-            if (loaded.has_value())
-                installLaneSamples (*loaded, true);
+            if (rescan.has_value())
+                sampleOperations.installRescan (*rescan);
 
             for (auto& track : project.tracks)
             {
@@ -321,46 +319,59 @@ namespace dsg
     }
 
     //==============================================================================
-    DustgrooveGeneratorAudioProcessor::LoadedLaneSamples DustgrooveGeneratorAudioProcessor::loadLaneSamples (int genre) const
-    {
-        LoadedLaneSamples loaded;
-        loaded.library.genre = genre;
-        loaded.library.rescan();
-        loaded.bank = std::make_unique<standin::LaneSampleBank>();
-        loaded.bank->load (loaded.library);
-        return loaded;
-    }
-
-    void DustgrooveGeneratorAudioProcessor::installLaneSamples (LoadedLaneSamples& loaded, bool selectStoredIndices)
-    {
-        std::swap (sampleLibrary, loaded.library);
-        sampleBank.swapSlots (*loaded.bank);
-
-        // The voices point into the old buffers, which go away with `loaded` once the lock is released.
-        voicePool.reset();
-
-        for (auto& track : project.tracks)
-        {
-            if (selectStoredIndices)
-                sampleBank.select (track.type, track.selectedSampleIndex);
-
-            track.selectedSampleName = sampleBank.getSelectedName (track.type);
-            track.selectedSampleIndex = sampleBank.getSelectedIndex (track.type);
-        }
-    }
-
     void DustgrooveGeneratorAudioProcessor::rescanLaneSamples()
     {
-        int genre = 0;
-        {
-            const std::lock_guard<std::mutex> lock (projectMutex);
-            genre = project.settings.genre;
-        }
+        sampleOperations.rescanLaneSamples();
+    }
 
-        auto loaded = loadLaneSamples (genre);
+    bool DustgrooveGeneratorAudioProcessor::importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error)
+    {
+        return sampleOperations.importLaneSample (laneId, sampleFile, error);
+    }
 
-        const std::lock_guard<std::mutex> lock (projectMutex);
-        installLaneSamples (loaded, true);
+    bool DustgrooveGeneratorAudioProcessor::importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error)
+    {
+        return sampleOperations.importLaneSample (laneType, sampleFile, error);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::deleteSelectedLaneSample (const juce::String& laneId, juce::String* error)
+    {
+        return sampleOperations.deleteSelectedLaneSample (laneId, error);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::deleteSelectedLaneSample (int laneType, juce::String* error)
+    {
+        return sampleOperations.deleteSelectedLaneSample (laneType, error);
+    }
+
+    juce::File DustgrooveGeneratorAudioProcessor::getLaneSampleDirectory (const juce::String& laneId)
+    {
+        return sampleOperations.getLaneSampleDirectory (laneId);
+    }
+
+    juce::File DustgrooveGeneratorAudioProcessor::getLaneSampleDirectory (int laneType)
+    {
+        return sampleOperations.getLaneSampleDirectory (laneType);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::selectPreviousLaneSample (const juce::String& laneId)
+    {
+        return sampleOperations.selectPreviousLaneSample (laneId);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::selectPreviousLaneSample (int laneType)
+    {
+        return sampleOperations.selectPreviousLaneSample (laneType);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::selectNextLaneSample (const juce::String& laneId)
+    {
+        return sampleOperations.selectNextLaneSample (laneId);
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::selectNextLaneSample (int laneType)
+    {
+        return sampleOperations.selectNextLaneSample (laneType);
     }
 
     void DustgrooveGeneratorAudioProcessor::rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes)
@@ -385,7 +396,7 @@ namespace dsg
             if (track.type == LaneType::Sub808 && ! track.notes.empty())
                 track.sub808Notes = toSub808Notes (track.notes);
 
-        const auto merged = standin::buildMergedMidiSequence (project, std::nullopt, true, true);
+        const auto merged = buildMergedMidiSequence (project, MidiExportOptions {}, true, true);
         buildMidiOutSequence (merged, project.settings.bpm, currentSampleRate, midiOutSequence, midiOutTicks);
         buildPlaybackEvents (project, currentSampleRate, playbackEvents);
         ++playbackVersion;
@@ -556,7 +567,7 @@ namespace dsg
     {
         for (const auto& request : previewNoteQueue)
         {
-            standin::VoiceTriggerParams params;
+            VoiceTriggerParams params;
             params.pitchRatio = pitchRatioForLaneNote (request.laneKind, request.note);
 
             if (request.laneKind == LaneType::Sub808)
@@ -573,7 +584,7 @@ namespace dsg
             }
 
             if (request.lengthTicks > 0)
-                params.lengthSamples = clampToInt (std::max<std::int64_t> (1, ticksToSamples (request.lengthTicks)));
+                params.lengthSamples = std::max<std::int64_t> (1, ticksToSamples (request.lengthTicks));
 
             const auto gain = std::clamp ((float) request.velocity / 127.0f, 0.0f, 1.0f);
             voicePool.trigger (request.laneKind, gain, 0, sampleBank, params);
@@ -724,7 +735,7 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset) noexcept
     {
-        standin::VoiceTriggerParams params;
+        VoiceTriggerParams params;
 
         if (event.laneKind == LaneType::Sub808)
         {
@@ -736,7 +747,7 @@ namespace dsg
             params.glideSamples = std::max (event.glideSamples, 0);
 
             if (event.endSample > event.startSample)
-                params.lengthSamples = clampToInt (std::max<std::int64_t> (1, event.endSample - event.startSample));
+                params.lengthSamples = std::max<std::int64_t> (1, event.endSample - event.startSample);
         }
 
         voicePool.trigger (event.laneKind, event.gain, offset, sampleBank, params);
@@ -772,22 +783,7 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::renderFastPath (juce::AudioBuffer<float>& buffer) noexcept
     {
-        std::array<float, laneTypeCount> perLane {};
-
-        for (int s = 0; s < buffer.getNumSamples(); ++s)
-        {
-            perLane.fill (0.0f);
-            voicePool.renderSample (perLane);
-
-            float sum = 0.0f;
-            for (const auto value : perLane)
-                sum += value;
-
-            const auto y = std::tanh (softClipDrive * sum);
-
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.addSample (ch, s, y);
-        }
+        voicePool.renderMonoSum (buffer, buffer.getNumSamples());
     }
 
     void DustgrooveGeneratorAudioProcessor::renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept
@@ -795,37 +791,19 @@ namespace dsg
         juce::ignoreUnused (transport);
         const auto channels = buffer.getNumChannels();
         const auto laneChannels = std::max (channels, 1);
-        std::array<float, laneTypeCount> perLane {};
 
         // Pieces no longer than the lane buffers, so that a host block longer than announced never
         // makes them grow on this thread.
         for (int start = 0; start < buffer.getNumSamples(); start += laneBufferCapacity)
         {
             const auto length = std::min (laneBufferCapacity, buffer.getNumSamples() - start);
-            std::array<bool, laneTypeCount> written {};
-
             for (auto& laneBuffer : laneBuffers)
             {
                 laneBuffer.setSize (laneChannels, length, false, false, true);
                 laneBuffer.clear();
             }
 
-            for (int s = 0; s < length; ++s)
-            {
-                perLane.fill (0.0f);
-                voicePool.renderSample (perLane);
-
-                for (size_t k = 0; k < perLane.size(); ++k)
-                {
-                    if (std::abs (perLane[k]) <= laneSilenceThreshold)
-                        continue;
-
-                    for (int ch = 0; ch < laneChannels; ++ch)
-                        laneBuffers[k].addSample (ch, s, perLane[k]);
-
-                    written[k] = true;
-                }
-            }
+            const auto written = voicePool.renderToLaneBuffers (laneBuffers, length);
 
             // The lane strips and the master strip pass the signal through until they are built.
             for (size_t k = 0; k < laneBuffers.size(); ++k)
@@ -860,6 +838,8 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::runMessageThreadWork()
     {
+        sampleOperations.releaseUnusedBuffers();
+
         if (rescanRequested.exchange (false))
             rescanLaneSamplesWhenEmpty ({ LaneType::Kick, LaneType::Snare, LaneType::HiHat });
 

@@ -8,7 +8,8 @@
 #include "processor/HostPosition.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
-#include "processor/SampleStandIns.h"
+#include "processor/DrumVoicePool.h"
+#include "processor/LaneSampleOperations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -114,18 +115,29 @@ namespace dsg
         // Queues an 808 note that the next audio block plays at its start (the 32 newest are kept).
         void previewSub808Note (int note, int velocity, int lengthTicks);
 
+        //==============================================================================
+        // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
+        // lock is taken only to read the project and to swap the result in.
+
+        // Lists and decodes the samples of the project's genre again; every track keeps its index.
+        void rescanLaneSamples();
+
+        bool importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error = nullptr);
+        bool importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error = nullptr);
+        bool deleteSelectedLaneSample (const juce::String& laneId, juce::String* error = nullptr);
+        bool deleteSelectedLaneSample (int laneType, juce::String* error = nullptr);
+        juce::File getLaneSampleDirectory (const juce::String& laneId);
+        juce::File getLaneSampleDirectory (int laneType);
+        bool selectPreviousLaneSample (const juce::String& laneId);
+        bool selectPreviousLaneSample (int laneType);
+        bool selectNextLaneSample (const juce::String& laneId);
+        bool selectNextLaneSample (int laneType);
+
         // The output spectrum for the display. [any thread]
         SpectrumSnapshot getSpectrumSnapshot() const noexcept;
 
     private:
         friend struct ProcessorTestAccess;
-
-        // Samples listed and decoded for one genre, ready to be swapped in.
-        struct LoadedLaneSamples
-        {
-            standin::LaneSampleLibrary library;
-            std::unique_ptr<standin::LaneSampleBank> bank;
-        };
 
         // Runs the work that the audio thread posts. [message thread]
         struct MessageThreadWork final : juce::AsyncUpdater
@@ -135,11 +147,8 @@ namespace dsg
             DustgrooveGeneratorAudioProcessor& owner;
         };
 
-        // Lane samples: listing and decoding run without the lock; installing takes it. [message thread]
-        LoadedLaneSamples loadLaneSamples (int genre) const;
-        void installLaneSamples (LoadedLaneSamples& loaded, bool selectStoredIndices); // lock held
-        void rescanLaneSamples(); // lock not held
-        void rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes); // lock not held
+        // Rescans when every one of the lane types has an empty slot. [message thread, lock not held]
+        void rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes);
 
         // Helpers for a caller that holds the lock.
         void rebuildPlaybackEvents(); // [message thread]
@@ -183,9 +192,10 @@ namespace dsg
         juce::MidiMessageSequence midiOutSequence; // [locked] time stamps in samples from the loop start
         std::vector<int> midiOutTicks; // [locked] the tick of each event of midiOutSequence
         HostPositionSnapshot hostPosition; // [locked]
-        standin::DrumVoicePool voicePool; // [locked]
-        standin::LaneSampleLibrary sampleLibrary; // [locked]
-        standin::LaneSampleBank sampleBank; // [locked]
+        DrumVoicePool voicePool; // [locked]
+        LaneSampleLibrary sampleLibrary; // [message thread]; swapped under the lock
+        LaneSampleBank sampleBank; // [locked]
+        LaneSampleOperations sampleOperations { sampleLibrary, sampleBank, project, projectMutex }; // [message thread]
         std::array<juce::AudioBuffer<float>, laneTypeCount> laneBuffers; // [audio thread] sized in prepareToPlay
         std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
         std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
