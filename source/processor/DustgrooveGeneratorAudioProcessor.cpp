@@ -23,6 +23,7 @@ namespace dsg
         constexpr float softClipDrive = 0.85f;
         constexpr int midiReserveBytes = 8192; // room for a dense block of events plus a full flush
         constexpr int midiChannel = 1;
+        constexpr int messageThreadWorkIntervalMs = 25;
 
         // Groove and tempo moves smaller than these do not count as moves.
         constexpr float swingTolerance = 0.05f;
@@ -56,6 +57,29 @@ namespace dsg
         }
     } // namespace
 
+    DustgrooveGeneratorAudioProcessor::RawParameterValues::RawParameterValues (const juce::AudioProcessorValueTreeState& tree)
+        : bpm (tree.getRawParameterValue (ParamIDs::bpm))
+        , syncDawTempo (tree.getRawParameterValue (ParamIDs::syncDawTempo))
+        , swingPercent (tree.getRawParameterValue (ParamIDs::swingPercent))
+        , velocityAmount (tree.getRawParameterValue (ParamIDs::velocityAmount))
+        , timingAmount (tree.getRawParameterValue (ParamIDs::timingAmount))
+        , humanizeAmount (tree.getRawParameterValue (ParamIDs::humanizeAmount))
+        , densityAmount (tree.getRawParameterValue (ParamIDs::densityAmount))
+        , tempoInterpretation (tree.getRawParameterValue (ParamIDs::tempoInterpretation))
+        , bars (tree.getRawParameterValue (ParamIDs::bars))
+        , genre (tree.getRawParameterValue (ParamIDs::genre))
+        , keyRoot (tree.getRawParameterValue (ParamIDs::keyRoot))
+        , scaleMode (tree.getRawParameterValue (ParamIDs::scaleMode))
+        , dustgrooveSubstyle (tree.getRawParameterValue (ParamIDs::dustgrooveSubstyle))
+        , rapSubstyle (tree.getRawParameterValue (ParamIDs::rapSubstyle))
+        , trapSubstyle (tree.getRawParameterValue (ParamIDs::trapSubstyle))
+        , drillSubstyle (tree.getRawParameterValue (ParamIDs::drillSubstyle))
+        , seed (tree.getRawParameterValue (ParamIDs::seed))
+        , seedLock (tree.getRawParameterValue (ParamIDs::seedLock))
+        , masterVolume (tree.getRawParameterValue (ParamIDs::masterVolume))
+    {
+    }
+
     DustgrooveGeneratorAudioProcessor::DustgrooveGeneratorAudioProcessor()
         : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , project (makeDefaultPatternProject())
@@ -77,11 +101,13 @@ namespace dsg
         syncGenreSubstyle (true);
         spectrumAnalyser.reset();
         generatePattern();
+
+        messageThreadWork.startTimer (messageThreadWorkIntervalMs);
     }
 
     DustgrooveGeneratorAudioProcessor::~DustgrooveGeneratorAudioProcessor()
     {
-        messageThreadWork.cancelPendingUpdate();
+        messageThreadWork.stopTimer();
     }
 
     //==============================================================================
@@ -163,40 +189,42 @@ namespace dsg
 
     GenerationSettings DustgrooveGeneratorAudioProcessor::readSettingsSnapshot (const HostPositionSnapshot& host) const
     {
+        const auto& p = rawParameters;
         GenerationSettings s;
-        s.syncDawTempo = readBoolParameter (parameters, ParamIDs::syncDawTempo, false);
-        s.bpm = readRawParameter (parameters, ParamIDs::bpm, 90.0f);
+        s.syncDawTempo = readBoolParameter (p.syncDawTempo, false);
+        s.bpm = readRawParameter (p.bpm, 90.0f);
 
         // The host's tempo is taken as it is, also outside the parameter's range.
         if (s.syncDawTempo && host.hasBpm && host.bpm > 0.0)
             s.bpm = (float) host.bpm;
 
-        s.swingPercent = readRawParameter (parameters, ParamIDs::swingPercent, 56.0f);
-        s.velocityAmount = readRawParameter (parameters, ParamIDs::velocityAmount, 0.5f);
-        s.timingAmount = readRawParameter (parameters, ParamIDs::timingAmount, 0.4f);
-        s.humanizeAmount = readRawParameter (parameters, ParamIDs::humanizeAmount, 0.3f);
-        s.densityAmount = readRawParameter (parameters, ParamIDs::densityAmount, 0.5f);
-        s.tempoInterpretation = readIntParameter (parameters, ParamIDs::tempoInterpretation, 0);
-        s.bars = parameters.getParameter (ParamIDs::bars) != nullptr ? choiceIndexToBars (readIntParameter (parameters, ParamIDs::bars, 1)) : 2;
-        s.genre = toGenreCode (readIntParameter (parameters, ParamIDs::genre, 0));
-        s.keyRoot = readIntParameter (parameters, ParamIDs::keyRoot, 0);
-        s.scaleMode = readIntParameter (parameters, ParamIDs::scaleMode, 0);
-        s.dustgrooveSubstyle = readIntParameter (parameters, ParamIDs::dustgrooveSubstyle, 0);
-        s.rapSubstyle = readIntParameter (parameters, ParamIDs::rapSubstyle, 0);
-        s.trapSubstyle = readIntParameter (parameters, ParamIDs::trapSubstyle, 0);
-        s.drillSubstyle = readIntParameter (parameters, ParamIDs::drillSubstyle, 0);
-        s.seed = readIntParameter (parameters, ParamIDs::seed, 1);
-        s.seedLock = readBoolParameter (parameters, ParamIDs::seedLock, false);
+        s.swingPercent = readRawParameter (p.swingPercent, 56.0f);
+        s.velocityAmount = readRawParameter (p.velocityAmount, 0.5f);
+        s.timingAmount = readRawParameter (p.timingAmount, 0.4f);
+        s.humanizeAmount = readRawParameter (p.humanizeAmount, 0.3f);
+        s.densityAmount = readRawParameter (p.densityAmount, 0.5f);
+        s.tempoInterpretation = readIntParameter (p.tempoInterpretation, 0);
+        s.bars = p.bars != nullptr ? choiceIndexToBars (readIntParameter (p.bars, 1)) : 2;
+        s.genre = toGenreCode (readIntParameter (p.genre, 0));
+        s.keyRoot = readIntParameter (p.keyRoot, 0);
+        s.scaleMode = readIntParameter (p.scaleMode, 0);
+        s.dustgrooveSubstyle = readIntParameter (p.dustgrooveSubstyle, 0);
+        s.rapSubstyle = readIntParameter (p.rapSubstyle, 0);
+        s.trapSubstyle = readIntParameter (p.trapSubstyle, 0);
+        s.drillSubstyle = readIntParameter (p.drillSubstyle, 0);
+        s.seed = readIntParameter (p.seed, 1);
+        s.seedLock = readBoolParameter (p.seedLock, false);
         return s;
     }
 
     void DustgrooveGeneratorAudioProcessor::syncGenreSubstyle (bool force)
     {
-        const auto genreValue = readIntParameter (parameters, ParamIDs::genre, 0);
-        const std::array<int, 4> substyles { readIntParameter (parameters, ParamIDs::dustgrooveSubstyle, 0),
-                                             readIntParameter (parameters, ParamIDs::rapSubstyle, 0),
-                                             readIntParameter (parameters, ParamIDs::trapSubstyle, 0),
-                                             readIntParameter (parameters, ParamIDs::drillSubstyle, 0) };
+        const auto& p = rawParameters;
+        const auto genreValue = readIntParameter (p.genre, 0);
+        const std::array<int, 4> substyles { readIntParameter (p.dustgrooveSubstyle, 0),
+                                             readIntParameter (p.rapSubstyle, 0),
+                                             readIntParameter (p.trapSubstyle, 0),
+                                             readIntParameter (p.drillSubstyle, 0) };
 
         if (! force && genreValue == cachedGenre && substyles == cachedSubstyleIndices)
             return;
@@ -495,7 +523,7 @@ namespace dsg
             // Without any backbone samples the folders are read again, on the message thread; the block
             // plays whatever is loaded meanwhile.
             if (! sampleBank.hasSamples (LaneType::Kick) && ! sampleBank.hasSamples (LaneType::Snare) && ! sampleBank.hasSamples (LaneType::HiHat))
-                requestMessageThreadWork (rescanRequested);
+                rescanRequested.store (true);
 
             retimePlayback();
             previewPlaying = true;
@@ -532,13 +560,13 @@ namespace dsg
         // Lanes without stored settings, re-shaping and trimming allocate: the message thread does them
         // and rebuilds. Until then the current events keep playing.
         if (standin::needsPerformanceBase (project))
-            requestMessageThreadWork (performanceBaseRequested);
+            performanceBaseRequested.store (true);
 
         if (macrosMoved)
-            requestMessageThreadWork (reshapeRequested);
+            reshapeRequested.store (true);
 
         if (barsChanged)
-            requestMessageThreadWork (barsChangeRequested);
+            barsChangeRequested.store (true);
 
         if (tempoChanged)
             retimePlayback();
@@ -823,19 +851,11 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept
     {
-        const auto gain = parameters.getParameter (ParamIDs::masterVolume) != nullptr
-                              ? std::clamp (readRawParameter (parameters, ParamIDs::masterVolume, 1.0f), 0.0f, maxMasterVolume)
-                              : 1.0f;
+        const auto gain = std::clamp (readRawParameter (rawParameters.masterVolume, 1.0f), 0.0f, maxMasterVolume);
         buffer.applyGain (gain);
     }
 
     //==============================================================================
-    void DustgrooveGeneratorAudioProcessor::requestMessageThreadWork (std::atomic<bool>& flag) noexcept
-    {
-        if (! flag.exchange (true))
-            messageThreadWork.triggerAsyncUpdate();
-    }
-
     void DustgrooveGeneratorAudioProcessor::runMessageThreadWork()
     {
         sampleOperations.releaseUnusedBuffers();

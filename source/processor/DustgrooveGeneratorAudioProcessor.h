@@ -139,12 +139,40 @@ namespace dsg
     private:
         friend struct ProcessorTestAccess;
 
-        // Runs the work that the audio thread posts. [message thread]
-        struct MessageThreadWork final : juce::AsyncUpdater
+        // Polls for the work that the audio thread asks for. The audio thread only sets atomic flags:
+        // posting a message could allocate or block. [message thread]
+        struct MessageThreadWork final : juce::Timer
         {
             explicit MessageThreadWork (DustgrooveGeneratorAudioProcessor& p) : owner (p) {}
-            void handleAsyncUpdate() override { owner.runMessageThreadWork(); }
+            void timerCallback() override { owner.runMessageThreadWork(); }
             DustgrooveGeneratorAudioProcessor& owner;
+        };
+
+        // The raw values of the parameters that the processor reads, looked up once: looking them up
+        // by ID builds strings, which the audio thread must not. Null for a missing parameter.
+        struct RawParameterValues
+        {
+            explicit RawParameterValues (const juce::AudioProcessorValueTreeState& tree);
+
+            const std::atomic<float>* bpm;
+            const std::atomic<float>* syncDawTempo;
+            const std::atomic<float>* swingPercent;
+            const std::atomic<float>* velocityAmount;
+            const std::atomic<float>* timingAmount;
+            const std::atomic<float>* humanizeAmount;
+            const std::atomic<float>* densityAmount;
+            const std::atomic<float>* tempoInterpretation;
+            const std::atomic<float>* bars;
+            const std::atomic<float>* genre;
+            const std::atomic<float>* keyRoot;
+            const std::atomic<float>* scaleMode;
+            const std::atomic<float>* dustgrooveSubstyle;
+            const std::atomic<float>* rapSubstyle;
+            const std::atomic<float>* trapSubstyle;
+            const std::atomic<float>* drillSubstyle;
+            const std::atomic<float>* seed;
+            const std::atomic<float>* seedLock;
+            const std::atomic<float>* masterVolume;
         };
 
         // Rescans when every one of the lane types has an empty slot. [message thread, lock not held]
@@ -173,7 +201,6 @@ namespace dsg
         void renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept;
         void applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept;
 
-        void requestMessageThreadWork (std::atomic<bool>& flag) noexcept;
         void runMessageThreadWork();
 
         //==============================================================================
@@ -189,6 +216,7 @@ namespace dsg
         juce::AudioProcessorValueTreeState parameters; // any thread (atomic raw values)
 
     private:
+        const RawParameterValues rawParameters { parameters };
         juce::MidiMessageSequence midiOutSequence; // [locked] time stamps in samples from the loop start
         std::vector<int> midiOutTicks; // [locked] the tick of each event of midiOutSequence
         HostPositionSnapshot hostPosition; // [locked]

@@ -34,6 +34,11 @@ namespace dsg
             return 0.0f;
         }
 
+        int glideSamplesFor (int glideTimeMs, double sampleRate) noexcept
+        {
+            return static_cast<int> (glideTimeMs / 1000.0 * sampleRate);
+        }
+
         int patternTickOf (const NoteEvent& note, int bars) noexcept
         {
             const auto lastTick = std::max (0, std::max (bars, 1) * ticksPerBar - 1);
@@ -80,7 +85,6 @@ namespace dsg
             const auto isSub808 = track.type == LaneType::Sub808;
             const auto notes = isSub808 ? toNoteEvents (sub808NotesOfTrack (track)) : track.notes;
             const auto& voice = track.sub808Settings;
-            const auto glideSamples = static_cast<int> (voice.glideTimeMs / 1000.0 * sampleRate);
 
             for (const auto& note : notes)
             {
@@ -91,7 +95,8 @@ namespace dsg
                 event.note = std::clamp (note.pitch, 0, 127);
                 event.mono = voice.mono;
                 event.cutItself = voice.cutItself;
-                event.glideSamples = glideSamples;
+                event.glideTimeMs = voice.glideTimeMs;
+                event.glideSamples = glideSamplesFor (voice.glideTimeMs, sampleRate);
                 event.legato = note.isLegato || (isSub808 && voice.overlapMode == Sub808OverlapMode::Legato);
                 event.glide = note.isSlide || note.glideToNext || (isSub808 && voice.overlapMode == Sub808OverlapMode::Glide);
 
@@ -115,6 +120,7 @@ namespace dsg
         {
             event.startSample = ticksToSamples (event.startTick, bpm, sampleRate);
             event.endSample = event.endTick > 0 ? ticksToSamples (event.endTick, bpm, sampleRate) : 0;
+            event.glideSamples = glideSamplesFor (event.glideTimeMs, sampleRate);
         }
     }
 

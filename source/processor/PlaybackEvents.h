@@ -24,6 +24,7 @@ namespace dsg
         bool mono = true;
         bool cutItself = true;
         int glideSamples = 0;
+        int glideTimeMs = 0; // the lane's glide time, which glideSamples follows at each rate
         int startTick = 0;
         int endTick = 0; // Sub808 notes only
     };
