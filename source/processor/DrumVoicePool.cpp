@@ -17,10 +17,14 @@ namespace dsg
         {
             switch (laneKind)
             {
-                case LaneType::HatFX: return LaneType::HiHat;
-                case LaneType::ClapGhost: return LaneType::Snare;
-                case LaneType::GhostKick: return LaneType::Kick;
-                default: return -1;
+                case LaneType::HatFX:
+                    return LaneType::HiHat;
+                case LaneType::ClapGhost:
+                    return LaneType::Snare;
+                case LaneType::GhostKick:
+                    return LaneType::Kick;
+                default:
+                    return -1;
             }
         }
 

@@ -277,10 +277,18 @@ namespace dsg
 
         switch (project.settings.genre)
         {
-            case 1: rapEngine.generate (project); break;
-            case 2: trapEngine.generate (project); break;
-            case 3: drillEngine.generate (project); break;
-            default: dustgrooveEngine.generate (project); break;
+            case 1:
+                rapEngine.generate (project);
+                break;
+            case 2:
+                trapEngine.generate (project);
+                break;
+            case 3:
+                drillEngine.generate (project);
+                break;
+            default:
+                dustgrooveEngine.generate (project);
+                break;
         }
 
         ++project.generationCounter;

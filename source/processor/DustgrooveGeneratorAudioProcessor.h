@@ -5,11 +5,11 @@
 #include "engines/rap/RapEngine.h"
 #include "engines/trap/TrapEngine.h"
 #include "model/PatternProject.h"
+#include "processor/DrumVoicePool.h"
 #include "processor/HostPosition.h"
+#include "processor/LaneSampleOperations.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
-#include "processor/DrumVoicePool.h"
-#include "processor/LaneSampleOperations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -143,7 +143,10 @@ namespace dsg
         // posting a message could allocate or block. [message thread]
         struct MessageThreadWork final : juce::Timer
         {
-            explicit MessageThreadWork (DustgrooveGeneratorAudioProcessor& p) : owner (p) {}
+            explicit MessageThreadWork (DustgrooveGeneratorAudioProcessor& p)
+                : owner (p)
+            {
+            }
             void timerCallback() override { owner.runMessageThreadWork(); }
             DustgrooveGeneratorAudioProcessor& owner;
         };

@@ -88,7 +88,8 @@ namespace dsg
         // Under the project lock no voice can pick a retired buffer up again (it is not in the bank),
         // so a count of one means the retired list is its last holder.
         std::vector<SampleBufferRef> releasable;
-        const auto firstKept = std::stable_partition (retiredBuffers.begin(), retiredBuffers.end(), [] (const SampleBufferRef& b) { return b.use_count() == 1; });
+        const auto firstKept = std::stable_partition (retiredBuffers.begin(), retiredBuffers.end(), [] (const SampleBufferRef& b)
+                                                      { return b.use_count() == 1; });
         std::move (retiredBuffers.begin(), firstKept, std::back_inserter (releasable));
         retiredBuffers.erase (retiredBuffers.begin(), firstKept);
         return releasable;

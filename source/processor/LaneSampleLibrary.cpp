@@ -54,7 +54,8 @@ namespace dsg
 
             // Hidden files are listed too; the extension is matched in any case on every platform.
             auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-            files.removeIf ([] (const juce::File& f) { return ! isListedSampleFileName (f.getFileName()); });
+            files.removeIf ([] (const juce::File& f)
+                            { return ! isListedSampleFileName (f.getFileName()); });
             std::sort (files.begin(), files.end(), sampleNameLess);
 
             result.reserve ((size_t) files.size());
@@ -68,8 +69,7 @@ namespace dsg
     const std::array<int, laneSampleSlotCount>& laneTypesInSlotOrder()
     {
         static const std::array<int, laneSampleSlotCount> order {
-            LaneType::HiHat, LaneType::HatFX, LaneType::OpenHat, LaneType::Snare, LaneType::ClapGhost, LaneType::Kick,
-            LaneType::GhostKick, LaneType::Sub808, LaneType::Ride, LaneType::Cymbal, LaneType::Perc
+            LaneType::HiHat, LaneType::HatFX, LaneType::OpenHat, LaneType::Snare, LaneType::ClapGhost, LaneType::Kick, LaneType::GhostKick, LaneType::Sub808, LaneType::Ride, LaneType::Cymbal, LaneType::Perc
         };
         return order;
     }
@@ -88,18 +88,30 @@ namespace dsg
     {
         switch (laneType)
         {
-            case LaneType::HiHat: return "HiHat";
-            case LaneType::HatFX: return "HatFX";
-            case LaneType::OpenHat: return "OpenHat";
-            case LaneType::Snare: return "Snare";
-            case LaneType::ClapGhost: return "ClapGhost";
-            case LaneType::Kick: return "Kick";
-            case LaneType::GhostKick: return "GhostKick";
-            case LaneType::Sub808: return "Sub808";
-            case LaneType::Ride: return "Ride";
-            case LaneType::Cymbal: return "Cymbal";
-            case LaneType::Perc: return "Perc";
-            default: return "Misc";
+            case LaneType::HiHat:
+                return "HiHat";
+            case LaneType::HatFX:
+                return "HatFX";
+            case LaneType::OpenHat:
+                return "OpenHat";
+            case LaneType::Snare:
+                return "Snare";
+            case LaneType::ClapGhost:
+                return "ClapGhost";
+            case LaneType::Kick:
+                return "Kick";
+            case LaneType::GhostKick:
+                return "GhostKick";
+            case LaneType::Sub808:
+                return "Sub808";
+            case LaneType::Ride:
+                return "Ride";
+            case LaneType::Cymbal:
+                return "Cymbal";
+            case LaneType::Perc:
+                return "Perc";
+            default:
+                return "Misc";
         }
     }
 
@@ -107,10 +119,14 @@ namespace dsg
     {
         switch (genre)
         {
-            case 1: return "Rap";
-            case 2: return "Trap";
-            case 3: return "Drill";
-            default: return "Dustgroove";
+            case 1:
+                return "Rap";
+            case 2:
+                return "Trap";
+            case 3:
+                return "Drill";
+            default:
+                return "Dustgroove";
         }
     }
 

@@ -132,7 +132,10 @@ namespace dsg
 
     //==============================================================================
     LaneSampleOperations::LaneSampleOperations (LaneSampleLibrary& libraryToUse, LaneSampleBank& bankToUse, PatternProject& projectToUse, std::mutex& projectLock)
-        : library (libraryToUse), bank (bankToUse), project (projectToUse), lock (projectLock)
+        : library (libraryToUse)
+        , bank (bankToUse)
+        , project (projectToUse)
+        , lock (projectLock)
     {
     }
 

@@ -76,11 +76,16 @@ namespace dsg
     {
         switch (index)
         {
-            case 0: return 1;
-            case 2: return 4;
-            case 3: return 8;
-            case 4: return 16;
-            default: return 2;
+            case 0:
+                return 1;
+            case 2:
+                return 4;
+            case 3:
+                return 8;
+            case 4:
+                return 16;
+            default:
+                return 2;
         }
     }
 

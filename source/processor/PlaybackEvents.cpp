@@ -16,9 +16,12 @@ namespace dsg
             switch (laneType)
             {
                 case LaneType::Snare:
-                case LaneType::ClapGhost: return 0.62f;
-                case LaneType::HatFX: return 0.85f;
-                default: return 0.45f;
+                case LaneType::ClapGhost:
+                    return 0.62f;
+                case LaneType::HatFX:
+                    return 0.85f;
+                default:
+                    return 0.45f;
             }
         }
 
@@ -58,7 +61,8 @@ namespace dsg
         if (! track.enabled || track.muted)
             return false;
 
-        const auto anySolo = std::any_of (project.tracks.begin(), project.tracks.end(), [] (const LaneTrack& t) { return t.solo; });
+        const auto anySolo = std::any_of (project.tracks.begin(), project.tracks.end(), [] (const LaneTrack& t)
+                                          { return t.solo; });
         return ! anySolo || track.solo;
     }
 
@@ -111,7 +115,8 @@ namespace dsg
             }
         }
 
-        std::stable_sort (events.begin(), events.end(), [] (const PlaybackEvent& a, const PlaybackEvent& b) { return a.startSample < b.startSample; });
+        std::stable_sort (events.begin(), events.end(), [] (const PlaybackEvent& a, const PlaybackEvent& b)
+                          { return a.startSample < b.startSample; });
     }
 
     void retimePlaybackEvents (std::vector<PlaybackEvent>& events, double bpm, double sampleRate) noexcept
@@ -138,7 +143,8 @@ namespace dsg
         for (const auto* holder : tickSequence)
             ordered.emplace_back (static_cast<int> (holder->message.getTimeStamp()), &holder->message);
 
-        std::stable_sort (ordered.begin(), ordered.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort (ordered.begin(), ordered.end(), [] (const auto& a, const auto& b)
+                          { return a.first < b.first; });
 
         juce::MidiMessageSequence converted;
         eventTicks.clear();

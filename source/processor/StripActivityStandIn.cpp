@@ -15,7 +15,8 @@ namespace dsg::standin
         const auto& transient = layer.drumTransient;
         const auto& glitch = layer.monstaFx;
 
-        return std::any_of (bands.begin(), bands.end(), [] (const EqBand& band) { return band.enabled; })
+        return std::any_of (bands.begin(), bands.end(), [] (const EqBand& band)
+                            { return band.enabled; })
                || layer.compression > tolerance
                || (layer.compressor.enabled && layer.compressor.mix > tolerance)
                || layer.reverb > tolerance

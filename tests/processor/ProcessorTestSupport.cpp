@@ -10,7 +10,9 @@
 namespace dsg::test
 {
     BlockDriver::BlockDriver (DustgrooveGeneratorAudioProcessor& processorToDrive, double sampleRateToUse, int maxBlockSize)
-        : processor (processorToDrive), sampleRate (sampleRateToUse), maxBlock (maxBlockSize)
+        : processor (processorToDrive)
+        , sampleRate (sampleRateToUse)
+        , maxBlock (maxBlockSize)
     {
         processor.setPlayHead (&head);
         processor.prepareToPlay (sampleRate, maxBlock);
@@ -34,7 +36,8 @@ namespace dsg::test
 
     void BlockDriver::run (std::int64_t numSamples, int blockSize)
     {
-        run (numSamples, [blockSize] (std::int64_t) { return blockSize; });
+        run (numSamples, [blockSize] (std::int64_t)
+             { return blockSize; });
     }
 
     void BlockDriver::run (std::int64_t numSamples, const std::function<int (std::int64_t)>& nextBlockSize)
@@ -147,6 +150,7 @@ namespace dsg::test
         const auto folder = root.getChildFile (genreFolder).getChildFile (laneFolder);
         folder.createDirectory();
         const auto file = folder.getChildFile (name + ".wav");
+        file.deleteFile();
 
         juce::AudioBuffer<float> audio (1, frames);
         audio.clear();

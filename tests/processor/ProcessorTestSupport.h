@@ -103,6 +103,11 @@ namespace dsg::test
         bool operator== (const SentMidi& other) const { return sample == other.sample && on == other.on && note == other.note; }
     };
 
+    inline std::ostream& operator<< (std::ostream& out, const SentMidi& m)
+    {
+        return out << (m.on ? "on " : "off ") << m.note << " @" << m.sample;
+    }
+
     // Drives a processor offline, block by block, like a host: a play head whose quarter-note position
     // follows the samples played while the transport runs, and a record of the MIDI and audio out.
     class BlockDriver

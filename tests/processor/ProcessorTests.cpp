@@ -112,7 +112,8 @@ TEST (ProcessorLifetime, ASampleRateOfZeroIsKeptButPlaysNothing)
 
     EXPECT_EQ (ProcessorTestAccess::currentSampleRate (processor), 0.0);
     EXPECT_TRUE (driver.midi.empty());
-    EXPECT_TRUE (std::all_of (driver.left.begin(), driver.left.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (driver.left.begin(), driver.left.end(), [] (float v)
+                              { return v == 0.0f; }));
 }
 
 TEST (ProcessorLifetime, ReleaseThenPrepareLeavesNoVoiceAndNoQueuedNote)
