@@ -47,6 +47,13 @@ namespace dsg
             return std::pow (2.0f, (float) (std::clamp (note, 0, 127) - defaultNote) / 12.0f);
         }
 
+        // The first event of a sequence sorted by time whose time is at or after `time`.
+        juce::MidiMessageSequence::MidiEventHolder* const* firstMidiEventAtOrAfter (const juce::MidiMessageSequence& sequence, std::int64_t time) noexcept
+        {
+            return std::lower_bound (sequence.begin(), sequence.end(), time, [] (const juce::MidiMessageSequence::MidiEventHolder* e, std::int64_t t)
+                                     { return (std::int64_t) e->message.getTimeStamp() < t; });
+        }
+
         const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType) noexcept
         {
             for (const auto& track : project.tracks)
@@ -662,42 +669,58 @@ namespace dsg
             return;
 
         const auto base = positiveModulo (position, loopLength);
+        const auto blockEnd = base + numSamples;
 
-        for (const auto* holder : midiOutSequence)
+        auto send = [this, &midi] (const juce::MidiMessage& message, std::int64_t offset)
         {
-            const auto& message = holder->message;
-            auto time = (std::int64_t) message.getTimeStamp();
-
-            // Events past the loop end belong to a longer loop whose trim is on its way; their note-offs
-            // fall on the loop end so that no note is left on.
-            if (time >= loopLength && message.isNoteOn())
-                continue;
-
-            time = std::min (time, loopLength);
-            auto offset = time - base;
-
-            if (offset < 0)
-                offset += loopLength;
-
-            if (offset < 0 || offset >= numSamples)
-                continue;
-
             auto& count = soundingMidiNotes[(size_t) message.getNoteNumber()];
 
             if (message.isNoteOn())
-            {
                 ++count;
-            }
-            else
-            {
-                if (count == 0)
-                    continue;
-
+            else if (count > 0)
                 --count;
-            }
+            else
+                return; // already closed by a flush
 
             midi.addEvent (message, (int) offset);
+        };
+
+        // Events whose time lies in [from, to), each sent at its time minus `start`.
+        auto sendRange = [this, &send] (std::int64_t from, std::int64_t to, std::int64_t start)
+        {
+            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, from); it != midiOutSequence.end(); ++it)
+            {
+                const auto time = (std::int64_t) (*it)->message.getTimeStamp();
+
+                if (time >= to)
+                    break;
+
+                send ((*it)->message, time - start);
+            }
+        };
+
+        // Note-offs at or past the loop end close their notes where the next pass begins. (Past the end
+        // lie only the events of a longer loop whose trim is on its way.)
+        auto sendLoopEndNoteOffs = [this, &send] (std::int64_t offset, std::int64_t loopEnd)
+        {
+            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, loopEnd); it != midiOutSequence.end(); ++it)
+                if ((*it)->message.isNoteOff())
+                    send ((*it)->message, offset);
+        };
+
+        if (blockEnd <= loopLength)
+        {
+            if (base == 0)
+                sendLoopEndNoteOffs (0, loopLength);
+
+            sendRange (base, blockEnd, base);
+            return;
         }
+
+        // The block wraps over the loop end.
+        sendRange (base, loopLength, base);
+        sendLoopEndNoteOffs (loopLength - base, loopLength);
+        sendRange (0, blockEnd - loopLength, base - loopLength);
     }
 
     void DustgrooveGeneratorAudioProcessor::flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept
@@ -737,9 +760,7 @@ namespace dsg
                 pos = std::clamp (pos, rangeStart, rangeEnd - 1);
                 const auto chunk = std::min (rangeEnd - pos, remaining);
 
-                for (const auto& event : playbackEvents)
-                    if (event.startSample >= rangeStart && event.startSample < rangeEnd && event.startSample - pos >= 0 && event.startSample - pos < chunk)
-                        triggerEvent (event, (int) (done + event.startSample - pos));
+                triggerEventsInRange (pos, pos + chunk, pos - done);
 
                 remaining -= chunk;
                 done += chunk;
@@ -754,19 +775,23 @@ namespace dsg
         }
 
         const auto base = positiveModulo (playPosition, loopLength);
+        const auto blockEnd = base + numSamples;
 
-        for (const auto& event : playbackEvents)
-        {
-            auto offset = event.startSample - base;
+        triggerEventsInRange (base, std::min (blockEnd, loopLength), base);
 
-            if (offset < 0)
-                offset += loopLength;
-
-            if (offset >= 0 && offset < numSamples)
-                triggerEvent (event, (int) offset);
-        }
+        if (blockEnd > loopLength)
+            triggerEventsInRange (0, blockEnd - loopLength, base - loopLength);
 
         playPosition += numSamples;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept
+    {
+        auto it = std::lower_bound (playbackEvents.begin(), playbackEvents.end(), from, [] (const PlaybackEvent& e, std::int64_t t)
+                                    { return e.startSample < t; });
+
+        for (; it != playbackEvents.end() && it->startSample < to; ++it)
+            triggerEvent (*it, (int) (it->startSample - start));
     }
 
     void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset) noexcept

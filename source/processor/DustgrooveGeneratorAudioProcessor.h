@@ -197,6 +197,7 @@ namespace dsg
         void writeMidiOutput (juce::MidiBuffer& midi, const HostPositionSnapshot& host, std::int64_t hostBlockPosition, std::int64_t loopLength, int numSamples) noexcept;
         void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
         void scheduleVoices (std::int64_t loopLength, int numSamples) noexcept;
+        void triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept; // at startSample - start
         void triggerEvent (const PlaybackEvent& event, int offset) noexcept;
         bool needsStripPath() const noexcept;
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;

@@ -187,6 +187,30 @@ TEST (PlaybackMidi, NotesFollowTheHostAtEveryRateAndBlockSize)
     }
 }
 
+TEST (PlaybackMidi, ANoteEndingOnTheLoopEndIsClosedWhereTheNextPassBegins)
+{
+    for (const auto blockSize : { 4800, 4801 }) // 4800 meets the loop end with a block boundary
+    {
+        SCOPED_TRACE (blockSize);
+        DustgrooveGeneratorAudioProcessor processor;
+        test::BlockDriver driver (processor, 44100.0, blockSize);
+        auto project = test::emptyProject();
+        test::addNote (project, LaneType::Kick, 30, 4, 100, kickNote); // runs into the pattern end
+        ProcessorTestAccess::setProject (processor, project);
+
+        const auto loop = ProcessorTestAccess::loopLength (processor);
+        driver.startHost();
+        driver.run (loop * 3, blockSize);
+        driver.stopHost();
+        driver.run (blockSize, blockSize);
+
+        ASSERT_GE (driver.midi.size(), 4u);
+        EXPECT_EQ (driver.midi[1].sample, loop);
+        EXPECT_FALSE (driver.midi[1].on);
+        EXPECT_TRUE (test::midiIsPaired (driver.midi));
+    }
+}
+
 TEST (PlaybackMidi, AStoppedHostGetsNoPatternMidiButItsSoundingNotesClosed)
 {
     DustgrooveGeneratorAudioProcessor processor;
