@@ -122,11 +122,13 @@ namespace dsg
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = i;
 
-            std::stable_sort (order.begin(), order.end(), [&spans] (size_t a, size_t b) {
+            const auto byPitchThenStart = [&spans] (size_t a, size_t b)
+            {
                 if (spans[a].note != spans[b].note)
                     return spans[a].note < spans[b].note;
                 return spans[a].start < spans[b].start;
-            });
+            };
+            std::stable_sort (order.begin(), order.end(), byPitchThenStart);
 
             std::vector<bool> dropped (spans.size(), false);
             for (size_t k = 1; k < order.size(); ++k)
@@ -166,7 +168,8 @@ namespace dsg
 
         bool anyTrackSoloed (const PatternProject& project) noexcept
         {
-            return std::any_of (project.tracks.begin(), project.tracks.end(), [] (const LaneTrack& t) { return t.solo; });
+            return std::any_of (project.tracks.begin(), project.tracks.end(), [] (const LaneTrack& t)
+                                { return t.solo; });
         }
 
         // Writes a sibling temporary file and moves it over the target, so a failed write never
@@ -237,13 +240,17 @@ namespace dsg
         const std::optional<std::vector<int>> hatOnsets = collectSelectedHatOnsetTicks (project, options, bars, skipMuted, soloOnly);
         const auto anySolo = anyTrackSoloed (project);
 
+        // Lanes that share the sequence keep their notes' own pitches so they stay apart; a sequence of
+        // one lane type uses the note numbers of the one-lane-per-track file.
+        const auto numbers = options.singleTrack ? NoteNumbers::oneLanePerTrack : NoteNumbers::ownPitch;
+
         std::vector<NoteSpan> spans;
         for (const auto& track : project.tracks)
         {
             if (! isSelected (track, options, skipMuted, soloOnly, anySolo))
                 continue;
 
-            const auto lane = laneNoteSpans (track, bars, isHatLane (track.type) ? hatOnsets : std::nullopt, NoteNumbers::ownPitch);
+            const auto lane = laneNoteSpans (track, bars, isHatLane (track.type) ? hatOnsets : std::nullopt, numbers);
             spans.insert (spans.end(), lane.begin(), lane.end());
         }
 
@@ -266,11 +273,13 @@ namespace dsg
             messages.push_back ({ span.off, false, juce::MidiMessage::noteOff (midiChannel, span.note, (juce::uint8) 0) });
         }
 
-        std::stable_sort (messages.begin(), messages.end(), [] (const TimedMessage& a, const TimedMessage& b) {
+        const auto offsFirstAtOneTick = [] (const TimedMessage& a, const TimedMessage& b)
+        {
             if (a.tick != b.tick)
                 return a.tick < b.tick;
             return ! a.isOn && b.isOn;
-        });
+        };
+        std::stable_sort (messages.begin(), messages.end(), offsFirstAtOneTick);
 
         juce::MidiMessageSequence sequence;
         for (const auto& m : messages)
@@ -293,7 +302,8 @@ namespace dsg
                 juce::MidiMessageSequence sequence;
                 sequence.addEvent (juce::MidiMessage::textMetaEvent (trackNameMetaType, row.displayName), 0.0);
 
-                const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [&row] (const LaneTrack& t) { return t.type == row.type; });
+                const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [&row] (const LaneTrack& t)
+                                                 { return t.type == row.type; });
                 if (found != project.tracks.end())
                     sequence.addSequence (buildLaneMidiSequence (*found, bars, isHatLane (row.type) ? hatOnsets : std::nullopt), 0.0);
 

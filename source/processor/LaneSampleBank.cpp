@@ -7,6 +7,7 @@ namespace dsg
     namespace
     {
         const juce::String emptySampleName { "(empty)" };
+        const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
 
         // The frames a reader may be asked for: never more than a 32-bit count, and for WAV never more
         // than the file can hold, whatever its header claims (a header must not size the allocation).
@@ -193,11 +194,9 @@ namespace dsg
 
     const SampleBufferRef& LaneSampleBank::getSampleBuffer (int laneType) const noexcept
     {
-        static const SampleBufferRef none;
-
         const auto& slot = getSlot (laneType);
         if (slot.buffers.empty())
-            return none;
+            return noSample;
 
         const auto index = juce::jlimit (0, (int) slot.buffers.size() - 1, slot.selectedIndex);
         return slot.buffers[(size_t) index];

@@ -13,8 +13,10 @@ namespace dsg
         // name so that the order does not depend on the directory listing.
         bool sampleNameLess (const juce::File& a, const juce::File& b)
         {
-            auto pa = a.getFileNameWithoutExtension().getCharPointer();
-            auto pb = b.getFileNameWithoutExtension().getCharPointer();
+            const auto nameA = a.getFileNameWithoutExtension();
+            const auto nameB = b.getFileNameWithoutExtension();
+            auto pa = nameA.getCharPointer();
+            auto pb = nameB.getCharPointer();
 
             for (;;)
             {
@@ -66,19 +68,49 @@ namespace dsg
         }
     } // namespace
 
+    namespace
+    {
+        struct SlotRow
+        {
+            int laneType;
+            const char* folderName;
+        };
+
+        // In slot order.
+        constexpr SlotRow slotTable[laneSampleSlotCount] {
+            { LaneType::HiHat, "HiHat" },
+            { LaneType::HatFX, "HatFX" },
+            { LaneType::OpenHat, "OpenHat" },
+            { LaneType::Snare, "Snare" },
+            { LaneType::ClapGhost, "ClapGhost" },
+            { LaneType::Kick, "Kick" },
+            { LaneType::GhostKick, "GhostKick" },
+            { LaneType::Sub808, "Sub808" },
+            { LaneType::Ride, "Ride" },
+            { LaneType::Cymbal, "Cymbal" },
+            { LaneType::Perc, "Perc" },
+        };
+
+        // Indexed by genre code.
+        constexpr const char* genreFolders[] { "Dustgroove", "Rap", "Trap", "Drill" };
+    } // namespace
+
     const std::array<int, laneSampleSlotCount>& laneTypesInSlotOrder()
     {
-        static const std::array<int, laneSampleSlotCount> order {
-            LaneType::HiHat, LaneType::HatFX, LaneType::OpenHat, LaneType::Snare, LaneType::ClapGhost, LaneType::Kick, LaneType::GhostKick, LaneType::Sub808, LaneType::Ride, LaneType::Cymbal, LaneType::Perc
-        };
+        static const auto order = []
+        {
+            std::array<int, laneSampleSlotCount> types {};
+            for (size_t slot = 0; slot < types.size(); ++slot)
+                types[slot] = slotTable[slot].laneType;
+            return types;
+        }();
         return order;
     }
 
     int laneSampleSlot (int laneType) noexcept
     {
-        const auto& order = laneTypesInSlotOrder();
         for (int slot = 0; slot < laneSampleSlotCount; ++slot)
-            if (order[(size_t) slot] == laneType)
+            if (slotTable[slot].laneType == laneType)
                 return slot;
 
         return 0;
@@ -86,48 +118,16 @@ namespace dsg
 
     juce::String laneSampleFolderName (int laneType)
     {
-        switch (laneType)
-        {
-            case LaneType::HiHat:
-                return "HiHat";
-            case LaneType::HatFX:
-                return "HatFX";
-            case LaneType::OpenHat:
-                return "OpenHat";
-            case LaneType::Snare:
-                return "Snare";
-            case LaneType::ClapGhost:
-                return "ClapGhost";
-            case LaneType::Kick:
-                return "Kick";
-            case LaneType::GhostKick:
-                return "GhostKick";
-            case LaneType::Sub808:
-                return "Sub808";
-            case LaneType::Ride:
-                return "Ride";
-            case LaneType::Cymbal:
-                return "Cymbal";
-            case LaneType::Perc:
-                return "Perc";
-            default:
-                return "Misc";
-        }
+        for (const auto& row : slotTable)
+            if (row.laneType == laneType)
+                return row.folderName;
+
+        return "Misc";
     }
 
     juce::String laneSampleGenreFolder (int genre)
     {
-        switch (genre)
-        {
-            case 1:
-                return "Rap";
-            case 2:
-                return "Trap";
-            case 3:
-                return "Drill";
-            default:
-                return "Dustgroove";
-        }
+        return genreFolders[genre >= 1 && genre <= 3 ? genre : 0];
     }
 
     bool isListedSampleFileName (const juce::String& fileName)
