@@ -228,6 +228,7 @@ TEST (PlaybackMidi, AStoppedHostGetsNoPatternMidiButItsSoundingNotesClosed)
     driver.run (256 * 4, 256);
     ASSERT_EQ (driver.midi.size(), 1u);
     EXPECT_TRUE (driver.midi[0].on);
+    EXPECT_FALSE (processor.isPreviewPlaying()); // the voices follow the host only when asked to
 
     const auto stopAt = driver.samplesRun;
     driver.stopHost();
@@ -430,6 +431,38 @@ TEST_F (PlaybackAudio, ThePreviewTriggersEachNoteAtItsSampleAndSendsItsMidi)
         EXPECT_EQ (driver.left, driver.right);
         EXPECT_TRUE (allClean (driver.left));
     }
+}
+
+TEST_F (PlaybackAudio, LoopRangePlaybackRetriggersTheRangeStartAfterEachCrossing)
+{
+    writeKit (44100.0);
+    DustgrooveGeneratorAudioProcessor processor;
+    test::BlockDriver driver (processor, 44100.0, 1000);
+
+    auto project = test::emptyProject();
+    test::addNote (project, LaneType::Kick, 4, 1, 127, kickNote);
+    test::addNote (project, LaneType::Kick, 12, 1, 127, kickNote);
+    test::addNote (project, LaneType::Kick, 20, 1, 127, kickNote); // outside the range
+    project.previewPlaybackMode = 1;
+    project.previewLoop = PreviewLoopRange { 960, 3840 };
+    ProcessorTestAccess::setProject (processor, project);
+
+    processor.startPreview();
+    const auto rangeStart = ticksToSamples (960, 90.0, 44100.0);
+    const auto rangeLength = ticksToSamples (3840, 90.0, 44100.0) - rangeStart;
+    driver.run (rangeLength * 5 / 2, 1000); // blocks cross the range end in their middle
+
+    std::vector<std::int64_t> expected;
+    for (std::int64_t pass = 0; pass < 3; ++pass)
+        for (const auto step : { 4, 12 })
+            if (const auto at = pass * rangeLength + ticksToSamples (step * 240, 90.0, 44100.0) - rangeStart; at < driver.samplesRun)
+                expected.push_back (at);
+
+    std::vector<std::int64_t> sounding;
+    for (const auto& [at, level] : soundingSamples (driver))
+        sounding.push_back (at);
+
+    EXPECT_EQ (sounding, expected);
 }
 
 TEST_F (PlaybackAudio, NoNotesMeansSilenceAndTheAnalyserSettles)
