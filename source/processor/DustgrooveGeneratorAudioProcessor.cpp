@@ -14,8 +14,6 @@ namespace dsg
 {
     namespace
     {
-        constexpr double lowestUsableSampleRate = 1000.0;
-        constexpr double fallbackSampleRate = 44100.0;
         constexpr int fallbackBlockSize = 1024;
         constexpr int maxPreviewNotes = 32;
         constexpr float maxLaneVolume = 1.5f;
