@@ -1,5 +1,6 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
+#include "generation/PerformanceBaselines.h"
 #include "generation/SubstyleCatalogue.h"
 #include "io/MidiFileExport.h"
 #include "processor/ParameterIds.h"
@@ -50,6 +51,21 @@ namespace dsg
         {
             return std::lower_bound (sequence.begin(), sequence.end(), time, [] (const juce::MidiMessageSequence::MidiEventHolder* e, std::int64_t t)
                                      { return (std::int64_t) e->message.getTimeStamp() < t; });
+        }
+
+        // True when some lane has notes or a baseline but no stored settings, so that
+        // PatternProject::ensurePerformanceBase would change it. Allocates nothing.
+        bool lacksPerformanceBase (const PatternProject& project) noexcept
+        {
+            for (const auto& track : project.tracks)
+            {
+                const auto hasNotes = track.type == LaneType::Sub808 ? ! track.sub808Notes.empty() || ! track.sub808BaseNotes.empty()
+                                                                     : ! track.notes.empty() || ! track.baseNotes.empty();
+                if (hasNotes && ! track.hasPerformanceBase)
+                    return true;
+            }
+
+            return false;
         }
 
         const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType) noexcept
@@ -450,7 +466,7 @@ namespace dsg
             if (track.type != laneType)
                 continue;
 
-            standin::captureLaneBaseline (track);
+            captureLaneBaseline (track);
             track.performanceBase = project.settings;
             track.hasPerformanceBase = true;
             return;
@@ -572,7 +588,7 @@ namespace dsg
 
         // Lanes without stored settings, re-shaping and trimming allocate: the message thread does them
         // and rebuilds. Until then the current events keep playing.
-        if (standin::needsPerformanceBase (project))
+        if (lacksPerformanceBase (project))
             performanceBaseRequested.store (true);
 
         if (macrosMoved)
@@ -903,7 +919,7 @@ namespace dsg
 
         // The project's settings already hold the audio thread's latest snapshot.
         const std::lock_guard<std::mutex> lock (projectMutex);
-        standin::ensurePerformanceBase (project, project.settings);
+        project.ensurePerformanceBase (project.settings);
 
         if (reshape)
             standin::reapplyPerformanceParams (project, project.settings);

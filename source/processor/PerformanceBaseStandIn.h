@@ -4,19 +4,9 @@
 
 namespace dsg::standin
 {
-    // Stand-ins for the performance-base services of the generation support, which the processor needs
-    // before they exist. Delete this file once the project offers them.
-
-    // The lane's current notes become its baseline (808 notes on the Sub808 lane).
-    void captureLaneBaseline (LaneTrack& track);
-
-    // Every lane that has notes or a baseline but no stored settings takes the given ones.
-    void ensurePerformanceBase (PatternProject& project, const GenerationSettings& settings);
-
-    // Re-shapes every unlocked lane with stored settings from its baseline. The real re-shaping follows
-    // the groove controls; this one restores the baseline unchanged.
+    // Stand-in for the groove re-shaping of the generation support, which block processing asks for
+    // before it exists: it gives lanes without stored settings a baseline, then restores every
+    // unlocked lane with stored settings to its baseline, where the real pass re-shapes it for the
+    // groove controls. Delete this file once the project offers reapplyPerformanceParams.
     void reapplyPerformanceParams (PatternProject& project, const GenerationSettings& settings);
-
-    // True when ensurePerformanceBase would change something; allocates nothing.
-    bool needsPerformanceBase (const PatternProject& project) noexcept;
 } // namespace dsg::standin

@@ -259,3 +259,32 @@ TEST (ProcessorPreview, APreviewStartSeatsThePositionAtTheLoopStart)
     processor.startPreview();
     EXPECT_EQ (ProcessorTestAccess::playPosition (processor), 7 * 6000);
 }
+
+TEST (ProcessorSettings, LanesWithoutStoredSettingsTakeTheBlocksSettingsOnTheMessageThread)
+{
+    DustgrooveGeneratorAudioProcessor processor;
+    test::BlockDriver driver (processor, 44100.0, 512);
+    auto project = test::emptyProject();
+    test::addNote (project, LaneType::Snare, 4);
+    ProcessorTestAccess::setProject (processor, project);
+
+    processor.setParameterValue (ParamIDs::swingPercent, 61.0f);
+    driver.run (512, 512);
+    ASSERT_TRUE (ProcessorTestAccess::hasPendingWork (processor));
+    for (const auto& track : processor.getProjectSnapshot().tracks)
+        EXPECT_FALSE (track.hasPerformanceBase); // the audio thread only asked
+
+    ProcessorTestAccess::runPendingWork (processor);
+    EXPECT_FALSE (ProcessorTestAccess::hasPendingWork (processor));
+
+    for (const auto& track : processor.getProjectSnapshot().tracks)
+    {
+        EXPECT_EQ (track.hasPerformanceBase, track.type == LaneType::Snare) << track.type;
+
+        if (track.type == LaneType::Snare)
+        {
+            EXPECT_FLOAT_EQ (track.performanceBase.swingPercent, 61.0f);
+            EXPECT_EQ (track.baseNotes, track.notes);
+        }
+    }
+}
