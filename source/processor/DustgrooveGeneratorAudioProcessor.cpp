@@ -5,7 +5,7 @@
 #include "io/MidiFileExport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PerformanceBaseStandIn.h"
+#include "generation/PerformanceAdaptation.h"
 #include "processor/StripActivityStandIn.h"
 
 #include <algorithm>
@@ -922,7 +922,7 @@ namespace dsg
         project.ensurePerformanceBase (project.settings);
 
         if (reshape)
-            standin::reapplyPerformanceParams (project, project.settings);
+            project.reapplyPerformanceParams (project.settings);
 
         if (bars)
             project.setBars (project.settings.bars);
