@@ -10,24 +10,6 @@ namespace dsg
         constexpr float importanceTolerance = 0.001f; // importances this close rank alike
         constexpr int latePositionStart = 12;         // the last four sixteenths of a bar
 
-        // Sorts by step and pitch ascending, louder first, and keeps the first note of each step
-        // and pitch.
-        void sortAndDeduplicate (std::vector<NoteEvent>& notes)
-        {
-            std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                              {
-                                  if (a.step != b.step)
-                                      return a.step < b.step;
-                                  if (a.pitch != b.pitch)
-                                      return a.pitch < b.pitch;
-                                  return a.velocity > b.velocity;
-                              });
-
-            notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                                      { return a.step == b.step && a.pitch == b.pitch; }),
-                         notes.end());
-        }
-
         // Orders a bar's notes most important first. Importances within the tolerance of their
         // neighbour in descending order share one rank, so the ranking stays a strict weak ordering
         // (a plain "differ by at most 0.001" comparison is not transitive); ties go to the earlier
@@ -75,6 +57,22 @@ namespace dsg
             return ranked;
         }
     } // namespace
+
+    void sortAndDeduplicate (std::vector<NoteEvent>& notes)
+    {
+        std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                          {
+                              if (a.step != b.step)
+                                  return a.step < b.step;
+                              if (a.pitch != b.pitch)
+                                  return a.pitch < b.pitch;
+                              return a.velocity > b.velocity;
+                          });
+
+        notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                                  { return a.step == b.step && a.pitch == b.pitch; }),
+                     notes.end());
+    }
 
     float noteImportance (int laneType, const NoteEvent& note)
     {

@@ -12,4 +12,8 @@ namespace dsg
     // lane's notes from them sorted by step and pitch with one note per step and pitch. Returns the
     // number of notes cut by the cap; notes outside the bars and duplicates go without being counted.
     int pruneNotesPerBar (LaneTrack& lane, int bars, int maxPerBar);
+
+    // Sorts by step and pitch ascending, louder first, and keeps the first (loudest) note of each
+    // step and pitch.
+    void sortAndDeduplicate (std::vector<NoteEvent>& notes);
 } // namespace dsg

@@ -14,6 +14,8 @@
 
 namespace dsg
 {
+    struct PerformanceAdaptationScratch;
+
     // A region of the pattern in ticks from its start; a set preview loop has endTick above startTick.
     struct PreviewLoopRange
     {
@@ -121,6 +123,19 @@ namespace dsg
         // type. nullptr when there is none.
         LaneTrack* findTrackByLaneId (const juce::String& laneId);
         LaneTrack* findTrackForType (int laneType);
+
+        //==============================================================================
+        // Shared generation passes, defined in source/generation.
+
+        // Re-shapes every unlocked lane with stored settings from its baseline for the current groove
+        // settings (PerformanceAdaptation.cpp). The scratch form allocates nothing once the scratch was
+        // prepared for this project; the other builds its own scratch.
+        void reapplyPerformanceParams (const GenerationSettings& current, PerformanceAdaptationScratch& scratch);
+        void reapplyPerformanceParams (const GenerationSettings& current);
+
+        // Makes the enabled, unlocked lanes of the touched types follow the analysed sample
+        // (SampleGuidancePass.cpp).
+        void applySampleGuidance (const std::set<int>& touchedLaneTypes);
     };
 
     // The project with the eleven built-in lanes and their tracks.
