@@ -3,6 +3,7 @@
 #include "generation/PerformanceBaselines.h"
 #include "generation/SubstyleCatalogue.h"
 #include "io/MidiFileExport.h"
+#include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "generation/PerformanceAdaptation.h"
@@ -177,9 +178,59 @@ namespace dsg
         return new juce::GenericAudioProcessorEditor (*this);
     }
 
-    void DustgrooveGeneratorAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+    void DustgrooveGeneratorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+    {
+        auto state = HostState::makeStateTree (parameters.copyState());
 
-    void DustgrooveGeneratorAudioProcessor::setStateInformation (const void*, int) {}
+        // Under the lock the live project gets its missing performance bases and is copied; the tree is
+        // written from the copy after unlocking, so the audio thread waits for a copy only.
+        PatternProject saved;
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            project.ensurePerformanceBase (readSettingsSnapshot (hostPosition));
+            saved = project;
+        }
+
+        HostState::writeProjectIntoStateTree (state, saved);
+        HostState::writeEnvelope (state, destData);
+    }
+
+    void DustgrooveGeneratorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+    {
+        // Unusable data changes nothing: parameters and project stay as they are.
+        const auto state = HostState::readEnvelope (data, sizeInBytes);
+
+        if (! state.isValid())
+            return;
+
+        parameters.replaceState (state);
+
+        // The restored genre and substyles count as seen, so the next sync keeps the restored groove.
+        const auto selection = HostState::readGenreSelection (parameters);
+        cachedGenre = selection.genre;
+        cachedSubstyleIndices = selection.substyleIndices;
+
+        // The project is read and repaired, and the lane samples listed and decoded, before the lock
+        // is taken; under it the results are only swapped in.
+        const auto host = [this]
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            return hostPosition;
+        }();
+
+        auto restored = HostState::loadProjectFromStateTree (state, readSettingsSnapshot (host));
+        auto rescan = sampleOperations.prepareRescan (restored.settings.genre);
+
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            std::swap (project, restored);
+            sampleOperations.installRescan (rescan);
+            project.settings = readSettingsSnapshot (hostPosition);
+            rebuildPlaybackEvents();
+        }
+
+        // The previous project and the retired samples are released here, outside the lock.
+    }
 
     //==============================================================================
     void DustgrooveGeneratorAudioProcessor::setParameterValue (const juce::String& id, float plainValue)

@@ -157,14 +157,16 @@ namespace dsg::HostState
                 }
             }
 
+            // An ASCII XML name: a letter, "_" or ":" first.
             bool readName()
             {
-                const auto* start = p;
+                if (p == end || ! isNameChar (*p) || (*p >= '0' && *p <= '9') || *p == '-' || *p == '.')
+                    return false;
 
                 while (p < end && isNameChar (*p))
                     ++p;
 
-                return p != start;
+                return true;
             }
 
             // "&" followed by one of the five named entities or a character reference, ";" included.

@@ -132,6 +132,7 @@ namespace dsg
             { "unterminated comment", teststate::envelope ("<!-- <DustgrooveState/>") },
             { "unknown entity", teststate::envelope ("<DustgrooveState a=\"&foo;\"/>") },
             { "nul character reference", teststate::envelope ("<DustgrooveState a=\"&#0;\"/>") },
+            { "name starting with a digit", teststate::envelope ("<DustgrooveState><1a/></DustgrooveState>") },
         };
 
         EXPECT_FALSE (HostState::readEnvelope (nullptr, 0).isValid());
