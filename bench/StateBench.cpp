@@ -44,10 +44,10 @@ namespace dsg
         {
             state.counters["state_bytes"] = static_cast<double> (block.getSize());
             state.counters["notes"] = static_cast<double> (std::accumulate (denseState().project.tracks.begin(),
-                                                                             denseState().project.tracks.end(),
-                                                                             size_t { 0 },
-                                                                             [] (size_t sum, const LaneTrack& t)
-                                                                             { return sum + t.notes.size() + t.baseNotes.size(); }));
+                                                                            denseState().project.tracks.end(),
+                                                                            size_t { 0 },
+                                                                            [] (size_t sum, const LaneTrack& t)
+                                                                            { return sum + t.notes.size() + t.baseNotes.size(); }));
         }
     } // namespace
 

@@ -30,7 +30,11 @@ namespace dsg::HostState
         class XmlTextCheck
         {
         public:
-            XmlTextCheck (const char* text, size_t size) : p (text), end (text + size) {}
+            XmlTextCheck (const char* text, size_t size)
+                : p (text)
+                , end (text + size)
+            {
+            }
 
             bool isPlainAndShallow()
             {

@@ -73,8 +73,7 @@ namespace dsg
     TEST (StateNormalisation, LaneIdsBecomePresentAndUnique)
     {
         RuntimeLaneProfile profile;
-        profile.lanes = { lane ("kick", 4), lane ("kick", 4), lane ("Kick", std::nullopt), lane ("kick", std::nullopt),
-                          lane ("", 9), lane ("", std::nullopt) };
+        profile.lanes = { lane ("kick", 4), lane ("kick", 4), lane ("Kick", std::nullopt), lane ("kick", std::nullopt), lane ("", 9), lane ("", std::nullopt) };
         profile.lanes[0].generationPriority = 250;
         profile.lanes[0].defaultMidiNote = -5;
         profile.lanes[1].groupName = "  Kick ";
@@ -111,11 +110,11 @@ namespace dsg
         auto project = makeDefaultPatternProject();
         project.tracks.clear();
         project.runtimeLaneProfile.lanes = { lane ("kick", 4), lane ("kick2", 4), lane ("snare", 2), lane ("custom", std::nullopt), lane ("hat", 0) };
-        project.tracks = { track (LaneType::Kick, "gone", 1),       // no lane has its id: taken by type
-                           track (LaneType::OpenHat, "snare", 2),   // keeps its own type on the Snare lane
-                           track (LaneType::Kick, "kick", 3),       // first holder of the id
-                           track (LaneType::Kick, "kick", 4),       // same id again: dropped
-                           track (LaneType::Perc, "custom", 5) };   // custom lanes have no track
+        project.tracks = { track (LaneType::Kick, "gone", 1), // no lane has its id: taken by type
+                           track (LaneType::OpenHat, "snare", 2), // keeps its own type on the Snare lane
+                           track (LaneType::Kick, "kick", 3), // first holder of the id
+                           track (LaneType::Kick, "kick", 4), // same id again: dropped
+                           track (LaneType::Perc, "custom", 5) }; // custom lanes have no track
         normalisePatternProject (project);
 
         expectRepairedShape (project);
