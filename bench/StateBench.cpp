@@ -21,6 +21,7 @@ namespace dsg
             DenseState()
             {
                 DustgrooveGeneratorAudioProcessor processor;
+                processor.setParameterValue ("bars", 4.0f); // sixteen bars
                 parameterState = processor.parameters.copyState();
             }
 
@@ -107,4 +108,31 @@ namespace dsg
         setSizeCounters (state, block);
     }
     BENCHMARK (BM_StateRestoreDense16Bars)->Unit (benchmark::kMillisecond);
+
+    // What the host waits for: the processor's own save and restore of the dense state (the restore
+    // includes the lane-sample rescan of an empty sample folder).
+    void BM_ProcessorGetStateDense16Bars (benchmark::State& state)
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        const auto block = denseState().save();
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        for (auto _ : state)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            benchmark::DoNotOptimize (saved.getData());
+        }
+    }
+    BENCHMARK (BM_ProcessorGetStateDense16Bars)->Unit (benchmark::kMillisecond);
+
+    void BM_ProcessorSetStateDense16Bars (benchmark::State& state)
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        const auto block = denseState().save();
+
+        for (auto _ : state)
+            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+    BENCHMARK (BM_ProcessorSetStateDense16Bars)->Unit (benchmark::kMillisecond);
 } // namespace dsg
