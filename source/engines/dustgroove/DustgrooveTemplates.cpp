@@ -83,13 +83,21 @@ namespace dsg
                     pool.push_back (index);
         }
 
+        // An empty pool becomes every entry once, in library order.
         template <typename Template>
-        const Template& drawFromPool (const std::vector<Template>& library, Pool pool, RandomSource& rng)
+        Pool withWholeLibraryFallback (const std::vector<Template>& library, Pool pool)
         {
             if (pool.empty())
                 for (size_t i = 0; i < library.size(); ++i)
                     pool.push_back ((int) i);
 
+            return pool;
+        }
+
+        // One uniform index draw picks a place in the pool.
+        template <typename Template>
+        const Template& drawFromPool (const std::vector<Template>& library, const Pool& pool, RandomSource& rng)
+        {
             return library[(size_t) pool[(size_t) rng.nextIndex ((int) pool.size())]];
         }
 
@@ -103,7 +111,7 @@ namespace dsg
                 if ((library[i].substyleMask & bit) != 0)
                     pool.push_back ((int) i);
 
-            return drawFromPool (library, std::move (pool), rng);
+            return drawFromPool (library, withWholeLibraryFallback (library, std::move (pool)), rng);
         }
 
         bool insideWindow (float energy, float minEnergy, float maxEnergy) noexcept
@@ -288,7 +296,7 @@ namespace dsg
         return chooseByMask (dustgrooveGhostKickTemplates(), substyleId, rng);
     }
 
-    const DustgrooveFeelTemplate& chooseDustgrooveFeelTemplate (int substyleId, float energy, RandomSource& rng)
+    std::vector<int> dustgrooveFeelTemplatePool (int substyleId, float energy)
     {
         const auto& library = dustgrooveFeelTemplates();
         const auto e = energy;
@@ -367,7 +375,12 @@ namespace dsg
                 break; // every entry once
         }
 
-        return drawFromPool (library, std::move (pool), rng);
+        return withWholeLibraryFallback (library, std::move (pool));
+    }
+
+    const DustgrooveFeelTemplate& chooseDustgrooveFeelTemplate (int substyleId, float energy, RandomSource& rng)
+    {
+        return drawFromPool (dustgrooveFeelTemplates(), dustgrooveFeelTemplatePool (substyleId, energy), rng);
     }
 
     std::vector<const DustgrooveKickTemplate*> kickTemplateCandidates (int substyleId, float energy, int phraseRole)
@@ -399,7 +412,7 @@ namespace dsg
         return *candidates[(size_t) rng.nextIndex ((int) candidates.size())];
     }
 
-    const DustgrooveHatTemplate& chooseDustgrooveHatTemplate (int substyleId, float energy, int phraseRole, RandomSource& rng)
+    std::vector<int> dustgrooveHatTemplatePool (int substyleId, float energy, int phraseRole)
     {
         const auto& library = dustgrooveHatTemplates();
         const auto e = energy;
@@ -564,6 +577,11 @@ namespace dsg
                     pool.push_back ((int) i);
         }
 
-        return drawFromPool (library, std::move (pool), rng);
+        return withWholeLibraryFallback (library, std::move (pool));
+    }
+
+    const DustgrooveHatTemplate& chooseDustgrooveHatTemplate (int substyleId, float energy, int phraseRole, RandomSource& rng)
+    {
+        return drawFromPool (dustgrooveHatTemplates(), dustgrooveHatTemplatePool (substyleId, energy, phraseRole), rng);
     }
 } // namespace dsg

@@ -100,6 +100,11 @@ namespace dsg
     // 2 variation, 4 support, 8 ending, 1 statement and anything else.
     int phraseRoleBit (int phraseRole) noexcept;
 
+    // The pools of the feel and hat choices: library indices in pool order, an index standing as many
+    // times as its weight. Never empty.
+    std::vector<int> dustgrooveFeelTemplatePool (int substyleId, float energy);
+    std::vector<int> dustgrooveHatTemplatePool (int substyleId, float energy, int phraseRole);
+
     // Each choice builds a small pool of entries and makes one uniform index draw into it.
     const DustgrooveFeelTemplate& chooseDustgrooveFeelTemplate (int substyleId, float energy, RandomSource& rng);
     const DustgroovePercTemplate& chooseDustgroovePercTemplate (int substyleId, RandomSource& rng);
