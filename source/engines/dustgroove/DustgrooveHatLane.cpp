@@ -1,5 +1,5 @@
-#include "engines/dustgroove/DustgrooveEngine.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
+#include "engines/dustgroove/DustgrooveEngine.h"
 #include "engines/dustgroove/DustgrooveTemplates.h"
 
 #include <algorithm>

@@ -16,8 +16,7 @@ namespace dsg
                               if (a.isGhost != b.isGhost)
                                   return ! a.isGhost;
 
-                              return a.velocity > b.velocity;
-                          });
+                              return a.velocity > b.velocity; });
 
         // A repeated step and pitch is dropped even when a note of another pitch stands between the
         // two: the first kept on a step is the non-ghost one, else the loudest.

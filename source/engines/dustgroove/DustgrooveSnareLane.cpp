@@ -88,8 +88,7 @@ namespace dsg
                           {
                               const auto sa = classicGhostScore (a, bars);
                               const auto sb = classicGhostScore (b, bars);
-                              return sa != sb ? sa > sb : a.step < b.step;
-                          });
+                              return sa != sb ? sa > sb : a.step < b.step; });
 
         if (ghosts.size() > keep)
             ghosts.resize (keep);
@@ -104,8 +103,7 @@ namespace dsg
                               if (a.isGhost != b.isGhost)
                                   return ! a.isGhost;
 
-                              return a.velocity > b.velocity;
-                          });
+                              return a.velocity > b.velocity; });
 
         lane.notes = std::move (plain);
     }
