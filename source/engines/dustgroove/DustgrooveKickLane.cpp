@@ -10,11 +10,6 @@ namespace dsg
     {
         constexpr int kickFallbackNote = 36;
 
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         // Keep factor of the optional hits by phrase role.
         float kickRoleKeep (int role) noexcept
         {
@@ -188,7 +183,7 @@ namespace dsg
         for (int b = 0; b < bars; ++b)
         {
             const auto k = stepsPerBar * b;
-            const auto role = b < (int) phrasePlan.size() ? phrasePlan[(size_t) b] : (int) phraseStatement;
+            const auto role = phraseRoleAt (phrasePlan, b);
             const auto ending = role == phraseEnding;
             const auto summary = summarizeKickReferenceBar (styleControls, b);
             const auto roleWeight = phraseRoleWeight (role);

@@ -4,14 +4,6 @@
 
 namespace dsg
 {
-    namespace
-    {
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-    } // namespace
-
     bool activationChance (float p, RandomSource& rng)
     {
         return rng.nextFloat() < clampf (p, 0.02f, 0.98f);

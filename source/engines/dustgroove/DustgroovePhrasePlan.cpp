@@ -7,11 +7,6 @@ namespace dsg
 {
     namespace
     {
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         // Phrase-plan constants A..F of a substyle id.
         struct PhraseConstants
         {
