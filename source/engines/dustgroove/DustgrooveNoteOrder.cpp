@@ -4,20 +4,22 @@
 
 namespace dsg
 {
+    bool dustgrooveNoteOrderLess (const NoteEvent& a, const NoteEvent& b) noexcept
+    {
+        if (a.step != b.step)
+            return a.step < b.step;
+
+        if (a.isGhost != b.isGhost)
+            return ! a.isGhost;
+
+        return a.velocity > b.velocity;
+    }
+
     void sortAndDedupeLaneNotes (std::vector<NoteEvent>& notes)
     {
         // Stable, so notes equal in step, ghost flag and velocity keep their input order and the same
         // note survives on every standard library.
-        std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                          {
-                              if (a.step != b.step)
-                                  return a.step < b.step;
-
-                              if (a.isGhost != b.isGhost)
-                                  return ! a.isGhost;
-
-                              return a.velocity > b.velocity;
-                          });
+        std::stable_sort (notes.begin(), notes.end(), dustgrooveNoteOrderLess);
 
         // A repeated step and pitch is dropped even when a note of another pitch stands between the
         // two: the first kept on a step is the non-ghost one, else the loudest.
