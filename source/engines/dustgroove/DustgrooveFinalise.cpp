@@ -325,7 +325,9 @@ namespace dsg
         const auto bars = std::max (project.settings.bars, 1);
         const auto density = project.settings.densityAmount;
 
-        // 1. Companion lanes go quiet in the bars where the plan switches them off.
+        // 1. Companion lanes go quiet in the bars where the plan switches them off. A locked lane
+        // keeps its notes: the plan changes with every seed, so filtering it would wear the lane
+        // down a little more on every Generate.
         const std::pair<int, DustgrooveLanePredicate> activationFlags[] {
             { LaneType::OpenHat, activatesOpenHat },
             { LaneType::Ride, activatesRide },
@@ -336,7 +338,7 @@ namespace dsg
         };
 
         for (const auto& [laneType, flag] : activationFlags)
-            if (auto* lane = findLaneTrack (project, laneType))
+            if (auto* lane = findLaneTrack (project, laneType); lane != nullptr && ! lane->locked)
                 filterLaneByActivation (*lane, activation, flag);
 
         // 2. Touched lanes are cleaned. A locked lane that shares its type with an unlocked one is

@@ -210,11 +210,6 @@ namespace dsg
         return std::max (0, step / stepsPerBar);
     }
 
-    int finishPosition (int step) noexcept
-    {
-        return ((step % stepsPerBar) + stepsPerBar) % stepsPerBar;
-    }
-
     void setNoteAtStep (LaneTrack& lane, int pitch, int step, int velocity, int microOffset, bool isGhost)
     {
         for (auto& note : lane.notes)
@@ -242,7 +237,7 @@ namespace dsg
 
     int finishPositionScore (int substyleId, int laneType, const NoteEvent& note)
     {
-        const auto p = finishPosition (note.step);
+        const auto p = positionInBar (note.step);
 
         switch (substyleId)
         {
@@ -323,7 +318,7 @@ namespace dsg
     //==============================================================================
     int classicKickScore (const NoteEvent& note)
     {
-        const auto p = finishPosition (note.step);
+        const auto p = positionInBar (note.step);
         return note.velocity + bonusAt (p, positionSet ({ 0 }), 220) + bonusAt (p, positionSet ({ 8, 10 }), 120)
              + bonusAt (p, positionSet ({ 7, 11, 14 }), 80) + bonusAt (p, positionSet ({ 3, 6, 13, 15 }), 45);
     }
@@ -341,7 +336,7 @@ namespace dsg
 
         for (const auto& note : lane.notes)
         {
-            const auto p = finishPosition (note.step);
+            const auto p = positionInBar (note.step);
 
             if (p == 4 || p == 12)
                 continue;
@@ -374,7 +369,7 @@ namespace dsg
         std::vector<NoteEvent> offBackbeats;
 
         for (const auto& note : kickLane.notes)
-            if (finishPosition (note.step) != 4 && finishPosition (note.step) != 12)
+            if (positionInBar (note.step) != 4 && positionInBar (note.step) != 12)
                 offBackbeats.push_back (note);
 
         constexpr int kicksPerBar = 4;
@@ -441,7 +436,7 @@ namespace dsg
             for (auto note : lane.notes)
             {
                 note.microOffset = dustgrooveMicroOffset (substyleId, lane.type, note, swingTicks, seed);
-                const auto p = finishPosition (note.step);
+                const auto p = positionInBar (note.step);
 
                 if (filter->removeAll || ! inPositionSet (filter->keepPositions, p) || (filter->lastBarOnly && finishBar (note.step) != bars - 1))
                     continue;

@@ -21,9 +21,8 @@ namespace dsg
     // hi when v > hi, else lo when v < lo, else v (also when lo > hi).
     int finishClamp (int v, int lo, int hi) noexcept;
 
-    // Bar of a step for the hashes (never below 0) and its position in 0..15.
+    // Bar of a step for the hashes, never below 0.
     int finishBar (int step) noexcept;
-    int finishPosition (int step) noexcept;
 
     // A set of 16th positions as bits, for the position tests of the rules.
     using PositionSet = std::uint32_t;

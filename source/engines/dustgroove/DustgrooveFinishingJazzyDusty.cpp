@@ -73,7 +73,7 @@ namespace dsg
 
             for (auto note : lane.notes)
             {
-                const auto p = finishPosition (note.step);
+                const auto p = positionInBar (note.step);
                 const auto onOffBeat = (p == 6 || p == 14) && run.hash (finishBar (note.step), p, 211) < 0.18f;
 
                 if (p != 4 && p != 12 && ! onOffBeat)
@@ -109,7 +109,7 @@ namespace dsg
 
             for (auto note : lane.notes)
             {
-                const auto p = finishPosition (note.step);
+                const auto p = positionInBar (note.step);
 
                 if (p % 4 == 0)
                     continue;
@@ -161,7 +161,7 @@ namespace dsg
 
             for (auto& note : lane.notes)
             {
-                const auto p = finishPosition (note.step);
+                const auto p = positionInBar (note.step);
                 note.pitch = pitch;
 
                 if (note.isGhost || (p != 4 && p != 12))
@@ -233,7 +233,7 @@ namespace dsg
             auto countInBar = [&lane] (int b, PositionSet positions)
             {
                 return (int) std::count_if (lane.notes.begin(), lane.notes.end(), [b, positions] (const NoteEvent& n)
-                                            { return n.step / stepsPerBar == b && inPositionSet (positions, finishPosition (n.step)); });
+                                            { return n.step / stepsPerBar == b && inPositionSet (positions, positionInBar (n.step)); });
             };
 
             auto fill = [&] (int b, const std::initializer_list<int>& positions, int target, int count)
@@ -272,7 +272,7 @@ namespace dsg
         int dustyVelocity (int laneType, const NoteEvent& note, const DustgrooveSubstyleProfile& profile)
         {
             const auto v = note.velocity;
-            const auto p = finishPosition (note.step);
+            const auto p = positionInBar (note.step);
             const auto backbeat = p == 4 || p == 12;
 
             switch (laneType)
@@ -318,7 +318,7 @@ namespace dsg
             const auto& range = run.profile.kickVelocity;
             auto& notes = lane.notes;
             notes.erase (std::remove_if (notes.begin(), notes.end(), [] (const NoteEvent& n)
-                                         { return finishPosition (n.step) == 4 || finishPosition (n.step) == 12; }),
+                                         { return positionInBar (n.step) == 4 || positionInBar (n.step) == 12; }),
                          notes.end());
 
             for (int b = 0; b < run.bars; ++b)

@@ -311,7 +311,7 @@ namespace dsg
         if (table == nullptr || laneType < 0 || laneType > LaneType::Perc)
             return note.microOffset;
 
-        const auto p = finishPosition (note.step);
+        const auto p = positionInBar (note.step);
         const auto bar = finishBar (note.step);
 
         for (const auto& r : table->rules)

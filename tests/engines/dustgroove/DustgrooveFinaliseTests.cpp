@@ -114,22 +114,27 @@ TEST (DustgrooveFinalise, SparseBarsSilenceTouchedCompanions)
     EXPECT_EQ (project.tracks.back().notes, lockedPerc.notes);
 }
 
-TEST (DustgrooveFinalise, LockedLanesStillYieldToActivationAndCollisions)
+TEST (DustgrooveFinalise, ActivationSkipsLockedLanesAndCollisionsReachThem)
 {
-    auto project = finishProject (classicIndex, 2);
-    auto& openHat = laneIn (project, LaneType::OpenHat);
-    auto& kick = laneIn (project, LaneType::Kick);
-    openHat.locked = kick.locked = true;
-    openHat.notes = { hit (2, 80, 46), hit (20, 80, 46), hit (22, 80, 46) };
-    kick.notes = { hit (0), hit (11), hit (16), hit (22) };
-    laneIn (project, LaneType::Snare).notes = { hit (11, 40, 38, true), hit (22, 100, 38) };
+    for (const auto locked : { false, true })
+    {
+        auto project = finishProject (classicIndex, 2);
+        auto& openHat = laneIn (project, LaneType::OpenHat);
+        auto& kick = laneIn (project, LaneType::Kick);
+        openHat.locked = kick.locked = locked;
+        openHat.notes = { hit (2, 80, 46), hit (20, 80, 46), hit (22, 80, 46) };
+        kick.notes = { hit (0), hit (11), hit (16), hit (22) };
+        laneIn (project, LaneType::Snare).notes = { hit (11, 40, 38, true), hit (22, 100, 38) };
 
-    DustgrooveLaneActivation barOff;
-    finalise (project, {}, {}, { barOff, everyLaneOn() });
+        DustgrooveLaneActivation barOff;
+        finalise (project, {}, {}, { barOff, everyLaneOn() });
 
-    // Bar 0 has no open hat; 22 yields to the snare. Kicks yield to the plain snare only.
-    EXPECT_EQ (stepsOf (openHat.notes), (std::vector<int> { 20 }));
-    EXPECT_EQ (stepsOf (kick.notes), (std::vector<int> { 0, 11, 16 }));
+        // Bar 0 has no open hat, except in a locked lane; 22 yields to the snare either way. Kicks
+        // yield to the plain snare only.
+        const auto expectedOpenHats = locked ? std::vector<int> { 2, 20 } : std::vector<int> { 20 };
+        EXPECT_EQ (stepsOf (openHat.notes), expectedOpenHats);
+        EXPECT_EQ (stepsOf (kick.notes), (std::vector<int> { 0, 11, 16 }));
+    }
 }
 
 TEST (DustgrooveFinalise, HatMinimumAddsOneBarStartPerBarWithoutDoubling)

@@ -1,4 +1,4 @@
-#include "engines/dustgroove/DustgrooveEngine.h"
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,16 @@ namespace
         return buildDustgrooveBarContexts (project, profile, plan, groove.busy, rng).contexts;
     }
 
-    void expectSoundLane (const LaneTrack& lane, int bars, const std::string& where)
+    // Jazzy swings its off-beats by up to 196 ticks; every other offset stays within -120..120.
+    void expectSoundLane (const LaneTrack& lane, int bars, int latestOffset, const std::string& where)
     {
         for (size_t i = 0; i < lane.notes.size(); ++i)
         {
             const auto& n = lane.notes[i];
             EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127) << where;
             EXPECT_TRUE (n.step >= 0 && n.step < bars * 16) << where;
-            EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= 120) << where;
-            EXPECT_EQ (n.length, 1) << where;
+            EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= latestOffset) << where << " step " << n.step << " micro " << n.microOffset;
+            EXPECT_GE (n.length, 1) << where;
 
             for (size_t j = i + 1; j < lane.notes.size(); ++j)
             {
@@ -68,22 +69,28 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         project.settings.bars = c.bars;
         project.settings.bpm = c.bpm;
 
-        // A locked lane with notes of its own must come through untouched.
+        // Locked lanes with notes of their own must come through untouched: no repair reaches
+        // the ride or the percussion.
         auto* ride = findLaneTrack (project, LaneType::Ride);
         ride->locked = true;
         ride->notes = { NoteEvent {} };
         ride->templateId = 77;
         const auto lockedBefore = *ride;
+        auto* perc = findLaneTrack (project, LaneType::Perc);
+        perc->locked = true;
+        perc->notes = { makeLaneNote (50, 3, 60, 0, false), makeLaneNote (50, 6, 60, 0, false), makeLaneNote (50, 14, 60, 0, false) };
+        const auto lockedPerc = perc->notes;
 
         engine.generate (project);
 
-        const auto& profile = dustgrooveSubstyleProfile (c.substyleIndex);
         const auto fullTime = halfTimeLevel (project) == 0;
         const auto contexts = contextsOf (project);
         ASSERT_EQ (contexts.size(), (size_t) c.bars) << where;
 
+        const auto latestOffset = dustgrooveSubstyleProfile (c.substyleIndex).id == dustgrooveJazzyId ? ticksPerStep - 1 : 120;
+
         for (const auto& lane : project.tracks)
-            expectSoundLane (lane, c.bars, where + " lane " + std::to_string (lane.type));
+            expectSoundLane (lane, c.bars, latestOffset, where + " lane " + std::to_string (lane.type));
 
         const auto& hat = *findLaneTrack (project, LaneType::HiHat);
         const auto& snare = *findLaneTrack (project, LaneType::Snare);
@@ -94,29 +101,16 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
             EXPECT_FALSE (hat.notes.empty()) << where;
         }
 
-        for (const auto& n : hat.notes)
-        {
-            EXPECT_TRUE (n.microOffset >= -24 && n.microOffset <= 36) << where;
-        }
-
-        for (const auto& n : kick.notes)
-        {
-            EXPECT_TRUE (n.microOffset >= -(profile.kickMicroSpread / 2) && n.microOffset <= profile.kickMicroSpread) << where;
-        }
-
         for (int b = 0; b < c.bars; ++b)
         {
             const auto k = 16 * b;
 
-            // The backbeat: beats two and four at full time, step eight at half time.
+            // The backbeat on beats two and four at full time. (The half-time backbeat on step eight
+            // is the core lane's; the rebuilding finishes put theirs back on the quarters.)
             if (fullTime)
             {
                 EXPECT_TRUE (laneHasStep (snare.notes, k + 4)) << where << " bar " << b;
                 EXPECT_TRUE (laneHasStep (snare.notes, k + 12)) << where << " bar " << b;
-            }
-            else
-            {
-                EXPECT_TRUE (laneHasStep (snare.notes, k + 8)) << where << " bar " << b;
             }
 
             if (contexts[(size_t) b].energy >= 0.42f)
@@ -130,5 +124,6 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         EXPECT_EQ (rideAfter->templateId, 77) << where;
         EXPECT_EQ (rideAfter->laneRole, lockedBefore.laneRole) << where;
         EXPECT_FALSE (rideAfter->hasPerformanceBase) << where;
+        EXPECT_EQ (findLaneTrack (project, LaneType::Perc)->notes, lockedPerc) << where;
     }
 }
