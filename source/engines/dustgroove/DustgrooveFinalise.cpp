@@ -1,5 +1,6 @@
 #include "engines/dustgroove/DustgrooveEngine.h"
 
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveFinishing.h"
 
 #include <algorithm>
@@ -49,27 +50,45 @@ namespace dsg
         // The most notes a whole lane may keep (the earliest survive).
         int laneWideCap (int laneType, int profileId, int bars, float density)
         {
-            const auto classic = profileId == dustgrooveClassicId;
-            const auto lofiRap = profileId == dustgrooveLofiRapId;
             const auto onePerFourBars = std::max ((bars + 3) / 4, 1);
             const auto twoPerBar = std::max (bars * 2, 1);
             const auto roomy = bars * 12;
 
+            if (profileId == dustgrooveLofiRapId)
+            {
+                switch (laneType)
+                {
+                    case LaneType::OpenHat:
+                        return bars;
+                    case LaneType::ClapGhost:
+                    case LaneType::GhostKick:
+                    case LaneType::Perc:
+                        return twoPerBar;
+                    case LaneType::Kick:
+                        return bars * 4;
+                    case LaneType::Ride:
+                    case LaneType::Cymbal:
+                        return 0;
+                    default:
+                        return roomy;
+                }
+            }
+
+            const auto classic = profileId == dustgrooveClassicId;
+
             switch (laneType)
             {
-                case LaneType::OpenHat:
-                    return lofiRap ? bars : roomy;
                 case LaneType::ClapGhost:
-                    return classic ? onePerFourBars : lofiRap ? twoPerBar : roomy;
+                    return classic ? onePerFourBars : roomy;
                 case LaneType::Kick:
-                    return classic ? bars * 5 : lofiRap ? bars * 4 : roomy;
+                    return classic ? bars * 5 : roomy;
                 case LaneType::GhostKick:
-                    return classic ? onePerFourBars : lofiRap ? twoPerBar : bars * (density < 0.35f ? 2 : 4);
-                case LaneType::Ride:
-                case LaneType::Cymbal:
-                    return lofiRap ? 0 : roomy;
+                    return classic ? onePerFourBars : bars * (density < 0.35f ? 2 : 4);
                 case LaneType::Perc:
-                    return lofiRap ? twoPerBar : bars * (density < 0.35f ? 1 : density > 0.75f ? 5 : 3);
+                    if (density < 0.35f)
+                        return bars;
+
+                    return bars * (density > 0.75f ? 5 : 3);
                 default:
                     return roomy;
             }
@@ -109,7 +128,9 @@ namespace dsg
             // One note per step, the loudest (the earlier one on equal velocities).
             std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
                               { return a.step != b.step ? a.step < b.step : a.velocity > b.velocity; });
-            notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.step == b.step; }), notes.end());
+            notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                                      { return a.step == b.step; }),
+                         notes.end());
 
             std::vector<NoteEvent> kept;
             kept.reserve (notes.size());
@@ -154,7 +175,8 @@ namespace dsg
         template <typename Predicate>
         bool laneHasStepWhere (const LaneTrack* lane, int step, Predicate predicate)
         {
-            return lane != nullptr && std::any_of (lane->notes.begin(), lane->notes.end(), [&] (const NoteEvent& n) { return n.step == step && predicate (n); });
+            return lane != nullptr && std::any_of (lane->notes.begin(), lane->notes.end(), [&] (const NoteEvent& n)
+                                                   { return n.step == step && predicate (n); });
         }
 
         // Open hats yield to any snare or clap; kicks yield to plain snares and claps.
@@ -162,8 +184,10 @@ namespace dsg
         {
             const auto* snare = findLaneTrack (std::as_const (project), LaneType::Snare);
             const auto* clap = findLaneTrack (std::as_const (project), LaneType::ClapGhost);
-            auto any = [] (const NoteEvent&) { return true; };
-            auto plain = [] (const NoteEvent& n) { return ! n.isGhost; };
+            auto any = [] (const NoteEvent&)
+            { return true; };
+            auto plain = [] (const NoteEvent& n)
+            { return ! n.isGhost; };
 
             if (auto* openHat = findLaneTrack (project, LaneType::OpenHat))
             {
@@ -182,15 +206,6 @@ namespace dsg
             }
         }
 
-        NoteEvent repairNote (int pitch, int step, int velocity)
-        {
-            NoteEvent note;
-            note.pitch = pitch;
-            note.step = step;
-            note.velocity = velocity;
-            return note;
-        }
-
         // A thin hi-hat lane gets a minimum pulse: the Classic eighths, or one bar-start hat per bar.
         void topUpHats (PatternProject& project, const DustgrooveSubstyleProfile& profile, int bars)
         {
@@ -199,7 +214,8 @@ namespace dsg
             if (hats == nullptr)
                 return;
 
-            const auto perBar = profile.id == dustgrooveClassicId ? 8 : profile.id == dustgrooveLofiRapId ? 4 : 6;
+            const auto perBar = profile.id == dustgrooveClassicId ? 8 : profile.id == dustgrooveLofiRapId ? 4
+                                                                                                          : 6;
             const auto minimum = (size_t) (perBar * bars);
 
             if (hats->notes.size() >= minimum)
@@ -218,10 +234,11 @@ namespace dsg
                 const auto step = b * stepsPerBar;
 
                 // A bar that already starts with this hat keeps it; a second one would double it.
-                if (laneHasStepWhere (hats, step, [] (const NoteEvent& n) { return n.pitch == pulsePitch; }))
+                if (laneHasStepWhere (hats, step, [] (const NoteEvent& n)
+                                      { return n.pitch == pulsePitch; }))
                     continue;
 
-                hats->notes.push_back (repairNote (pulsePitch, step, profile.hatVelocity.min + 6));
+                hats->notes.push_back (makeLaneNote (pulsePitch, step, profile.hatVelocity.min + 6, 0, false));
             }
         }
 
@@ -242,10 +259,10 @@ namespace dsg
                 const auto two = context.bar * stepsPerBar + 4, four = context.bar * stepsPerBar + 12;
 
                 if (! laneHasStep (snare->notes, two))
-                    snare->notes.push_back (repairNote (backbeatPitch, two, profile.snareVelocity.min + 4));
+                    snare->notes.push_back (makeLaneNote (backbeatPitch, two, profile.snareVelocity.min + 4, 0, false));
 
                 if (! laneHasStep (snare->notes, four))
-                    snare->notes.push_back (repairNote (backbeatPitch, four, profile.snareVelocity.min + 8));
+                    snare->notes.push_back (makeLaneNote (backbeatPitch, four, profile.snareVelocity.min + 8, 0, false));
             }
         }
 
@@ -264,7 +281,7 @@ namespace dsg
                 const auto step = context.bar * stepsPerBar;
 
                 if (context.energy >= strongBar && ! laneHasStep (kick->notes, step))
-                    kick->notes.push_back (repairNote (kickPitch, step, profile.kickVelocity.min + 6));
+                    kick->notes.push_back (makeLaneNote (kickPitch, step, profile.kickVelocity.min + 6, 0, false));
             }
         }
 

@@ -1,5 +1,7 @@
 #include "engines/dustgroove/DustgrooveFinishing.h"
 
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,8 +57,7 @@ namespace dsg
                                   if (a.score != b.score)
                                       return a.score > b.score;
 
-                                  return a.note->step < b.note->step;
-                              });
+                                  return a.note->step < b.note->step; });
 
             const auto count = std::min ((size_t) std::max (0, keep), ranked.size());
 
@@ -225,14 +226,7 @@ namespace dsg
             }
         }
 
-        NoteEvent note;
-        note.pitch = pitch;
-        note.step = step;
-        note.length = 1;
-        note.velocity = velocity;
-        note.microOffset = microOffset;
-        note.isGhost = isGhost;
-        lane.notes.push_back (note);
+        lane.notes.push_back (makeLaneNote (pitch, step, velocity, microOffset, isGhost));
     }
 
     int finishPositionScore (int substyleId, int laneType, const NoteEvent& note)
@@ -260,11 +254,13 @@ namespace dsg
     {
         const auto barCount = std::max (1, bars);
         const auto laneType = lane.type;
+        const auto score = [substyleId, laneType] (const NoteEvent& n)
+        { return finishPositionScore (substyleId, laneType, n); };
         std::vector<NoteEvent> kept;
         kept.reserve (lane.notes.size());
 
         for (int b = 0; b < barCount; ++b)
-            appendStrongestOfBar (lane.notes, b, b == barCount - 1 ? lastBar : perBar, [substyleId, laneType] (const NoteEvent& n) { return finishPositionScore (substyleId, laneType, n); }, kept);
+            appendStrongestOfBar (lane.notes, b, b == barCount - 1 ? lastBar : perBar, score, kept);
 
         lane.notes = std::move (kept);
         sortAndDedupeLaneNotes (lane.notes);
@@ -320,7 +316,7 @@ namespace dsg
     {
         const auto p = positionInBar (note.step);
         return note.velocity + bonusAt (p, positionSet ({ 0 }), 220) + bonusAt (p, positionSet ({ 8, 10 }), 120)
-             + bonusAt (p, positionSet ({ 7, 11, 14 }), 80) + bonusAt (p, positionSet ({ 3, 6, 13, 15 }), 45);
+               + bonusAt (p, positionSet ({ 7, 11, 14 }), 80) + bonusAt (p, positionSet ({ 3, 6, 13, 15 }), 45);
     }
 
     void capClassicSnareGhosts (LaneTrack& snareLane, int bars)
@@ -341,7 +337,8 @@ namespace dsg
             if (p == 4 || p == 12)
                 continue;
 
-            if (snareLane != nullptr && std::any_of (snareLane->notes.begin(), snareLane->notes.end(), [&note] (const NoteEvent& s) { return ! s.isGhost && s.step == note.step; }))
+            if (snareLane != nullptr && std::any_of (snareLane->notes.begin(), snareLane->notes.end(), [&note] (const NoteEvent& s)
+                                                     { return ! s.isGhost && s.step == note.step; }))
                 continue;
 
             rest.push_back (note);
@@ -351,8 +348,7 @@ namespace dsg
                           {
                               const auto sa = classicGhostScore (a, barCount);
                               const auto sb = classicGhostScore (b, barCount);
-                              return sa != sb ? sa > sb : a.step < b.step;
-                          });
+                              return sa != sb ? sa > sb : a.step < b.step; });
 
         const auto keep = (size_t) std::max (1, (barCount + 3) / 4);
 
@@ -399,12 +395,8 @@ namespace dsg
                     continue;
 
                 const auto quarter = f % 4 == 0;
-                NoteEvent note;
-                note.pitch = classicHatPitch;
-                note.step = step;
-                note.velocity = finishClamp (range.min + (quarter ? 22 : 14), range.min, range.max);
-                note.microOffset = quarter ? 0 : offBeatDelay;
-                hatLane.notes.push_back (note);
+                const auto velocity = finishClamp (range.min + (quarter ? 22 : 14), range.min, range.max);
+                hatLane.notes.push_back (makeLaneNote (classicHatPitch, step, velocity, quarter ? 0 : offBeatDelay, false));
             }
         }
 
@@ -426,7 +418,8 @@ namespace dsg
             if (lane.locked || touched.count (lane.type) == 0)
                 continue;
 
-            const auto filter = std::find_if (filters.begin(), filters.end(), [&lane] (const FinishCompanionFilter& f) { return f.laneType == lane.type; });
+            const auto filter = std::find_if (filters.begin(), filters.end(), [&lane] (const FinishCompanionFilter& f)
+                                              { return f.laneType == lane.type; });
 
             if (filter == filters.end())
                 continue;
@@ -458,6 +451,19 @@ namespace dsg
             else
                 keepStrongestPerBar (lane, bars, filter->perBar, filter->lastBar, substyleId);
         }
+    }
+
+    FinishCompanionFilter finishCompanionFilter (int laneType, PositionSet positions, int velocityDrop, int lo, int hi, int perBar, int lastBar)
+    {
+        FinishCompanionFilter filter;
+        filter.laneType = laneType;
+        filter.keepPositions = positions;
+        filter.velocityDrop = velocityDrop;
+        filter.velocityLo = lo;
+        filter.velocityHi = hi;
+        filter.perBar = perBar;
+        filter.lastBar = lastBar;
+        return filter;
     }
 
     LaneTrack* finishMainLane (PatternProject& project, int laneType, const DustgrooveLaneTypes& touched)

@@ -119,6 +119,9 @@ namespace dsg
         int perBar = 0, lastBar = 0;
     };
 
+    // Kept on the positions, re-weighted into lo..hi, capped per bar.
+    FinishCompanionFilter finishCompanionFilter (int laneType, PositionSet positions, int velocityDrop, int lo, int hi, int perBar, int lastBar);
+
     // The companion pass: every unlocked track of a touched type that has a filter in the list.
     void filterFinishCompanions (PatternProject& project,
                                  const std::vector<FinishCompanionFilter>& filters,

@@ -1,5 +1,7 @@
 #include "engines/dustgroove/DustgrooveFinishing.h"
 
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
+
 #include <algorithm>
 
 namespace dsg
@@ -55,7 +57,13 @@ namespace dsg
             {
                 for (const auto f : { 0, 4, 6, 8, 12, 14 })
                 {
-                    const auto add = (f == 4 || f == 12) ? 28 : (f == 6 || f == 14) ? 15 : 22;
+                    auto add = 22; // on 0 and 8
+
+                    if (f == 4 || f == 12)
+                        add = 28;
+                    else if (f == 6 || f == 14)
+                        add = 15;
+
                     const auto step = b * stepsPerBar + f;
                     // The hat plays the ride figure, so it takes the ride's timing.
                     setNoteAtStep (lane, pitch, step, finishClamp (range.min + add, range.min, hi), run.microAt (LaneType::Ride, step, pitch), false);
@@ -80,7 +88,8 @@ namespace dsg
                     continue;
 
                 note.pitch = pitch;
-                note.velocity = finishClamp (p == 4 ? backbeatOne : p == 12 ? backbeatTwo : offBeat, 20, 44);
+                const auto velocity = p == 4 ? backbeatOne : offBeat;
+                note.velocity = finishClamp (p == 12 ? backbeatTwo : velocity, 20, 44);
                 note.isGhost = false;
                 // Cymbals follow the hi-hat timing.
                 note.microOffset = run.microOf (LaneType::HiHat, note);
@@ -197,27 +206,14 @@ namespace dsg
 
         std::vector<FinishCompanionFilter> jazzyCompanionFilters (const DustgrooveSubstyleProfile& p)
         {
-            auto filter = [] (int laneType, PositionSet keep, int drop, int lo, int hi, int perBar, int lastBar)
-            {
-                FinishCompanionFilter f;
-                f.laneType = laneType;
-                f.keepPositions = keep;
-                f.velocityDrop = drop;
-                f.velocityLo = lo;
-                f.velocityHi = hi;
-                f.perBar = perBar;
-                f.lastBar = lastBar;
-                return f;
-            };
-
-            auto claps = filter (LaneType::ClapGhost, everyPosition, 16, p.ghostVelocity.min, std::min (p.clapVelocity.max, 78), 2, 3);
+            auto claps = finishCompanionFilter (LaneType::ClapGhost, everyPosition, 16, p.ghostVelocity.min, std::min (p.clapVelocity.max, 78), 2, 3);
             claps.ghost = FinishCompanionFilter::Ghost::always;
 
             return {
-                filter (LaneType::OpenHat, positionSet ({ 6, 10, 14, 15 }), 10, p.openHatVelocity.min, p.openHatVelocity.max, 1, 2),
+                finishCompanionFilter (LaneType::OpenHat, positionSet ({ 6, 10, 14, 15 }), 10, p.openHatVelocity.min, p.openHatVelocity.max, 1, 2),
                 claps,
-                filter (LaneType::GhostKick, everyPosition, 10, p.ghostVelocity.min, p.ghostVelocity.max, 1, 2),
-                filter (LaneType::Perc, everyPosition, 8, p.percVelocity.min, p.percVelocity.max, 2, 3),
+                finishCompanionFilter (LaneType::GhostKick, everyPosition, 10, p.ghostVelocity.min, p.ghostVelocity.max, 1, 2),
+                finishCompanionFilter (LaneType::Perc, everyPosition, 8, p.percVelocity.min, p.percVelocity.max, 2, 3),
             };
         }
 
@@ -248,12 +244,8 @@ namespace dsg
                     if (laneHasStep (lane.notes, step))
                         continue;
 
-                    NoteEvent note;
-                    note.pitch = pitch;
-                    note.step = step;
-                    note.velocity = finishClamp (range.min + (f % 4 == 0 ? 24 : 16), range.min, range.max);
-                    note.microOffset = run.microOf (LaneType::HiHat, note);
-                    lane.notes.push_back (note);
+                    const auto velocity = finishClamp (range.min + (f % 4 == 0 ? 24 : 16), range.min, range.max);
+                    lane.notes.push_back (makeLaneNote (pitch, step, velocity, run.microAt (LaneType::HiHat, step, pitch), false));
                     ++count;
                 }
             };
@@ -278,7 +270,11 @@ namespace dsg
             switch (laneType)
             {
                 case LaneType::HiHat:
-                    return finishClamp (p % 4 == 0 ? v + 4 : p % 4 == 2 ? v - 2 : v - 8, profile.hatVelocity.min, profile.hatVelocity.max);
+                {
+                    // Quarters up, off-beat eighths a little down, sixteenths well down.
+                    const auto change = p % 4 == 0 ? 4 : (p % 2 == 0 ? -2 : -8);
+                    return finishClamp (v + change, profile.hatVelocity.min, profile.hatVelocity.max);
+                }
                 case LaneType::OpenHat:
                     return finishClamp (v - 4, profile.openHatVelocity.min, profile.openHatVelocity.max);
                 case LaneType::Snare:
@@ -328,12 +324,8 @@ namespace dsg
                 if (laneHasStep (notes, step))
                     continue;
 
-                NoteEvent note;
-                note.pitch = dustyKickPitch;
-                note.step = step;
-                note.velocity = finishClamp (range.min + 10, range.min, range.max);
-                note.microOffset = run.microOf (LaneType::Kick, note);
-                notes.push_back (note);
+                const auto velocity = finishClamp (range.min + 10, range.min, range.max);
+                notes.push_back (makeLaneNote (dustyKickPitch, step, velocity, run.microAt (LaneType::Kick, step, dustyKickPitch), false));
             }
 
             sortAndDedupeLaneNotes (notes);

@@ -54,6 +54,19 @@ namespace dsg
             return bits;
         }
 
+        constexpr auto hat = lanes ({ LaneType::HiHat });
+        constexpr auto openHat = lanes ({ LaneType::OpenHat });
+        constexpr auto snare = lanes ({ LaneType::Snare });
+        constexpr auto clap = lanes ({ LaneType::ClapGhost });
+        constexpr auto kick = lanes ({ LaneType::Kick });
+        constexpr auto ghostKick = lanes ({ LaneType::GhostKick });
+        constexpr auto ride = lanes ({ LaneType::Ride });
+        constexpr auto cymbal = lanes ({ LaneType::Cymbal });
+        constexpr auto perc = lanes ({ LaneType::Perc });
+        constexpr auto snares = snare | clap;
+        constexpr auto openAndPerc = openHat | perc;
+        constexpr auto lastSixteenthsOfBeats = positionSet ({ 3, 7, 11, 15 });
+
         constexpr auto anyPosition = everyPosition;
         constexpr bool plain = true;
         constexpr bool anyNote = false;
@@ -73,12 +86,6 @@ namespace dsg
         const MicroTable& lofiRapTable()
         {
             constexpr int j13 = 0, j7 = 1;
-            const auto hat = lanes ({ LaneType::HiHat });
-            const auto open = lanes ({ LaneType::OpenHat });
-            const auto snares = lanes ({ LaneType::Snare, LaneType::ClapGhost });
-            const auto kick = lanes ({ LaneType::Kick });
-            const auto ghostKick = lanes ({ LaneType::GhostKick });
-            const auto perc = lanes ({ LaneType::Perc });
 
             static const MicroTable table {
                 { { 887, 191, 13 }, { 929, 197, 7 } },
@@ -87,8 +94,8 @@ namespace dsg
                     rule (hat, positionSet ({ 15 }), anyNote, S::none, 0, j13, 6, 2, 30),
                     rule (hat, positionSet ({ 4, 12 }), anyNote, S::none, 0, j7, 2, -2, 12),
                     rule (hat, anyPosition, anyNote, S::none, 0, j7, 0, -5, 10),
-                    rule (open, offEighthPositions, anyNote, S::full, 0, j13, -1, 28, 66),
-                    rule (open, anyPosition, anyNote, S::none, 0, j13, 3, 0, 28),
+                    rule (openHat, offEighthPositions, anyNote, S::full, 0, j13, -1, 28, 66),
+                    rule (openHat, anyPosition, anyNote, S::none, 0, j13, 3, 0, 28),
                     rule (snares, positionSet ({ 4 }), plain, S::none, 0, j7, 11, 10, 26),
                     rule (snares, positionSet ({ 12 }), plain, S::none, 0, j7, 15, 10, 26),
                     rule (snares, positionSet ({ 3, 11, 15 }), anyNote, S::none, 0, j13, -10, -14, 9),
@@ -100,9 +107,9 @@ namespace dsg
                     rule (ghostKick, positionSet ({ 11, 15 }), anyNote, S::none, 0, j13, -10, -14, 8),
                     rule (ghostKick, anyPosition, anyNote, S::none, 0, j13, -3, -8, 14),
                     rule (perc, offEighthPositions, anyNote, S::full, 0, j13, -6, 22, 60),
-                    rule (perc, positionSet ({ 3, 7, 11, 15 }), anyNote, S::none, 0, j13, -8, -12, 13),
+                    rule (perc, lastSixteenthsOfBeats, anyNote, S::none, 0, j13, -8, -12, 13),
                     rule (perc, anyPosition, anyNote, S::none, 0, j13, -1, -6, 20),
-                    keepRule (lanes ({ LaneType::Ride, LaneType::Cymbal })),
+                    keepRule (ride | cymbal),
                 }
             };
 
@@ -112,12 +119,6 @@ namespace dsg
         const MicroTable& russianUndergroundTable()
         {
             constexpr int j9 = 0, j5 = 1;
-            const auto hat = lanes ({ LaneType::HiHat });
-            const auto openAndPerc = lanes ({ LaneType::OpenHat, LaneType::Perc });
-            const auto snares = lanes ({ LaneType::Snare, LaneType::ClapGhost });
-            const auto kick = lanes ({ LaneType::Kick });
-            const auto ghostKick = lanes ({ LaneType::GhostKick });
-            const auto oddQuarterAfter = positionSet ({ 3, 7, 11, 15 });
 
             static const MicroTable table {
                 { { 701, 131, 9 }, { 743, 137, 5 } },
@@ -126,7 +127,7 @@ namespace dsg
                     rule (hat, positionSet ({ 4, 12 }), anyNote, S::none, 0, j5, 3, -1, 11),
                     rule (hat, anyPosition, anyNote, S::none, 0, j5, 0, -3, 8),
                     rule (openAndPerc, offEighthPositions, anyNote, S::full, 0, j9, -4, 22, 52),
-                    rule (openAndPerc, oddQuarterAfter, anyNote, S::none, 0, j9, -6, -10, 12),
+                    rule (openAndPerc, lastSixteenthsOfBeats, anyNote, S::none, 0, j9, -6, -10, 12),
                     rule (openAndPerc, anyPosition, anyNote, S::none, 0, j9, 0, -4, 18),
                     rule (snares, positionSet ({ 4 }), plain, S::none, 0, j5, 12, 10, 24),
                     rule (snares, positionSet ({ 12 }), plain, S::none, 0, j5, 15, 10, 24),
@@ -135,9 +136,9 @@ namespace dsg
                     rule (kick, positionSet ({ 0 }), anyNote, S::none, 0, j5, -3, -6, 5),
                     rule (kick, positionSet ({ 8, 10, 11, 14, 15 }), anyNote, S::none, 0, j9, 1, -3, 17),
                     rule (kick, anyPosition, anyNote, S::none, 0, j9, -2, -7, 12),
-                    rule (ghostKick, oddQuarterAfter, anyNote, S::none, 0, j9, -8, -12, 8),
+                    rule (ghostKick, lastSixteenthsOfBeats, anyNote, S::none, 0, j9, -8, -12, 8),
                     rule (ghostKick, anyPosition, anyNote, S::none, 0, j9, -1, -8, 12),
-                    keepRule (lanes ({ LaneType::Ride, LaneType::Cymbal })),
+                    keepRule (ride | cymbal),
                 }
             };
 
@@ -147,10 +148,6 @@ namespace dsg
         const MicroTable& goldTable()
         {
             constexpr int j7 = 0, j5 = 1;
-            const auto hat = lanes ({ LaneType::HiHat });
-            const auto openAndPerc = lanes ({ LaneType::OpenHat, LaneType::Perc });
-            const auto snares = lanes ({ LaneType::Snare, LaneType::ClapGhost });
-            const auto kick = lanes ({ LaneType::Kick });
 
             static const MicroTable table {
                 { { 313, 97, 7 }, { 337, 101, 5 } },
@@ -166,7 +163,7 @@ namespace dsg
                     rule (kick, positionSet ({ 0, 8 }), anyNote, S::none, 0, j5, -3, -6, 6),
                     rule (kick, positionSet ({ 10, 11, 14, 15 }), anyNote, S::none, 0, j7, 3, -2, 18),
                     rule (kick, anyPosition, anyNote, S::none, 0, j7, -1, -8, 12),
-                    keepRule (lanes ({ LaneType::GhostKick, LaneType::Ride, LaneType::Cymbal })),
+                    keepRule (ghostKick | ride | cymbal),
                 }
             };
 
@@ -176,15 +173,6 @@ namespace dsg
         const MicroTable& jazzyTable()
         {
             constexpr int j9 = 0, j5 = 1;
-            const auto oddQuarterAfter = positionSet ({ 3, 7, 11, 15 });
-            const auto hat = lanes ({ LaneType::HiHat });
-            const auto open = lanes ({ LaneType::OpenHat });
-            const auto snare = lanes ({ LaneType::Snare });
-            const auto clap = lanes ({ LaneType::ClapGhost });
-            const auto kick = lanes ({ LaneType::Kick });
-            const auto ghostKick = lanes ({ LaneType::GhostKick });
-            const auto ride = lanes ({ LaneType::Ride });
-            const auto perc = lanes ({ LaneType::Perc });
 
             static const MicroTable table {
                 { { 97, 214, 9 }, { 97, 240, 5 } },
@@ -192,11 +180,11 @@ namespace dsg
                     rule (hat, positionSet ({ 4, 12 }), anyNote, S::none, 0, j5, 3, -1, 12),
                     rule (hat, offEighthPositions, anyNote, S::full, 0, j9, -4, 92, 184),
                     rule (hat, anyPosition, anyNote, S::none, 0, j9, 4, -4, 28),
-                    rule (open, offEighthPositions, anyNote, S::full, 0, j9, 2, 104, 196),
-                    rule (open, anyPosition, anyNote, S::none, 0, j9, 14, 4, 48),
+                    rule (openHat, offEighthPositions, anyNote, S::full, 0, j9, 2, 104, 196),
+                    rule (openHat, anyPosition, anyNote, S::none, 0, j9, 14, 4, 48),
                     rule (snare, positionSet ({ 4, 12 }), plain, S::none, 0, j5, 5, 2, 14),
                     rule (snare, offEighthPositions, anyNote, S::full, 0, j9, -14, 82, 174),
-                    rule (snare, oddQuarterAfter, anyNote, S::none, 0, j9, -8, -14, 10),
+                    rule (snare, lastSixteenthsOfBeats, anyNote, S::none, 0, j9, -8, -14, 10),
                     rule (snare, anyPosition, anyNote, S::none, 0, j9, 6, -6, 34),
                     rule (clap, positionSet ({ 12 }), anyNote, S::none, 0, j5, 7, 3, 16),
                     rule (clap, offEighthPositions, anyNote, S::full, 0, j9, -10, 88, 178),
@@ -210,9 +198,9 @@ namespace dsg
                     rule (ride, offEighthPositions, anyNote, S::full, 0, j9, -4, 96, 188),
                     rule (ride, anyPosition, anyNote, S::half, 0, j9, -4, 32, 96),
                     rule (perc, offEighthPositions, anyNote, S::full, 0, j9, -10, 84, 178),
-                    rule (perc, oddQuarterAfter, anyNote, S::none, 0, j9, -6, -12, 18),
+                    rule (perc, lastSixteenthsOfBeats, anyNote, S::none, 0, j9, -6, -12, 18),
                     rule (perc, anyPosition, anyNote, S::none, 0, j9, 8, -4, 42),
-                    keepRule (lanes ({ LaneType::Cymbal })),
+                    keepRule (cymbal),
                 }
             };
 
@@ -222,15 +210,6 @@ namespace dsg
         const MicroTable& dustyTable()
         {
             constexpr int j5 = 0, j7 = 1;
-            const auto oddQuarterAfter = positionSet ({ 3, 7, 11, 15 });
-            const auto hat = lanes ({ LaneType::HiHat });
-            const auto open = lanes ({ LaneType::OpenHat });
-            const auto snare = lanes ({ LaneType::Snare });
-            const auto clap = lanes ({ LaneType::ClapGhost });
-            const auto kick = lanes ({ LaneType::Kick });
-            const auto ghostKick = lanes ({ LaneType::GhostKick });
-            const auto ride = lanes ({ LaneType::Ride });
-            const auto perc = lanes ({ LaneType::Perc });
 
             static const MicroTable table {
                 { { 0, 29, 5 }, { 0, 11, 7 } },
@@ -238,9 +217,9 @@ namespace dsg
                     rule (hat, quarterPositions, anyNote, S::none, 0, j5, 3, 0, 12),
                     rule (hat, offEighthPositions, anyNote, S::full, 0, j7, -3, 28, 52),
                     rule (hat, positionSet ({ 1, 5, 9, 13 }), anyNote, S::half, 0, j7, -11, 0, 20),
-                    rule (hat, oddQuarterAfter, anyNote, S::half, 0, j7, 2, 10, 32),
-                    rule (open, offEighthPositions, anyNote, S::full, 0, j7, 1, 32, 58),
-                    rule (open, anyPosition, anyNote, S::half, 0, j7, 5, 14, 36),
+                    rule (hat, lastSixteenthsOfBeats, anyNote, S::half, 0, j7, 2, 10, 32),
+                    rule (openHat, offEighthPositions, anyNote, S::full, 0, j7, 1, 32, 58),
+                    rule (openHat, anyPosition, anyNote, S::half, 0, j7, 5, 14, 36),
                     rule (snare, positionSet ({ 4 }), plain, S::scaled, 0.34f, j5, -2, 8, 20),
                     rule (snare, positionSet ({ 12 }), plain, S::scaled, 0.30f, j5, -2, 8, 20),
                     rule (snare, anyPosition, anyNote, S::scaled, 0.2f, j7, -3, -4, 16),
@@ -249,17 +228,17 @@ namespace dsg
                     rule (kick, positionSet ({ 0 }), anyNote, S::none, 0, j5, -2, -3, 4),
                     rule (kick, positionSet ({ 8 }), anyNote, S::none, 0, j5, 0, -1, 8),
                     rule (kick, offEighthPositions, anyNote, S::scaled, 0.56f, j7, -3, 14, 34),
-                    rule (kick, oddQuarterAfter, anyNote, S::none, 0, j7, -6, -10, 8),
+                    rule (kick, lastSixteenthsOfBeats, anyNote, S::none, 0, j7, -6, -10, 8),
                     rule (kick, anyPosition, anyNote, S::third, 0, j7, -3, -4, 22),
-                    rule (ghostKick, oddQuarterAfter, anyNote, S::none, 0, j7, -8, -12, 8),
+                    rule (ghostKick, lastSixteenthsOfBeats, anyNote, S::none, 0, j7, -8, -12, 8),
                     rule (ghostKick, anyPosition, anyNote, S::third, 0, j7, -3, -4, 18),
                     rule (ride, quarterPositions, anyNote, S::none, 0, j5, 5, 2, 15),
                     rule (ride, offEighthPositions, anyNote, S::full, 0, j7, -1, 30, 56),
                     rule (ride, anyPosition, anyNote, S::half, 0, j7, 3, 12, 34),
                     rule (perc, offEighthPositions, anyNote, S::full, 0, j5, -2, 28, 54),
-                    rule (perc, oddQuarterAfter, anyNote, S::half, 0, j7, 2, 10, 34),
+                    rule (perc, lastSixteenthsOfBeats, anyNote, S::half, 0, j7, 2, 10, 34),
                     rule (perc, anyPosition, anyNote, S::none, 0, j7, 4, -2, 22),
-                    keepRule (lanes ({ LaneType::Cymbal })),
+                    keepRule (cymbal),
                 }
             };
 

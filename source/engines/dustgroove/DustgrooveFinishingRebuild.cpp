@@ -217,7 +217,8 @@ namespace dsg
                 if (! (u < s.ghostChance || (run.isLastBar (b) && u < s.ghostChanceInLastBar)))
                     continue;
 
-                const auto choice = std::find_if (s.positions.begin(), s.positions.end(), [u] (const GhostChoice& c) { return u < c.below; });
+                const auto choice = std::find_if (s.positions.begin(), s.positions.end(), [u] (const GhostChoice& c)
+                                                  { return u < c.below; });
                 const auto g = choice != s.positions.end() ? choice->position : s.positions.back().position;
                 const auto jitter = (int) (unitHash (run.seed, b, g, s.ghostJitterSalt) * (float) s.ghostJitterSpan);
                 run.place (lane, pitch, b * stepsPerBar + g, finishClamp (ghost.min + s.ghostAdd + jitter, ghost.min, ghost.max), true, snareSwing);
@@ -281,20 +282,6 @@ namespace dsg
             return filter;
         }
 
-        // Kept on the positions, re-weighted into lo..hi, capped per bar.
-        FinishCompanionFilter keepOn (int laneType, PositionSet positions, int velocityDrop, int lo, int hi, int perBar, int lastBar)
-        {
-            FinishCompanionFilter filter;
-            filter.laneType = laneType;
-            filter.keepPositions = positions;
-            filter.velocityDrop = velocityDrop;
-            filter.velocityLo = lo;
-            filter.velocityHi = hi;
-            filter.perBar = perBar;
-            filter.lastBar = lastBar;
-            return filter;
-        }
-
         FinishCompanionFilter inLastBarOnly (FinishCompanionFilter filter)
         {
             filter.lastBarOnly = true;
@@ -348,10 +335,10 @@ namespace dsg
                 { 9, 4, 895, 0.22f, 0.54f, { { 0.30f, 11 }, { 0.48f, 3 }, { 2.0f, 15 } }, 4, 897, 7, 5, { 3, 3 } },
                 false,
                 {
-                    inLastBarOnly (keepOn (LaneType::OpenHat, positionSet ({ 14, 15 }), 22, p.openHatVelocity.min, p.openHatVelocity.max, 0, 1)),
-                    inLastBarOnly (ghostOffBackbeat (keepOn (LaneType::ClapGhost, positionSet ({ 12, 15 }), 28, p.ghostVelocity.min, std::min (p.clapVelocity.max, 66), 0, 1))),
-                    inLastBarOnly (keepOn (LaneType::GhostKick, positionSet ({ 11, 15 }), 18, p.ghostVelocity.min, p.ghostVelocity.max, 0, 1)),
-                    keepOn (LaneType::Perc, positionSet ({ 3, 7, 11, 14, 15 }), 18, p.percVelocity.min, p.percVelocity.max, 1, 2),
+                    inLastBarOnly (finishCompanionFilter (LaneType::OpenHat, positionSet ({ 14, 15 }), 22, p.openHatVelocity.min, p.openHatVelocity.max, 0, 1)),
+                    inLastBarOnly (ghostOffBackbeat (finishCompanionFilter (LaneType::ClapGhost, positionSet ({ 12, 15 }), 28, p.ghostVelocity.min, std::min (p.clapVelocity.max, 66), 0, 1))),
+                    inLastBarOnly (finishCompanionFilter (LaneType::GhostKick, positionSet ({ 11, 15 }), 18, p.ghostVelocity.min, p.ghostVelocity.max, 0, 1)),
+                    finishCompanionFilter (LaneType::Perc, positionSet ({ 3, 7, 11, 14, 15 }), 18, p.percVelocity.min, p.percVelocity.max, 1, 2),
                     removeEverything (LaneType::Ride),
                     removeEverything (LaneType::Cymbal),
                 },
@@ -368,9 +355,9 @@ namespace dsg
                 false,
                 {
                     removeEverything (LaneType::OpenHat),
-                    ghostOffBackbeat (keepOn (LaneType::ClapGhost, positionSet ({ 11, 12, 15 }), 24, p.ghostVelocity.min, std::min (p.clapVelocity.max, 74), 0, 1)),
-                    keepOn (LaneType::GhostKick, positionSet ({ 3, 7, 11, 15 }), 14, p.ghostVelocity.min, p.ghostVelocity.max, 0, 1),
-                    keepOn (LaneType::Perc, positionSet ({ 3, 7, 11, 14, 15 }), 18, p.percVelocity.min, p.percVelocity.max, 1, 2),
+                    ghostOffBackbeat (finishCompanionFilter (LaneType::ClapGhost, positionSet ({ 11, 12, 15 }), 24, p.ghostVelocity.min, std::min (p.clapVelocity.max, 74), 0, 1)),
+                    finishCompanionFilter (LaneType::GhostKick, positionSet ({ 3, 7, 11, 15 }), 14, p.ghostVelocity.min, p.ghostVelocity.max, 0, 1),
+                    finishCompanionFilter (LaneType::Perc, positionSet ({ 3, 7, 11, 14, 15 }), 18, p.percVelocity.min, p.percVelocity.max, 1, 2),
                     removeEverything (LaneType::Ride),
                     removeEverything (LaneType::Cymbal),
                 },
@@ -388,9 +375,9 @@ namespace dsg
                 { 11, 5, 541, 0.78f, 2.0f, { { 0.34f, 11 }, { 0.58f, 3 }, { 0.78f, 10 }, { 2.0f, 14 } }, 7, 547, 9, -1, { 3, 4 } },
                 true,
                 {
-                    keepOn (LaneType::OpenHat, positionSet ({ 14, 15 }), 12, p.openHatVelocity.min, p.openHatVelocity.max, 0, 1),
-                    keepOn (LaneType::GhostKick, everyPosition, 12, p.ghostVelocity.min, p.ghostVelocity.max, 1, 1),
-                    keepOn (LaneType::Perc, positionSet ({ 3, 7, 11, 14 }), 10, p.percVelocity.min, p.percVelocity.max, 1, 2),
+                    finishCompanionFilter (LaneType::OpenHat, positionSet ({ 14, 15 }), 12, p.openHatVelocity.min, p.openHatVelocity.max, 0, 1),
+                    finishCompanionFilter (LaneType::GhostKick, everyPosition, 12, p.ghostVelocity.min, p.ghostVelocity.max, 1, 1),
+                    finishCompanionFilter (LaneType::Perc, positionSet ({ 3, 7, 11, 14 }), 10, p.percVelocity.min, p.percVelocity.max, 1, 2),
                     removeEverything (LaneType::Ride),
                     removeEverything (LaneType::Cymbal),
                 },

@@ -96,7 +96,8 @@ TEST (DustgrooveFinalise, SparseBarsSilenceTouchedCompanions)
     const std::vector<DustgrooveBarContext> contexts { barContext (0, false, 0.3f, true), ending };
 
     // The open hat sits off the clap's steps, which it would yield to.
-    const auto lastStepOf = [] (int type) { return type == LaneType::OpenHat ? 21 : 22; };
+    const auto lastStepOf = [] (int type)
+    { return type == LaneType::OpenHat ? 21 : 22; };
 
     for (const auto type : { LaneType::OpenHat, LaneType::ClapGhost, LaneType::GhostKick, LaneType::Ride, LaneType::Cymbal, LaneType::Perc })
         laneIn (project, type).notes = { hit (6, 40, 40), hit (lastStepOf (type), 40, 40) };

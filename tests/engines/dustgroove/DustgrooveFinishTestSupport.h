@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveFinishing.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ namespace dsg::finishtest
 
     inline NoteEvent hit (int step, int velocity = 100, int pitch = 36, bool ghost = false, int microOffset = 0)
     {
-        NoteEvent n;
-        n.step = step;
-        n.velocity = velocity;
-        n.pitch = pitch;
-        n.isGhost = ghost;
-        n.microOffset = microOffset;
-        return n;
+        return makeLaneNote (pitch, step, velocity, microOffset, ghost);
     }
 
     inline LaneTrack laneOf (int laneType, std::vector<NoteEvent> notes = {})

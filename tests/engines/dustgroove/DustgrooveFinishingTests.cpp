@@ -231,11 +231,13 @@ TEST (DustgrooveFinishing, ClassicGhostCapGrowsWithThePatternLength)
 
         capClassicSnareGhosts (snare, c.bars);
 
-        const auto ghosts = (size_t) std::count_if (snare.notes.begin(), snare.notes.end(), [] (const NoteEvent& n) { return n.isGhost; });
+        const auto ghosts = (size_t) std::count_if (snare.notes.begin(), snare.notes.end(), [] (const NoteEvent& n)
+                                                    { return n.isGhost; });
         EXPECT_EQ (ghosts, c.ghosts) << c.bars;
         EXPECT_EQ (snare.notes.size() - ghosts, (size_t) c.bars);
         // The last bar's bonus ranks its ghost on 11 first.
-        EXPECT_TRUE (std::any_of (snare.notes.begin(), snare.notes.end(), [&c] (const NoteEvent& n) { return n.isGhost && n.step == (c.bars - 1) * stepsPerBar + 11; }));
+        EXPECT_TRUE (std::any_of (snare.notes.begin(), snare.notes.end(), [&c] (const NoteEvent& n)
+                                  { return n.isGhost && n.step == (c.bars - 1) * stepsPerBar + 11; }));
     }
 }
 

@@ -16,7 +16,8 @@ namespace
 
     const NoteEvent& noteAt (const std::vector<NoteEvent>& notes, int step)
     {
-        const auto found = std::find_if (notes.begin(), notes.end(), [step] (const NoteEvent& n) { return n.step == step; });
+        const auto found = std::find_if (notes.begin(), notes.end(), [step] (const NoteEvent& n)
+                                         { return n.step == step; });
         EXPECT_NE (found, notes.end()) << step;
         return *found;
     }
@@ -39,7 +40,8 @@ TEST (DustgrooveJazzyDusty, JazzyHatPlaysTheRideFigureAndTheRideGoesQuiet)
     for (const auto& n : hats)
     {
         const auto p = n.step % 16;
-        EXPECT_EQ (n.velocity, 54 + ((p == 0 || p == 8) ? 22 : (p == 4 || p == 12) ? 28 : 15));
+        EXPECT_EQ (n.velocity, 54 + ((p == 0 || p == 8) ? 22 : (p == 4 || p == 12) ? 28
+                                                                                   : 15));
         EXPECT_EQ (n.microOffset, dustgrooveMicroOffset (dustgrooveJazzyId, LaneType::Ride, hit (n.step, 1, 42), 147, 7));
     }
 
@@ -147,7 +149,8 @@ TEST (DustgrooveJazzyDusty, JazzyCompanionsAreFilteredAndCapped)
     // Every clap becomes a ghost; three kept in the last bar (6 +120, 3 +80, and 12 on velocity).
     const auto& claps = laneIn (project, LaneType::ClapGhost).notes;
     EXPECT_EQ (stepsOf (claps), (std::vector<int> { 3, 6, 12 }));
-    EXPECT_TRUE (std::all_of (claps.begin(), claps.end(), [] (const NoteEvent& n) { return n.isGhost; }));
+    EXPECT_TRUE (std::all_of (claps.begin(), claps.end(), [] (const NoteEvent& n)
+                              { return n.isGhost; }));
 }
 
 TEST (DustgrooveJazzyDusty, DustyHatFillReachesThreeOffBeatsThenSixEighths)

@@ -18,7 +18,8 @@ namespace
 
     const NoteEvent* noteAt (const LaneTrack& lane, int step)
     {
-        const auto found = std::find_if (lane.notes.begin(), lane.notes.end(), [step] (const NoteEvent& n) { return n.step == step; });
+        const auto found = std::find_if (lane.notes.begin(), lane.notes.end(), [step] (const NoteEvent& n)
+                                         { return n.step == step; });
         return found != lane.notes.end() ? &*found : nullptr;
     }
 } // namespace
@@ -39,7 +40,8 @@ TEST (DustgrooveRebuildShapers, LofiRapFallbackGhostLandsOnStep59)
         // Every note carries the Snare lane note whatever the lane held; LofiRap snares run 78..108.
         EXPECT_EQ (n.pitch, 38);
         EXPECT_EQ (n.isGhost, n.step == 59);
-        EXPECT_EQ (n.velocity, n.step == 59 ? 24 + 5 : n.step % 16 == 4 ? 78 + 9 : 78 + 13);
+        EXPECT_EQ (n.velocity, n.step == 59 ? 24 + 5 : n.step % 16 == 4 ? 78 + 9
+                                                                        : 78 + 13);
         EXPECT_TRUE (n.step == 59 ? (n.microOffset >= -14 && n.microOffset <= 9) : (n.microOffset >= 10 && n.microOffset <= 26));
     }
 }
@@ -106,7 +108,10 @@ TEST (DustgrooveRebuildShapers, LofiRapHatsAndKicksFollowTheirRowTables)
         for (const auto& n : hats.notes)
         {
             const auto p = n.step % 16;
-            const auto base = (p == 0 || p == 8) ? 18 : (p == 4 || p == 12) ? 15 : p % 4 == 2 ? 9 : p == 15 ? 7 : 5;
+            const auto base = (p == 0 || p == 8) ? 18 : (p == 4 || p == 12) ? 15
+                                                    : p % 4 == 2            ? 9
+                                                    : p == 15               ? 7
+                                                                            : 5;
             const auto jitter = n.velocity - hatRange.min - base;
             EXPECT_TRUE (jitter >= 0 && jitter <= (p == 15 ? 0 : 4)) << seed << " " << n.step;
             EXPECT_EQ (n.pitch, 42);
