@@ -240,13 +240,17 @@ namespace dsg
         const std::optional<std::vector<int>> hatOnsets = collectSelectedHatOnsetTicks (project, options, bars, skipMuted, soloOnly);
         const auto anySolo = anyTrackSoloed (project);
 
+        // Lanes that share the sequence keep their notes' own pitches so they stay apart; a sequence of
+        // one lane type uses the note numbers of the one-lane-per-track file.
+        const auto numbers = options.singleTrack ? NoteNumbers::oneLanePerTrack : NoteNumbers::ownPitch;
+
         std::vector<NoteSpan> spans;
         for (const auto& track : project.tracks)
         {
             if (! isSelected (track, options, skipMuted, soloOnly, anySolo))
                 continue;
 
-            const auto lane = laneNoteSpans (track, bars, isHatLane (track.type) ? hatOnsets : std::nullopt, NoteNumbers::ownPitch);
+            const auto lane = laneNoteSpans (track, bars, isHatLane (track.type) ? hatOnsets : std::nullopt, numbers);
             spans.insert (spans.end(), lane.begin(), lane.end());
         }
 

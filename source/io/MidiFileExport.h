@@ -28,9 +28,10 @@ namespace dsg
     // The same over the hat lanes that buildMergedMidiSequence selects with these arguments.
     std::vector<int> collectSelectedHatOnsetTicks (const PatternProject& project, MidiExportOptions options, int bars, bool skipMuted, bool soloOnly);
 
-    // The selected lanes in one sequence on channel 1. Each note keeps its own pitch (0 takes the lane's
-    // default note), so lanes stay apart; a note of one pitch ends where the next note of that pitch
-    // starts, so every note-on is paired with a note-off at least one tick later.
+    // The selected lanes in one sequence on channel 1. When the selection spans lanes, each note keeps
+    // its own pitch (0 takes the lane's default note), so lanes stay apart; a single lane type uses the
+    // note numbers of the one-lane-per-track file. A note of one pitch ends where the next note of that
+    // pitch starts, so every note-on is paired with a note-off at least one tick later.
     juce::MidiMessageSequence buildMergedMidiSequence (const PatternProject& project, MidiExportOptions options, bool skipMuted, bool soloOnly);
 
     // The whole pattern as a format-1 file with one named track per lane type. False when the file

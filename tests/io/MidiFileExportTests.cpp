@@ -264,7 +264,8 @@ namespace dsg
         ASSERT_TRUE (midi.readFrom (in));
         ASSERT_EQ (midi.getNumTracks(), 1);
         EXPECT_FALSE (midi.getTrack (0)->getEventPointer (0)->message.isTrackNameEvent());
-        EXPECT_EQ (playedNotes (*midi.getTrack (0)), (std::vector<PlayedNote> { { 36, 0, 240, 100 } }));
+        // One lane type: the note numbers of the one-lane-per-track file (60 for a drum lane).
+        EXPECT_EQ (playedNotes (*midi.getTrack (0)), (std::vector<PlayedNote> { { 60, 0, 240, 100 } }));
 
         ASSERT_TRUE (exportSequenceMidi (project, file, { LaneType::Ride, true }));
         juce::FileInputStream emptyIn (file);
