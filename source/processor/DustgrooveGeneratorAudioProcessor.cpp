@@ -76,6 +76,14 @@ namespace dsg
             return false;
         }
 
+        // An 808 line follows its drum notes whenever it has any.
+        void follow808LinesFromDrumNotes (PatternProject& project)
+        {
+            for (auto& track : project.tracks)
+                if (track.type == LaneType::Sub808 && ! track.notes.empty())
+                    track.sub808Notes = toSub808Notes (track.notes);
+        }
+
         const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType) noexcept
         {
             for (const auto& track : project.tracks)
@@ -351,11 +359,13 @@ namespace dsg
         PatternProject before;
         HostPositionSnapshot host;
         SampleGuidance guidance;
+        double sampleRate = 0.0;
         {
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             before = project;
             host = hostPosition;
             guidance = sampleGuidance;
+            sampleRate = currentSampleRate;
         }
 
         auto settings = readSettingsSnapshot (host);
@@ -392,6 +402,8 @@ namespace dsg
         if (action == GenerationAction::generate && ! anyTrackHasLaneSamples (work, sampleBank))
             rescan = sampleOperations.prepareRescan (work.settings.genre);
 
+        auto playback = preparePlayback (work, sampleRate);
+
         {
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             std::swap (project, work);
@@ -404,10 +416,11 @@ namespace dsg
                 rotateLaneSamples (before, project, sampleBank);
             }
 
-            rebuildPlaybackEvents();
+            installPlayback (playback);
         }
 
-        // The replaced project and any retired sample buffers are freed here, after unlocking.
+        // The replaced project, the old playback forms and any retired sample buffers are freed here,
+        // after unlocking.
     }
 
     void DustgrooveGeneratorAudioProcessor::runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType)
@@ -467,10 +480,12 @@ namespace dsg
 
         PatternProject before;
         HostPositionSnapshot host;
+        double sampleRate = 0.0;
         {
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             before = project;
             host = hostPosition;
+            sampleRate = currentSampleRate;
         }
 
         auto work = before;
@@ -503,10 +518,11 @@ namespace dsg
 
         // A failed apply still keeps the new settings, bar count and engine pattern; the playback is
         // rebuilt in both cases so that what plays is what the project holds.
+        auto playback = preparePlayback (work, sampleRate);
         {
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             std::swap (project, work);
-            rebuildPlaybackEvents();
+            installPlayback (playback);
         }
 
         return applied;
@@ -683,12 +699,35 @@ namespace dsg
     }
 
     //==============================================================================
+    DustgrooveGeneratorAudioProcessor::PreparedPlayback DustgrooveGeneratorAudioProcessor::preparePlayback (PatternProject& target, double sampleRate)
+    {
+        follow808LinesFromDrumNotes (target);
+
+        PreparedPlayback prepared;
+        prepared.sampleRate = sampleRate;
+        const auto merged = buildMergedMidiSequence (target, MidiExportOptions {}, true, true);
+        buildMidiOutSequence (merged, target.settings.bpm, sampleRate, prepared.midiOut, prepared.midiOutTicks);
+        buildPlaybackEvents (target, sampleRate, prepared.events);
+        return prepared;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::installPlayback (PreparedPlayback& prepared)
+    {
+        if (prepared.sampleRate != currentSampleRate)
+        {
+            rebuildPlaybackEvents();
+            return;
+        }
+
+        midiOutSequence.swapWith (prepared.midiOut);
+        std::swap (midiOutTicks, prepared.midiOutTicks);
+        std::swap (playbackEvents, prepared.events);
+        ++playbackVersion;
+    }
+
     void DustgrooveGeneratorAudioProcessor::rebuildPlaybackEvents()
     {
-        // An 808 line follows its drum notes whenever it has any.
-        for (auto& track : project.tracks)
-            if (track.type == LaneType::Sub808 && ! track.notes.empty())
-                track.sub808Notes = toSub808Notes (track.notes);
+        follow808LinesFromDrumNotes (project);
 
         const auto merged = buildMergedMidiSequence (project, MidiExportOptions {}, true, true);
         buildMidiOutSequence (merged, project.settings.bpm, currentSampleRate, midiOutSequence, midiOutTicks);

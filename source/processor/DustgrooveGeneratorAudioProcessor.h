@@ -219,6 +219,22 @@ namespace dsg
         bool applySampleAnalysis (PatternProject& target);
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
+        // The playback forms of a project, built on the message thread without the lock.
+        struct PreparedPlayback
+        {
+            juce::MidiMessageSequence midiOut;
+            std::vector<int> midiOutTicks;
+            std::vector<PlaybackEvent> events;
+            double sampleRate = 0.0;
+        };
+
+        // Makes every 808 line follow its drum notes, then builds the target's playback forms.
+        static PreparedPlayback preparePlayback (PatternProject& target, double sampleRate);
+
+        // Swaps prepared forms in (the caller holds the lock); rebuilds when the rate changed meanwhile.
+        // `prepared` receives the old forms, to be freed after unlocking.
+        void installPlayback (PreparedPlayback& prepared);
+
         // Helpers for a caller that holds the lock.
         void rebuildPlaybackEvents(); // [message thread]
         void storeLaneBaseline (int laneType);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -11,6 +12,8 @@ namespace dsg
     struct LockHoldProbe
     {
         std::chrono::steady_clock::duration longest {};
+        std::chrono::steady_clock::duration total {};
+        long holds = 0;
     };
 
     // Holds the mutex for its lifetime, like std::lock_guard; with a probe it also times the hold.
@@ -30,7 +33,12 @@ namespace dsg
         ~ProbedLockGuard()
         {
             if (probe != nullptr)
-                probe->longest = std::max (probe->longest, std::chrono::steady_clock::now() - start);
+            {
+                const auto held = std::chrono::steady_clock::now() - start;
+                probe->longest = std::max (probe->longest, held);
+                probe->total += held;
+                ++probe->holds;
+            }
 
             mutex.unlock();
         }
