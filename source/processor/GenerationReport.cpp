@@ -80,13 +80,20 @@ namespace dsg
         {
             switch (reason)
             {
-                case 1: return "no refs selected";
-                case 2: return "refs disabled by style switch";
-                case 3: return "lane mapping empty";
-                case 4: return "incompatible reference span";
-                case 5: return "filtered by density";
-                case 6: return "parsing failed";
-                default: return {};
+                case 1:
+                    return "no refs selected";
+                case 2:
+                    return "refs disabled by style switch";
+                case 3:
+                    return "lane mapping empty";
+                case 4:
+                    return "incompatible reference span";
+                case 5:
+                    return "filtered by density";
+                case 6:
+                    return "parsing failed";
+                default:
+                    return {};
             }
         }
 
@@ -546,10 +553,14 @@ namespace dsg
     {
         switch (mode)
         {
-            case SampleApplyMode::GenreFirst: return "Genre First";
-            case SampleApplyMode::SampleFirst: return "Sample First";
-            case SampleApplyMode::ExactCopy: return "Exact Copy";
-            default: return "Blend";
+            case SampleApplyMode::GenreFirst:
+                return "Genre First";
+            case SampleApplyMode::SampleFirst:
+                return "Sample First";
+            case SampleApplyMode::ExactCopy:
+                return "Exact Copy";
+            default:
+                return "Blend";
         }
     }
 
@@ -562,10 +573,14 @@ namespace dsg
     {
         switch (mode)
         {
-            case 1: return "Analyze Only";
-            case 2: return "Generate From Sample";
-            case 3: return "Extract / Copy";
-            default: return "Off";
+            case 1:
+                return "Analyze Only";
+            case 2:
+                return "Generate From Sample";
+            case 3:
+                return "Extract / Copy";
+            default:
+                return "Off";
         }
     }
 } // namespace dsg
