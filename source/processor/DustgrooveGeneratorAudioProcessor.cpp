@@ -76,6 +76,14 @@ namespace dsg
             return false;
         }
 
+        // The engines' style step may reset the tracks' sample choice, but the bank's selection is what
+        // plays and what a rescan restores: every track names it again.
+        void takeBankSelections (PatternProject& project, const LaneSampleBank& bank)
+        {
+            for (auto& track : project.tracks)
+                takeSlotSelection (track, bank);
+        }
+
         // An 808 line follows its drum notes whenever it has any.
         void follow808LinesFromDrumNotes (PatternProject& project)
         {
@@ -386,6 +394,7 @@ namespace dsg
         work.sampleGuidance = guidance;
 
         runEngine (action, work, laneType);
+        takeBankSelections (work, sampleBank); // the bank changes only on this thread
         applySampleAnalysis (work);
         followRewrittenSub808Lines (before, work);
 
@@ -498,7 +507,10 @@ namespace dsg
 
         // The engine's pattern is the base the sample is mixed into, unless the sample is copied as it is.
         if (! sampleGuidance.applyWeights.exact)
+        {
             runEngine (GenerationAction::generate, work, std::nullopt);
+            takeBankSelections (work, sampleBank);
+        }
 
         const auto applied = applySampleAnalysis (work);
         followRewrittenSub808Lines (before, work);

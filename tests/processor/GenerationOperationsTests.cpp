@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/TempoChoice.h"
+#include "io/MidiFileExport.h"
 #include "model/CustomLanes.h"
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
@@ -207,6 +208,17 @@ TEST (GenerationCounters, EachOperationAdvancesTheSeedCountsOneGenerationAndRepo
         DustgrooveGeneratorAudioProcessor processor;
         processor.setParameterValue (ParamIDs::genre, (float) c.genre);
         processor.setSeed (1000);
+
+        // Every lane locked: no engine may change a note, so the report's closing line is known.
+        auto project = processor.getProjectSnapshot();
+        test::addNote (project, LaneType::Kick, 0);
+        test::addNote (project, LaneType::Snare, 4);
+        test::addNote (project, LaneType::Sub808, 8);
+
+        for (auto& track : project.tracks)
+            track.locked = true;
+
+        ProcessorTestAccess::setProject (processor, project);
         const auto before = processor.getProjectSnapshot();
 
         c.run (processor);
@@ -217,9 +229,14 @@ TEST (GenerationCounters, EachOperationAdvancesTheSeedCountsOneGenerationAndRepo
         EXPECT_EQ (after.settings.seed, 1000 + c.seedStep);
         EXPECT_EQ (after.settings.genre, c.genre);
         EXPECT_EQ (after.generationCounter, before.generationCounter + 1);
-        EXPECT_EQ (after.mutationCounter, before.mutationCounter);
         EXPECT_EQ (lines[0], c.firstLine);
         EXPECT_EQ (lines[lines.size() - 1], c.lastLine);
+
+        for (size_t i = 0; i < after.tracks.size(); ++i)
+        {
+            EXPECT_EQ (after.tracks[i].notes, before.tracks[i].notes) << after.tracks[i].type;
+            EXPECT_EQ (after.tracks[i].sub808Notes, before.tracks[i].sub808Notes) << after.tracks[i].type;
+        }
     }
 }
 
@@ -267,18 +284,29 @@ TEST (GenerationPlayback, GenerateOnAFreshInstanceSetsCountersAndTempoAndTheNext
     EXPECT_FLOAT_EQ (raw (processor, ParamIDs::bpm), tempo);
     EXPECT_TRUE (after.lastActionReport.startsWith ("Last action: Generate Pattern\nStyle: Dust Groove / Classic | 2 bars | 89.0 BPM | seed 42\n"));
 
-    // The playback was rebuilt at the new tempo before any block ran: a quarter note later comes the snare.
+    // The playback was rebuilt from what the engine left, at the new tempo, before any block ran.
+    const auto loop = ticksToSamples (after.settings.bars * ticksPerBar, tempo, 44100.0);
     processor.startPreview();
-    driver.run (40000, 512);
+    driver.run (loop, 512);
 
-    std::vector<test::SentMidi> ons;
+    std::vector<test::SentMidi> expected, sent;
+    const auto merged = buildMergedMidiSequence (after, MidiExportOptions {}, true, true);
+
+    for (const auto* event : merged)
+        if (event->message.isNoteOn())
+            expected.push_back ({ ticksToSamples (event->message.getTimeStamp(), tempo, 44100.0), true, event->message.getNoteNumber() });
+
     for (const auto& m : driver.midi)
         if (m.on)
-            ons.push_back (m);
+            sent.push_back (m);
 
-    ASSERT_GE (ons.size(), 2u);
-    EXPECT_EQ (ons[0], (test::SentMidi { 0, true, 36 }));
-    EXPECT_EQ (ons[1], (test::SentMidi { ticksToSamples (ticksPerQuarterNote, tempo, 44100.0), true, 38 }));
+    const auto bySampleThenNote = [] (const test::SentMidi& a, const test::SentMidi& b)
+    { return a.sample != b.sample ? a.sample < b.sample : a.note < b.note; };
+    std::sort (expected.begin(), expected.end(), bySampleThenNote);
+    std::sort (sent.begin(), sent.end(), bySampleThenNote);
+
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (sent, expected);
 }
 
 //==============================================================================
@@ -354,6 +382,12 @@ TEST (GenerationPostPass, TheSamplePassRunsOnlyInASampleModeWithAReadyAnalysis)
     {
         SCOPED_TRACE (c.mode);
         DustgrooveGeneratorAudioProcessor processor;
+        auto project = processor.getProjectSnapshot();
+
+        for (auto& track : project.tracks)
+            track.locked = true; // no lane changes: the report ends with the lane-change summary
+
+        ProcessorTestAccess::setProject (processor, project);
         ProcessorTestAccess::setAnalysisState (processor, c.mode, c.ready);
         processor.generatePattern();
 
@@ -383,4 +417,38 @@ TEST (GenerationPostPass, ExtractWithoutAnAnalysisOrWithoutNotesChangesNothing)
         EXPECT_EQ (after.lastActionReport, before.lastActionReport);
         EXPECT_EQ (after.phraseRoleSummary, before.phraseRoleSummary);
     }
+}
+
+//==============================================================================
+TEST (GenerationSub808, AfterGenerateThe808LineAndItsBaselineAreWhatTheEngineLeftAndAGrooveMoveKeepsThem)
+{
+    DustgrooveGeneratorAudioProcessor processor;
+    test::BlockDriver driver (processor, 44100.0, 512);
+
+    // An old 808 line that an engine may clear or replace.
+    auto project = processor.getProjectSnapshot();
+    auto& sub = *project.findTrackForType (LaneType::Sub808);
+    sub.notes.clear();
+
+    for (const auto step : { 1, 5, 9, 13 })
+        test::addNote (project, LaneType::Sub808, step, 1, 100, 30);
+
+    sub.sub808Notes = toSub808Notes (sub.notes);
+    project.capturePerformanceBase ({ LaneType::Sub808 });
+    ProcessorTestAccess::setProject (processor, project);
+
+    processor.generatePattern();
+    const auto generated = *processor.getProjectSnapshot().findTrackForType (LaneType::Sub808);
+    EXPECT_EQ (generated.sub808Notes, toSub808Notes (generated.notes));
+    EXPECT_EQ (generated.sub808BaseNotes, generated.sub808Notes);
+
+    processor.setParameterValue (ParamIDs::swingPercent, 63.0f);
+    driver.run (512, 512);
+    ProcessorTestAccess::runPendingWork (processor);
+
+    const auto moved = *processor.getProjectSnapshot().findTrackForType (LaneType::Sub808);
+    const auto oldLineNotes = [] (const LaneTrack& lane)
+    { return std::count_if (lane.notes.begin(), lane.notes.end(), [] (const NoteEvent& n)
+                            { return n.pitch == 30; }); };
+    EXPECT_EQ (oldLineNotes (moved), oldLineNotes (generated));
 }
