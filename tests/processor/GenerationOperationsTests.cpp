@@ -209,11 +209,13 @@ TEST (GenerationCounters, EachOperationAdvancesTheSeedCountsOneGenerationAndRepo
         processor.setParameterValue (ParamIDs::genre, (float) c.genre);
         processor.setSeed (1000);
 
-        // Every lane locked: no engine may change a note, so the report's closing line is known.
+        // Every lane locked: no engine may change a note, so the report's closing line is known. The
+        // lanes hold the instance's first pattern; a few notes stand in where that left a lane empty.
         auto project = processor.getProjectSnapshot();
-        test::addNote (project, LaneType::Kick, 0);
-        test::addNote (project, LaneType::Snare, 4);
-        test::addNote (project, LaneType::Sub808, 8);
+
+        for (const auto& [laneType, step] : { std::pair { LaneType::Kick, 0 }, std::pair { LaneType::Snare, 4 }, std::pair { LaneType::Sub808, 8 } })
+            if (project.findTrackForType (laneType)->notes.empty())
+                test::addNote (project, laneType, step);
 
         for (auto& track : project.tracks)
             track.locked = true;
