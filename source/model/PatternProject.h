@@ -9,10 +9,13 @@
 #include "model/StyleControls.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace dsg
 {
+    struct PerformanceAdaptationScratch;
+
     // A region of the pattern in ticks from its start; a set preview loop has endTick above startTick.
     struct PreviewLoopRange
     {
@@ -98,6 +101,25 @@ namespace dsg
 
         // Removes the lane, its ids in the order and its tracks; false for an empty or unknown id.
         bool removeLane (const juce::String& laneId);
+
+        //==============================================================================
+        // TEMPORARY: declared here until the performance baselines land from their branch
+        // (defined in generation/TemporaryGenStubs.cpp).
+        void capturePerformanceBase (const std::set<int>& touchedLaneTypes);
+        void ensurePerformanceBase (const GenerationSettings& newSettings);
+
+        //==============================================================================
+        // Shared generation passes (defined in source/generation).
+
+        // Re-shapes every unlocked lane with stored settings from its baseline for the current groove
+        // settings (PerformanceAdaptation.cpp). The scratch form allocates nothing once the scratch was
+        // prepared for this project; the other builds its own scratch.
+        void reapplyPerformanceParams (const GenerationSettings& current, PerformanceAdaptationScratch& scratch);
+        void reapplyPerformanceParams (const GenerationSettings& current);
+
+        // Makes the enabled, unlocked lanes of the touched types follow the analysed sample
+        // (SampleGuidancePass.cpp).
+        void applySampleGuidance (const std::set<int>& touchedLaneTypes);
     };
 
     // The project with the eleven built-in lanes and their tracks.

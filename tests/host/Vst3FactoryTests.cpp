@@ -1,5 +1,5 @@
-// Loads the built Vork.vst3 the way a VST3 host does (open the module, call its entry point, ask it
-// for its factory) and checks the identity that hosts show and store.
+// Opens the built Vork.vst3 module the way a VST3 host does (open the binary, call its entry point,
+// ask it for its factory) and checks the identity that hosts show and store.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -19,7 +19,7 @@ namespace
         return VORK_VST3_BINARY;
     }
 
-    class Vst3Bundle : public ::testing::Test
+    class HostVst3Factory : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -66,14 +66,14 @@ namespace
     }
 } // namespace
 
-TEST_F (Vst3Bundle, FactoryReportsTheVendor)
+TEST_F (HostVst3Factory, FactoryReportsTheVendor)
 {
     PFactoryInfo info;
     ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
     EXPECT_STREQ (info.vendor, "Ferrowick");
 }
 
-TEST_F (Vst3Bundle, OffersOneInstrumentProcessorAndItsController)
+TEST_F (HostVst3Factory, OffersOneInstrumentProcessorAndItsController)
 {
     const auto count = factory->countClasses();
     ASSERT_EQ (count, 2);
