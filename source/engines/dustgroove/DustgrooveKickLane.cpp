@@ -286,7 +286,9 @@ namespace dsg
                 if (level != 0 && position == 8)
                     step = k + (rng.nextFloat() < 0.65f ? 10 : 9);
 
-                if (ending && pickup && rng.nextFloat() < 0.4f)
+                // A late pickup moves one step on, but never onto a Classic backbeat (the draw is
+                // made either way, so the draw order does not depend on it).
+                if (ending && pickup && rng.nextFloat() < 0.4f && ! classicBlocked (classic, std::min (step + 1, k + 15) - k))
                     step = std::min (step + 1, k + 15);
 
                 taken[(size_t) position] = true;
