@@ -11,8 +11,6 @@ using namespace dsg;
 
 namespace
 {
-    const int goldenLanes[] { LaneType::HiHat, LaneType::Snare, LaneType::Kick };
-
     juce::String dumpPattern (int substyleIndex)
     {
         DustgrooveEngine engine;
@@ -37,13 +35,12 @@ namespace
             text << "# seed " << take.seed << " bars " << take.bars << " bpm " << (int) take.bpm << " density " << take.density
                  << " phrase " << project.phraseRoleSummary << "\n";
 
-            for (const auto type : goldenLanes)
+            for (const auto& lane : project.tracks)
             {
-                const auto* lane = findLaneTrack (project, type);
-                text << laneKindName (type) << " (" << (int) lane->notes.size() << " notes: step pitch velocity micro ghost)\n";
+                text << laneKindName (lane.type) << " (" << (int) lane.notes.size() << " notes: step pitch velocity micro length ghost)\n";
 
-                for (const auto& n : lane->notes)
-                    text << "  " << n.step << " " << n.pitch << " " << n.velocity << " " << n.microOffset << (n.isGhost ? " g" : " -") << "\n";
+                for (const auto& n : lane.notes)
+                    text << "  " << n.step << " " << n.pitch << " " << n.velocity << " " << n.microOffset << " " << n.length << (n.isGhost ? " g" : " -") << "\n";
             }
         }
 
@@ -61,7 +58,7 @@ namespace
     }
 } // namespace
 
-TEST (DustgrooveGolden, CoreLanesOfEverySubstyleMatchTheirDumps)
+TEST (DustgrooveGolden, EveryLaneOfEverySubstyleMatchesItsDump)
 {
     for (int index = 0; index < 6; ++index)
     {

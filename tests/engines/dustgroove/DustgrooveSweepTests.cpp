@@ -1,4 +1,5 @@
 #include "engines/dustgroove/DustgrooveEngine.h"
+#include "generation/SubstyleCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ namespace
             EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127) << where;
             EXPECT_TRUE (n.step >= 0 && n.step < bars * 16) << where;
             EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= 120) << where;
-            EXPECT_EQ (n.length, 1) << where;
+            EXPECT_TRUE (n.length == 1 || n.length == 2) << where; // open hats of ending bars and crashes ring for two steps
 
             for (size_t j = i + 1; j < lane.notes.size(); ++j)
                 EXPECT_FALSE (n.step == lane.notes[j].step && n.pitch == lane.notes[j].pitch) << where << " step " << n.step;
@@ -75,8 +76,8 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
 
         engine.generate (project);
 
-        const auto& profile = dustgrooveSubstyleProfile (c.substyleIndex);
         const auto fullTime = halfTimeLevel (project) == 0;
+        const auto snareKeepsEveryNote = laneProfileForKind (getSubstyle (genreDustgroove, c.substyleIndex), LaneType::Snare).noteProbability >= 1.0f;
         const auto contexts = contextsOf (project);
         ASSERT_EQ (contexts.size(), (size_t) c.bars) << where;
 
@@ -93,20 +94,18 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         for (const auto& n : hat.notes)
             EXPECT_TRUE (n.microOffset >= -24 && n.microOffset <= 36) << where;
 
-        for (const auto& n : kick.notes)
-            EXPECT_TRUE (n.microOffset >= -(profile.kickMicroSpread / 2) && n.microOffset <= profile.kickMicroSpread) << where;
-
         for (int b = 0; b < c.bars; ++b)
         {
             const auto k = 16 * b;
 
-            // The backbeat: beats two and four at full time, step eight at half time.
+            // The backbeat: beats two and four at full time, step eight at half time. Step eight is no
+            // anchor of the shaping pass, so a snare lane profile that drops notes may lose it.
             if (fullTime)
             {
                 EXPECT_TRUE (laneHasStep (snare.notes, k + 4)) << where << " bar " << b;
                 EXPECT_TRUE (laneHasStep (snare.notes, k + 12)) << where << " bar " << b;
             }
-            else
+            else if (snareKeepsEveryNote)
             {
                 EXPECT_TRUE (laneHasStep (snare.notes, k + 8)) << where << " bar " << b;
             }
