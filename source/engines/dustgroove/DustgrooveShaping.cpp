@@ -1,3 +1,4 @@
+#include "engines/dustgroove/DustgrooveShaping.h"
 #include "engines/dustgroove/DustgrooveArithmetic.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "generation/SubstyleCatalogue.h"
@@ -22,43 +23,6 @@ namespace dsg
             for (auto& lane : project.tracks)
                 if (touched.count (lane.type) != 0 && ! lane.locked)
                     visit (lane);
-        }
-
-        //==============================================================================
-        int swingTicksOf (const PatternProject& project, const DustgrooveSubstyleProfile& profile)
-        {
-            float lo = 56.0f, hi = 58.0f;
-
-            switch (profile.id)
-            {
-                case dustgrooveDustyId:
-                case dustgrooveGoldId:
-                    lo = 57.0f;
-                    hi = 60.0f;
-                    break;
-                case dustgrooveJazzyId:
-                    lo = 60.0f;
-                    hi = 64.0f;
-                    break;
-                case dustgrooveRussianUndergroundId:
-                case dustgrooveLofiRapId:
-                    lo = 54.0f;
-                    hi = 58.0f;
-                    break;
-                default:
-                    break;
-            }
-
-            auto x = clampDg (profile.swingPercent, lo, hi) * 0.48f + clampDg (project.settings.swingPercent, lo - 1.0f, hi + 1.5f) * 0.52f;
-
-            // Fast references swing a little harder. 0.79999995f is the float just below 0.8.
-            constexpr int fastTempoReference = 150;
-
-            if (profile.tempoReference >= fastTempoReference)
-                x += ((float) profile.tempoReference * 0.5f - 75.0f) * 0.79999995f / 30.0f + 0.6f;
-
-            constexpr float maxSwingTicks = 120.0f;
-            return (int) (clampDg ((clampDg (x, 54.0f, 67.0f) - 50.0f) / 25.0f, 0.0f, 1.0f) * maxSwingTicks);
         }
 
         float laneSwingWeight (int laneType) noexcept
@@ -451,6 +415,42 @@ namespace dsg
         }
     } // namespace
 
+    int dustgrooveSwingTicks (const PatternProject& project, const DustgrooveSubstyleProfile& profile)
+    {
+        float lo = 56.0f, hi = 58.0f;
+
+        switch (profile.id)
+        {
+            case dustgrooveDustyId:
+            case dustgrooveGoldId:
+                lo = 57.0f;
+                hi = 60.0f;
+                break;
+            case dustgrooveJazzyId:
+                lo = 60.0f;
+                hi = 64.0f;
+                break;
+            case dustgrooveRussianUndergroundId:
+            case dustgrooveLofiRapId:
+                lo = 54.0f;
+                hi = 58.0f;
+                break;
+            default:
+                break;
+        }
+
+        auto x = clampDg (profile.swingPercent, lo, hi) * 0.48f + clampDg (project.settings.swingPercent, lo - 1.0f, hi + 1.5f) * 0.52f;
+
+        // Fast references swing a little harder. 0.79999995f is the float just below 0.8.
+        constexpr int fastTempoReference = 150;
+
+        if (profile.tempoReference >= fastTempoReference)
+            x += ((float) profile.tempoReference * 0.5f - 75.0f) * 0.79999995f / 30.0f + 0.6f;
+
+        constexpr float maxSwingTicks = 120.0f;
+        return (int) (clampDg ((clampDg (x, 54.0f, 67.0f) - 50.0f) / 25.0f, 0.0f, 1.0f) * maxSwingTicks);
+    }
+
     void DustgrooveEngine::shapeLanes (PatternProject& project,
                                        const DustgrooveSubstyleProfile& profile,
                                        const std::vector<DustgrooveBarContext>& barContexts,
@@ -458,7 +458,7 @@ namespace dsg
                                        RandomSource& rng,
                                        const DustgrooveLaneTypes& touched) const
     {
-        const auto swingTicks = swingTicksOf (project, profile);
+        const auto swingTicks = dustgrooveSwingTicks (project, profile);
         const auto velocityAmount = clampDg (project.settings.velocityAmount, 0.0f, 1.0f);
 
         forShapedLanes (project, touched, [&] (LaneTrack& lane)

@@ -1,5 +1,6 @@
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "generation/SubstyleCatalogue.h"
+#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 

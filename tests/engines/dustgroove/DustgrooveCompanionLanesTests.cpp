@@ -1,6 +1,7 @@
 #include "engines/dustgroove/DustgrooveCompanionLanes.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveTemplates.h"
+#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
+#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 
