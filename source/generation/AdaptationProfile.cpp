@@ -1,7 +1,6 @@
 #include "generation/AdaptationProfile.h"
 
 #include "generation/SubstyleCatalogue.h"
-#include "generation/TemporaryGenStubs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -401,7 +400,7 @@ namespace dsg
     {
         AdaptationProfile profile;
         profile.genre = settings.genre;
-        profile.substyleIndex = stubActiveSubstyleIndex (settings);
+        profile.substyleIndex = settings.activeSubstyleIndex();
         profile.substyleName = getSubstyle (profile.genre, profile.substyleIndex).name;
         profile.lanes = defaultLaneFactors;
 

@@ -1,7 +1,7 @@
 #include "generation/ClassicRules.h"
 
+#include "generation/NotePruning.h"
 #include "generation/SubstyleCatalogue.h"
-#include "generation/TemporaryGenStubs.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ namespace dsg
     {
         ClassicRulesResult result;
         const auto& settings = project.settings;
-        const auto& entry = getSubstyle (settings.genre, stubActiveSubstyleIndex (settings));
+        const auto& entry = getSubstyle (settings.genre, settings.activeSubstyleIndex());
 
         if (! entry.name.contains ("Classic"))
             return result;

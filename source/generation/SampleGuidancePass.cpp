@@ -1,5 +1,6 @@
 #include "generation/SampleGuidancePass.h"
 
+#include "generation/NotePruning.h"
 #include "model/PatternProject.h"
 
 #include <algorithm>
@@ -100,22 +101,6 @@ namespace dsg
 
             if (guidance.copyBiasBass && laneType == LaneType::Sub808 && e > bassTighteningEvidence)
                 note.microOffset = roundHalfAway (static_cast<float> (note.microOffset) * bassTightening);
-        }
-
-        // Step and pitch ascending, the louder first; then one note per step and pitch.
-        void sortAndKeepLoudest (std::vector<NoteEvent>& notes)
-        {
-            std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                              {
-                                  if (a.step != b.step)
-                                      return a.step < b.step;
-                                  if (a.pitch != b.pitch)
-                                      return a.pitch < b.pitch;
-                                  return a.velocity > b.velocity; });
-
-            notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                                      { return a.step == b.step && a.pitch == b.pitch; }),
-                         notes.end());
         }
     } // namespace
 
@@ -234,7 +219,7 @@ namespace dsg
 
             mergeEvidenceNotes (track, guidance, guidance.copyEvidence.drumHits, guidance.copyBiasDrums);
             mergeEvidenceNotes (track, guidance, guidance.copyEvidence.bassHits, guidance.copyBiasBass && type == LaneType::Sub808);
-            sortAndKeepLoudest (notes);
+            sortAndDeduplicate (notes);
         }
     }
 } // namespace dsg

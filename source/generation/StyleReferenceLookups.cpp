@@ -1,8 +1,10 @@
 #include "generation/StyleReferenceLookups.h"
 
 #include "generation/SubstyleCatalogue.h"
+#include "model/LaneTypes.h"
 #include "platform/Environment.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace dsg
@@ -80,6 +82,20 @@ namespace dsg
                 return static_cast<int> (i);
 
         return 0;
+    }
+
+    std::optional<int> laneTypeFromName (const juce::String& name)
+    {
+        const auto trimmed = name.trim();
+
+        if (trimmed.isEmpty())
+            return std::nullopt;
+
+        for (const auto& row : laneTypeTable())
+            if (laneKindName (row.type) == trimmed)
+                return row.type;
+
+        return std::nullopt;
     }
 
     juce::String referenceInputMessage (int inputKind, int selectedCount, int unreadableCount, int withoutNotesCount)

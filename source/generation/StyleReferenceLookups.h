@@ -21,6 +21,10 @@ namespace dsg
     // Index of the first substyle name of the genre's list equal to the name ignoring case, else 0.
     int substyleIndexFromName (int genre, const juce::String& substyleName);
 
+    // The lane type 0..10 whose kind name ("HiHat", "Clap/GhostSnare", ...) equals the trimmed name,
+    // case-sensitive; nothing for an empty or unknown name.
+    std::optional<int> laneTypeFromName (const juce::String& name);
+
     // Status text of a reference input (kind 0 hat, any other kick); empty when nothing went wrong.
     juce::String referenceInputMessage (int inputKind, int selectedCount, int unreadableCount, int withoutNotesCount);
 } // namespace dsg

@@ -1,5 +1,7 @@
 #include "generation/SubstyleCatalogue.h"
 
+#include "model/GenerationSettings.h"
+
 #include <algorithm>
 
 namespace dsg
@@ -482,6 +484,22 @@ namespace dsg
         const auto& catalogue = substyleCatalogueOf (genre);
         const auto last = static_cast<int> (catalogue.size()) - 1;
         return catalogue[(size_t) std::clamp (index, 0, last)];
+    }
+
+    int substyleIndexOf (const GenerationSettings& settings, int genre) noexcept
+    {
+        switch (genre)
+        {
+            case genreRap:   return settings.rapSubstyle;
+            case genreTrap:  return settings.trapSubstyle;
+            case genreDrill: return settings.drillSubstyle;
+            default:         return settings.dustgrooveSubstyle;
+        }
+    }
+
+    int GenerationSettings::activeSubstyleIndex() const noexcept
+    {
+        return substyleIndexOf (*this, genre);
     }
 
     int laneSlotOf (int laneType) noexcept

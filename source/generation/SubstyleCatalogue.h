@@ -7,6 +7,8 @@
 
 namespace dsg
 {
+    struct GenerationSettings;
+
     // Genre codes of the catalogue; any other value reads as the first genre.
     enum GenreCode
     {
@@ -78,6 +80,10 @@ namespace dsg
 
     // The entry of a genre and substyle index; the index is clamped into the catalogue.
     const SubstyleDefinition& getSubstyle (int genre, int index);
+
+    // The substyle index that the settings store for a genre code (1 Rap, 2 Trap, 3 Drill, any other
+    // value Dustgroove), as stored: getSubstyle clamps it.
+    int substyleIndexOf (const GenerationSettings& settings, int genre) noexcept;
 
     // The slot of a lane type; every type outside 1..10 (custom lanes included) gives the HiHat slot.
     int laneSlotOf (int laneType) noexcept;

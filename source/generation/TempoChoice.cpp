@@ -2,6 +2,7 @@
 
 #include "generation/Random.h"
 #include "generation/SubstyleCatalogue.h"
+#include "model/GenerationSettings.h"
 
 #include <algorithm>
 
@@ -39,5 +40,21 @@ namespace dsg
         const auto span = static_cast<std::uint32_t> (hi - lo) + 1u;
         const auto h = tempoHash (seed, genre, substyleIndex, entry.name);
         return static_cast<float> (lo + static_cast<int> (h % span));
+    }
+
+    float substyleTempo (const GenerationSettings& settings)
+    {
+        return substyleTempoFor (settings.genre, settings.activeSubstyleIndex(), settings.seed);
+    }
+
+    float resolveBpm (const GenerationSettings& settings, float currentTempo, bool tempoLocked, std::optional<double> hostTempo)
+    {
+        if (settings.syncDawTempo && hostTempo.has_value() && *hostTempo > 0.0)
+            return static_cast<float> (*hostTempo);
+
+        if (tempoLocked)
+            return currentTempo;
+
+        return substyleTempo (settings);
     }
 } // namespace dsg

@@ -24,5 +24,9 @@ namespace dsg
         bool syncDawTempo = false;
         bool seedLock = false;
         int genre = 0; // 0 Dustgroove, 1 Rap, 2 Trap, 3 Drill
+
+        // The substyle index stored for the settings' genre (Dustgroove for any code but 1, 2 and 3),
+        // not clamped. Defined with the substyle catalogue (generation/SubstyleCatalogue.cpp).
+        int activeSubstyleIndex() const noexcept;
     };
 } // namespace dsg

@@ -103,13 +103,29 @@ namespace dsg
         bool removeLane (const juce::String& laneId);
 
         //==============================================================================
-        // TEMPORARY: declared here until the performance baselines land from their branch
-        // (defined in generation/TemporaryGenStubs.cpp).
+        // Generation support, defined in source/generation.
+
+        // Performance baselines (PerformanceBaselines.cpp). capturePerformanceBase re-takes the
+        // baseline and stores the project's settings on every unlocked lane whose type is in the set;
+        // ensurePerformanceBase gives lanes without stored settings a baseline and these settings.
         void capturePerformanceBase (const std::set<int>& touchedLaneTypes);
         void ensurePerformanceBase (const GenerationSettings& newSettings);
 
+        // Style resolution (StyleResolution.cpp). applyStyleProfile is the style step of a genre:
+        // resolve the profile, bind its lanes, reset the style controls and blend the genre's
+        // features in; false (project unchanged) when a built-in profile lane has no track.
+        // resetStyleControls sets the 33 multipliers to 1 and clears the source info, keeping the
+        // reference inputs and the selection report.
+        bool applyStyleProfile (int genre, juce::String* status);
+        void resetStyleControls();
+
+        // The first track with that lane id; the first track whose runtime type or type is the lane
+        // type. nullptr when there is none.
+        LaneTrack* findTrackByLaneId (const juce::String& laneId);
+        LaneTrack* findTrackForType (int laneType);
+
         //==============================================================================
-        // Shared generation passes (defined in source/generation).
+        // Shared generation passes, defined in source/generation.
 
         // Re-shapes every unlocked lane with stored settings from its baseline for the current groove
         // settings (PerformanceAdaptation.cpp). The scratch form allocates nothing once the scratch was

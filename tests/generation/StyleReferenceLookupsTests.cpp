@@ -44,6 +44,16 @@ TEST (GenerationLookups, GenreAndSubstyleNames)
     EXPECT_EQ (substyleIndexFromName (1, "Jazzy"), 0);
 }
 
+TEST (GenerationLookups, LaneTypeNamesAreExactAfterTrimming)
+{
+    EXPECT_EQ (laneTypeFromName (" Kick\t"), std::optional<int> (4));
+    EXPECT_EQ (laneTypeFromName ("Clap/GhostSnare"), std::optional<int> (3));
+    EXPECT_EQ (laneTypeFromName ("HatFX"), std::optional<int> (9));
+    EXPECT_FALSE (laneTypeFromName ("kick").has_value());
+    EXPECT_FALSE (laneTypeFromName ("  ").has_value());
+    EXPECT_FALSE (laneTypeFromName ("Unknown").has_value());
+}
+
 TEST (GenerationLookups, ReferenceInputMessages)
 {
     EXPECT_EQ (referenceInputMessage (0, 3, 0, 0), "");

@@ -1,4 +1,5 @@
 #include "generation/TempoChoice.h"
+#include "model/GenerationSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +49,31 @@ TEST (GenerationTempo, DrawsCoverTheWholeRange)
     EXPECT_EQ (jazzy.size(), 15u);
     EXPECT_EQ (*jazzy.begin(), 88.0f);
     EXPECT_EQ (*jazzy.rbegin(), 102.0f);
+}
+
+TEST (GenerationTempo, ResolveBpmPrefersHostThenLockThenDraw)
+{
+    GenerationSettings settings;
+    settings.genre = 2;
+    settings.seed = 1;
+    const auto drawn = substyleTempo (settings); // ATLClassic, seed 1
+    EXPECT_EQ (drawn, 144.0f);
+
+    struct Case
+    {
+        bool sync;
+        std::optional<double> host;
+        bool locked;
+        float expected;
+    };
+
+    for (const auto& c : { Case { true, 121.5, false, 121.5f },
+                           Case { true, 0.0, false, drawn },
+                           Case { true, std::nullopt, true, 70.0f }, // locked keeps even an out-of-range tempo
+                           Case { false, 121.5, true, 70.0f },
+                           Case { false, 121.5, false, drawn } })
+    {
+        settings.syncDawTempo = c.sync;
+        EXPECT_EQ (resolveBpm (settings, 70.0f, c.locked, c.host), c.expected);
+    }
 }

@@ -70,7 +70,7 @@ namespace dsg
         // is unlocked) is left alone: thinned on every Generate it would wear away.
         if (hatTouched && ! hat->locked)
         {
-            const auto offBeatKeep = clampDg (project.settings.densityAmount * 0.35f + 0.55f, 0.35f, 0.92f) * t;
+            const auto offBeatKeep = clampf (project.settings.densityAmount * 0.35f + 0.55f, 0.35f, 0.92f) * t;
             std::vector<NoteEvent> kept;
             kept.reserve (hat->notes.size());
 
@@ -82,9 +82,9 @@ namespace dsg
                 if (ref.valid)
                 {
                     if (onQuarter)
-                        k = k * clampDg (ref.onGridShare * 0.16f + 0.9f, 0.86f, 1.1f);
+                        k = k * clampf (ref.onGridShare * 0.16f + 0.9f, 0.86f, 1.1f);
                     else
-                        k = k * clampDg (ref.offGridShare * 0.12f + 0.9f - std::max (ref.emptySlotShare - 0.5f, 0.0f) * 0.16f, 0.78f, 1.08f);
+                        k = k * clampf (ref.offGridShare * 0.12f + 0.9f - std::max (ref.emptySlotShare - 0.5f, 0.0f) * 0.16f, 0.78f, 1.08f);
                 }
 
                 if (rng.nextFloat() <= k)
@@ -126,13 +126,13 @@ namespace dsg
             if (position % 4 == 0)
                 c = c + 0.18f;
 
-            if (phraseRoleOfBar (phrasePlan, bar) == phraseEnding && position >= 12)
+            if (phraseRoleAt (phrasePlan, bar) == phraseEnding && position >= 12)
                 c = c + 0.18f;
 
-            if (rng.nextFloat() <= clampDg (c, 0.08f, 0.95f))
+            if (rng.nextFloat() <= clampf (c, 0.08f, 0.95f))
             {
-                const auto velocity = clampDg (rng.nextInt (lo, hi), rideVelocityFloor, rideVelocityCeiling);
-                addLaneNote (ride->notes, makeLaneNote (ridePitch, note.step, velocity, clampDg (note.microOffset + push, -80, 90), false));
+                const auto velocity = clampi (rng.nextInt (lo, hi), rideVelocityFloor, rideVelocityCeiling);
+                addLaneNote (ride->notes, makeLaneNote (ridePitch, note.step, velocity, clampi (note.microOffset + push, -80, 90), false));
             }
         }
 
@@ -161,7 +161,7 @@ namespace dsg
             return;
 
         constexpr int lastDustgrooveSubstyle = 5;
-        const auto& entry = getSubstyle (genreDustgroove, clampDg (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
+        const auto& entry = getSubstyle (genreDustgroove, clampi (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
         const auto f = [&entry] (int laneType) { return laneProfileForKind (entry, laneType).phraseEndingProbability; };
         const auto lastBar = stepsPerBar * (bars - 1);
         const auto classic = profile.id == dustgrooveClassicId;
@@ -171,7 +171,7 @@ namespace dsg
             constexpr std::array<int, 3> positions { 14, 15, 13 };
             const auto k = rng.nextInt (0, 2);
             const auto note = figureNote (openHatPitch, lastBar + positions[(size_t) k], 2, profile.openHatVelocity.max - 4, k == 2 ? -6 : 0, false);
-            addFigure (*lane, note, clampDg (profile.openHatAccentScale * 0.95f * f (LaneType::OpenHat), 0.1f, 0.95f), rng);
+            addFigure (*lane, note, clampf (profile.openHatAccentScale * 0.95f * f (LaneType::OpenHat), 0.1f, 0.95f), rng);
         }
 
         if (auto* lane = figureLane (project, LaneType::Kick, touched, true))
@@ -179,27 +179,27 @@ namespace dsg
             constexpr std::array<int, 3> positions { 15, 14, 11 };
             const auto k = rng.nextInt (0, 2);
             const auto note = figureNote (kickPitch, lastBar + positions[(size_t) k], 1, profile.kickVelocity.min + 10, k == 2 ? 8 : -4, false);
-            addFigure (*lane, note, clampDg (f (LaneType::Kick) * 0.56f, 0.1f, 0.95f), rng);
+            addFigure (*lane, note, clampf (f (LaneType::Kick) * 0.56f, 0.1f, 0.95f), rng);
         }
 
         if (auto* lane = figureLane (project, LaneType::HiHat, touched, true))
         {
             const auto position = rng.nextFloat() < 0.5f ? 14 : 15;
             const auto note = figureNote (hatPitch, lastBar + position, 1, profile.hatVelocity.max - 2, 2, false);
-            addFigure (*lane, note, clampDg (f (LaneType::HiHat) * 0.62f, 0.1f, 0.95f), rng);
+            addFigure (*lane, note, clampf (f (LaneType::HiHat) * 0.62f, 0.1f, 0.95f), rng);
         }
 
         if (auto* lane = figureLane (project, LaneType::ClapGhost, touched, true))
         {
             const auto note = figureNote (clapPitch, lastBar + 11, 1, profile.ghostVelocity.max - 3, 10, true);
-            addFigure (*lane, note, clampDg (f (LaneType::ClapGhost) * 0.35f * (classic ? 0.34f : 1.0f), 0.02f, 0.9f), rng);
+            addFigure (*lane, note, clampf (f (LaneType::ClapGhost) * 0.35f * (classic ? 0.34f : 1.0f), 0.02f, 0.9f), rng);
         }
 
         if (auto* lane = figureLane (project, LaneType::Perc, touched, true))
         {
             const auto position = rng.nextFloat() < 0.5f ? 13 : 12;
             const auto note = figureNote (percPitch, lastBar + position, 1, profile.percVelocity.min + 5, 0, false);
-            addFigure (*lane, note, clampDg (f (LaneType::Perc) * 0.35f, 0.08f, 0.9f), rng);
+            addFigure (*lane, note, clampf (f (LaneType::Perc) * 0.35f, 0.08f, 0.9f), rng);
         }
 
         // Snare pickups in the second and fourth bars; a disabled snare lane gets them too.
@@ -215,8 +215,8 @@ namespace dsg
             const auto velocity = classic ? profile.ghostVelocity.max : profile.snareVelocity.min + 6;
             const auto h = classic ? 0.26f : 1.0f;
             const auto p = f (LaneType::Snare);
-            addFigure (*lane, figureNote (snarePitch, secondBarPickup, 1, velocity, 8, classic), clampDg (p * 0.42f * h, 0.02f, 0.95f), rng);
-            addFigure (*lane, figureNote (snarePitch, fourthBarPickup, 1, velocity, -6, classic), clampDg (p * 0.48f * h, 0.02f, 0.95f), rng);
+            addFigure (*lane, figureNote (snarePitch, secondBarPickup, 1, velocity, 8, classic), clampf (p * 0.42f * h, 0.02f, 0.95f), rng);
+            addFigure (*lane, figureNote (snarePitch, fourthBarPickup, 1, velocity, -6, classic), clampf (p * 0.48f * h, 0.02f, 0.95f), rng);
         }
     }
 } // namespace dsg

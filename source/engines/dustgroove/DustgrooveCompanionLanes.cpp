@@ -64,7 +64,7 @@ namespace dsg
 
                 for (const auto& note : input.bars[(size_t) index].notes)
                 {
-                    const auto s = clampDg (note.tick / ticksPerStep, 0, stepsPerBar - 1);
+                    const auto s = clampi (note.tick / ticksPerStep, 0, stepsPerBar - 1);
                     marked[(size_t) (s / 2)] = true;
                     ++counts.hats;
                     counts.odd += s % 2 == 1 ? 1 : 0;
@@ -205,7 +205,7 @@ namespace dsg
             {
                 generateDustgrooveClapGhostLane (*clap, *snare, profile, controls, phrasePlan, rng);
                 filterLaneByActivation (*clap, activation, activatesClapGhost);
-                const auto keep = clampDg (clampDg (multiplier (controls, layerMultiplier), 0.65f, 1.5f) * clampDg (multiplier (controls, clapMultiplier), 0.5f, 1.6f) * 0.78f, 0.2f, 1.0f);
+                const auto keep = clampf (clampf (multiplier (controls, layerMultiplier), 0.65f, 1.5f) * clampf (multiplier (controls, clapMultiplier), 0.5f, 1.6f) * 0.78f, 0.2f, 1.0f);
                 thinLane (*clap, keep, rng, [] (const NoteEvent& n) { return n.isGhost; });
             }
         }
@@ -214,7 +214,7 @@ namespace dsg
         {
             if (const auto* kick = findLaneTrack (project, LaneType::Kick))
             {
-                const auto amount = clampDg (multiplier (controls, ghostKickMultiplier), 0.5f, 1.6f) * project.settings.densityAmount;
+                const auto amount = clampf (multiplier (controls, ghostKickMultiplier), 0.5f, 1.6f) * project.settings.densityAmount;
                 generateDustgrooveGhostKickLane (*ghostKick, *kick, profile, controls, amount, phrasePlan, rng);
                 filterLaneByActivation (*ghostKick, activation, activatesGhostKick);
             }
@@ -226,7 +226,7 @@ namespace dsg
             {
                 generateDustgrooveOpenHatLane (*openHat, *hat, project, profile, controls, phrasePlan, rng);
                 filterLaneByActivation (*openHat, activation, activatesOpenHat);
-                thinLane (*openHat, clampDg (clampDg (multiplier (controls, openHatMultiplier), 0.5f, 1.6f), 0.2f, 1.0f), rng, sparesNone);
+                thinLane (*openHat, clampf (clampf (multiplier (controls, openHatMultiplier), 0.5f, 1.6f), 0.2f, 1.0f), rng, sparesNone);
             }
         }
 
@@ -234,7 +234,7 @@ namespace dsg
         {
             generateDustgroovePercLane (*perc, project, profile, controls, phrasePlan, rng);
             filterLaneByActivation (*perc, activation, activatesPerc);
-            thinLane (*perc, clampDg (clampDg (multiplier (controls, percMultiplier), 0.5f, 1.6f), 0.18f, 1.0f), rng, sparesNone);
+            thinLane (*perc, clampf (clampf (multiplier (controls, percMultiplier), 0.5f, 1.6f), 0.18f, 1.0f), rng, sparesNone);
         }
 
         // The ride is written by the hat and ride balance.
@@ -299,8 +299,8 @@ namespace dsg
             {
                 const auto bar = barOfStep (snare.step);
                 const auto r = summarizeBarGrooveReferences (styleControls, bar);
-                const auto w = phraseRoleWeight (phraseRoleOfBar (phrasePlan, bar));
-                auto f = clampDg (feel.clapLayerWeight * profile.clapLayerScale + w * 0.12f, 0.25f, 1.0f);
+                const auto w = phraseRoleWeight (phraseRoleAt (phrasePlan, bar));
+                auto f = clampf (feel.clapLayerWeight * profile.clapLayerScale + w * 0.12f, 0.25f, 1.0f);
 
                 if (id == dustgrooveRussianUndergroundId)
                     f = std::max (f - 0.14f, 0.45f);
@@ -308,7 +308,7 @@ namespace dsg
                     f = std::min (f, 0.58f);
 
                 if (r.valid)
-                    f = f * clampDg (r.kickOffbeatShare * 0.2f + 0.88f + r.hatOddShare * 0.14f, 0.78f, 1.18f);
+                    f = f * clampf (r.kickOffbeatShare * 0.2f + 0.88f + r.hatOddShare * 0.14f, 0.78f, 1.18f);
 
                 if (rng.nextFloat() <= f)
                 {
@@ -333,14 +333,14 @@ namespace dsg
         for (int bar = 0; bar < count && placed < limit; ++bar)
         {
             const auto r = summarizeBarGrooveReferences (styleControls, bar);
-            const auto role = phraseRoleOfBar (phrasePlan, bar);
+            const auto role = phraseRoleAt (phrasePlan, bar);
             const auto ending = role == phraseEnding;
             auto chance = ending ? 0.26f : role == phraseVariation ? 0.1f
                                        : role == phraseSupport     ? 0.08f
                                                                    : 0.035f;
 
             if (r.valid)
-                chance = chance * (clampDg (r.hatOddShare * 0.18f + 0.74f + r.kickOffbeatShare * 0.12f, 0.7f, 1.1f) * 0.4f + 0.6f);
+                chance = chance * (clampf (r.hatOddShare * 0.18f + 0.74f + r.kickOffbeatShare * 0.12f, 0.7f, 1.1f) * 0.4f + 0.6f);
 
             if (! (rng.nextFloat() <= chance))
                 continue;
@@ -387,8 +387,8 @@ namespace dsg
         for (const auto& kick : kickLane.notes)
         {
             const auto bar = barOfStep (kick.step);
-            const auto ending = phraseRoleOfBar (phrasePlan, bar) == phraseEnding;
-            const auto w = phraseRoleWeight (phraseRoleOfBar (phrasePlan, bar));
+            const auto ending = phraseRoleAt (phrasePlan, bar) == phraseEnding;
+            const auto w = phraseRoleWeight (phraseRoleAt (phrasePlan, bar));
             const auto counted = bar >= 0 && bar < (int) placed.size();
 
             // A full bar skips the kick without a draw.
@@ -396,15 +396,15 @@ namespace dsg
                 continue;
 
             const auto r = summarizeBarGrooveReferences (styleControls, bar);
-            auto c = clampDg ((profile.ghostKickBias * 0.5f + ghostTemplate.chance) * (amount * profile.ghostKickDensity + 0.25f) * (w * 0.4f + 1.0f), 0.02f, 0.6f);
+            auto c = clampf ((profile.ghostKickBias * 0.5f + ghostTemplate.chance) * (amount * profile.ghostKickDensity + 0.25f) * (w * 0.4f + 1.0f), 0.02f, 0.6f);
 
             if (id == dustgrooveRussianUndergroundId)
                 c = c * 0.72f;
             else if (id == dustgrooveGoldId && ending)
-                c = clampDg (c + 0.1f, 0.02f, 0.7f);
+                c = clampf (c + 0.1f, 0.02f, 0.7f);
 
             if (r.valid)
-                c = c * clampDg (r.kickOffbeatShare * 0.28f + 0.86f + r.hatEmptySlotShare * 0.12f, 0.74f, 1.22f);
+                c = c * clampf (r.kickOffbeatShare * 0.28f + 0.86f + r.hatEmptySlotShare * 0.12f, 0.74f, 1.22f);
 
             if (classic)
                 c = std::min (c, ending ? 0.18f : 0.1f);
@@ -443,12 +443,12 @@ namespace dsg
         const auto pitch = dustgrooveLaneNote (LaneType::OpenHat, openHatFallbackNote);
         const auto id = profile.id;
         const auto& accent = chooseDustgrooveAccentTemplate (id, rng);
-        const auto a = clampDg (project.settings.densityAmount * profile.openHatDensity, 0.0f, 1.0f) * 0.75f + 0.25f;
+        const auto a = clampf (project.settings.densityAmount * profile.openHatDensity, 0.0f, 1.0f) * 0.75f + 0.25f;
 
         for (const auto& hat : hatLane.notes)
         {
             const auto bar = barOfStep (hat.step);
-            const auto ending = phraseRoleOfBar (phrasePlan, bar) == phraseEnding;
+            const auto ending = phraseRoleAt (phrasePlan, bar) == phraseEnding;
             const auto r = summarizeHatReferenceBar (styleControls, bar);
             const auto barEnd = hat.step % 8 == 7;
 
@@ -467,7 +467,7 @@ namespace dsg
                 q = q * 0.78f;
 
             if (r.valid)
-                q = q * clampDg (r.offBeatShare * 0.24f + 0.88f + r.emptyEighthShare * 0.12f, 0.76f, 1.2f);
+                q = q * clampf (r.offBeatShare * 0.24f + 0.88f + r.emptyEighthShare * 0.12f, 0.76f, 1.2f);
 
             auto cap = 0.75f;
 
@@ -481,7 +481,7 @@ namespace dsg
                 cap = 0.32f;
             }
 
-            if (rng.nextFloat() <= clampDg (q, 0.01f, cap))
+            if (rng.nextFloat() <= clampf (q, 0.01f, cap))
             {
                 auto note = makeLaneNote (pitch, hat.step, rng.nextInt (profile.openHatVelocity.min, profile.openHatVelocity.max), hat.microOffset, false);
                 note.length = ending ? endingLength : 1;
@@ -509,12 +509,12 @@ namespace dsg
         const auto& velocity = profile.percVelocity;
         const auto e = profile.accentMicroSpread;
         const auto bars = std::max (1, project.settings.bars);
-        const auto d = clampDg (project.settings.densityAmount * profile.percussionDensity, 0.0f, 1.0f);
+        const auto d = clampf (project.settings.densityAmount * profile.percussionDensity, 0.0f, 1.0f);
         const auto limit = classic ? 1 : percTemplate.maxPerBar;
 
         for (int bar = 0; bar < bars; ++bar)
         {
-            const auto role = phraseRoleOfBar (phrasePlan, bar);
+            const auto role = phraseRoleAt (phrasePlan, bar);
             const auto ending = role == phraseEnding;
             const auto r = summarizeHatReferenceBar (styleControls, bar);
             int placed = 0;
@@ -541,7 +541,7 @@ namespace dsg
                     q = q * 0.7f;
 
                 if (r.valid)
-                    q = q * clampDg (r.offBeatShare * 0.22f + 0.88f + r.emptyEighthShare * 0.1f, 0.76f, 1.18f);
+                    q = q * clampf (r.offBeatShare * 0.22f + 0.88f + r.emptyEighthShare * 0.1f, 0.76f, 1.18f);
 
                 auto cap = 0.65f;
 
@@ -555,7 +555,7 @@ namespace dsg
                     cap = 0.26f;
                 }
 
-                if (rng.nextFloat() <= clampDg (q, 0.01f, cap))
+                if (rng.nextFloat() <= clampf (q, 0.01f, cap))
                 {
                     const auto v = rng.nextInt (velocity.min, velocity.max);
                     const auto micro = rng.nextInt (-(e / 2), e);

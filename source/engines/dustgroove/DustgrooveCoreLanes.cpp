@@ -110,8 +110,7 @@ namespace dsg
                                                  return false;
 
                                              const auto* context = barContextAt (barContexts, note.step / stepsPerBar);
-                                             return context != nullptr && context->hatDensity < hatOddStepDensity;
-                                         }),
+                                             return context != nullptr && context->hatDensity < hatOddStepDensity; }),
                          notes.end());
         }
 

@@ -402,19 +402,22 @@ namespace dsg
     //==============================================================================
     LaneTrack* findLaneTrack (PatternProject& project, int laneType)
     {
-        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane) { return lane.type == laneType; });
+        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane)
+                                         { return lane.type == laneType; });
         return found != project.tracks.end() ? &*found : nullptr;
     }
 
     const LaneTrack* findLaneTrack (const PatternProject& project, int laneType)
     {
-        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane) { return lane.type == laneType; });
+        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane)
+                                         { return lane.type == laneType; });
         return found != project.tracks.end() ? &*found : nullptr;
     }
 
     bool laneHasStep (const std::vector<NoteEvent>& notes, int step)
     {
-        return std::any_of (notes.begin(), notes.end(), [step] (const NoteEvent& n) { return n.step == step; });
+        return std::any_of (notes.begin(), notes.end(), [step] (const NoteEvent& n)
+                            { return n.step == step; });
     }
 
     bool isDustgrooveAnchorStep (int laneType, int position)
@@ -437,7 +440,7 @@ namespace dsg
     bool isDustgrooveMetalLane (int laneType)
     {
         return laneType == LaneType::HiHat || laneType == LaneType::OpenHat || laneType == LaneType::Perc
-            || laneType == LaneType::Ride || laneType == LaneType::Cymbal;
+               || laneType == LaneType::Ride || laneType == LaneType::Cymbal;
     }
 
     int dustgrooveLaneNote (int laneType, int fallbackNote)

@@ -4,6 +4,7 @@
 #include "generation/Random.h"
 #include "model/PatternProject.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -177,6 +178,21 @@ namespace dsg
     };
 
     //==============================================================================
+    // Arithmetic shared by the passes.
+
+    // min (max (x, lo), hi), in single precision.
+    inline float clampf (float x, float lo, float hi) noexcept
+    {
+        return std::min (std::max (x, lo), hi);
+    }
+
+    // Position of a step inside its bar, 0..15 also for negative steps.
+    inline int positionInBar (int step) noexcept
+    {
+        return ((step % stepsPerBar) + stepsPerBar) % stepsPerBar;
+    }
+
+    //==============================================================================
     // Lane lookups and small predicates.
 
     // The first track of the type in project order, or nullptr.
@@ -208,6 +224,12 @@ namespace dsg
 
     //==============================================================================
     // Groove decision, phrase plan and bar contexts.
+
+    // The role of a bar; statement for bars past the end of the plan.
+    inline int phraseRoleAt (const DustgroovePhrasePlan& phrasePlan, int bar) noexcept
+    {
+        return bar >= 0 && bar < (int) phrasePlan.size() ? phrasePlan[(size_t) bar] : (int) phraseStatement;
+    }
 
     // Fill weight of a phrase role: variation 0.35, support 0.6, ending 0.75, anything else 0.
     float phraseRoleWeight (int phraseRole) noexcept;
@@ -326,6 +348,10 @@ namespace dsg
 
     //==============================================================================
     // Note order and per-bar caps.
+
+    // The lane note order: step ascending, non-ghost before ghost, velocity descending (a strict weak
+    // ordering; sort with std::stable_sort so notes equal in all three keep their order).
+    bool dustgrooveNoteOrderLess (const NoteEvent& a, const NoteEvent& b) noexcept;
 
     // Step ascending, non-ghost before ghost, velocity descending; then drops every note whose step
     // and pitch repeat those of the note kept before it.

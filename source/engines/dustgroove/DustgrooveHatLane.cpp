@@ -1,5 +1,5 @@
-#include "engines/dustgroove/DustgrooveEngine.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
+#include "engines/dustgroove/DustgrooveEngine.h"
 #include "engines/dustgroove/DustgrooveTemplates.h"
 
 #include <algorithm>
@@ -9,11 +9,6 @@ namespace dsg
 {
     namespace
     {
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         constexpr int eighthSlots = 8;
         constexpr int hatFallbackNote = 42;
 
@@ -218,7 +213,7 @@ namespace dsg
 
         for (int b = 0; b < bars; ++b)
         {
-            const auto role = b < (int) phrasePlan.size() ? phrasePlan[(size_t) b] : (int) phraseStatement;
+            const auto role = phraseRoleAt (phrasePlan, b);
             const auto ending = role == phraseEnding;
             const auto& t = chooseDustgrooveHatTemplate (id, settings.densityAmount, role, rng);
             const auto r = dustgrooveHatBarProfile (styleControls, b);

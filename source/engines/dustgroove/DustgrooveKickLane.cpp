@@ -10,11 +10,6 @@ namespace dsg
     {
         constexpr int kickFallbackNote = 36;
 
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         // Keep factor of the optional hits by phrase role.
         float kickRoleKeep (int role) noexcept
         {
@@ -122,7 +117,8 @@ namespace dsg
             summary.lateShare = (float) groupCount[2] / (float) total;
         }
 
-        auto meanOf = [&] (size_t group) { return groupCount[group] > 0 ? groupVelocity[group] / (float) groupCount[group] : 0.0f; };
+        auto meanOf = [&] (size_t group)
+        { return groupCount[group] > 0 ? groupVelocity[group] / (float) groupCount[group] : 0.0f; };
         summary.downbeatVelocity = meanOf (0);
         summary.midVelocity = meanOf (1);
         summary.lateVelocity = meanOf (2);
@@ -181,12 +177,13 @@ namespace dsg
             if (base.positions[(size_t) slot] >= 0 && base.kinds[(size_t) slot] == kickHitAnchor)
                 anchors.push_back (base.positions[(size_t) slot]);
 
-        auto drawMicro = [&rng, spread] { return rng.nextInt (-(spread / 2), spread); };
+        auto drawMicro = [&rng, spread]
+        { return rng.nextInt (-(spread / 2), spread); };
 
         for (int b = 0; b < bars; ++b)
         {
             const auto k = stepsPerBar * b;
-            const auto role = b < (int) phrasePlan.size() ? phrasePlan[(size_t) b] : (int) phraseStatement;
+            const auto role = phraseRoleAt (phrasePlan, b);
             const auto ending = role == phraseEnding;
             const auto summary = summarizeKickReferenceBar (styleControls, b);
             const auto roleWeight = phraseRoleWeight (role);
@@ -240,9 +237,9 @@ namespace dsg
                 const auto roleLift = profile.baseEnergy * roleWeight * 0.28f;
 
                 // Base chance a * E * kickDensity + b + c by kind of hit.
-                const auto co = anchor ? KindCoefficients { 0.0f, 0.98f, -0.04f }
-                              : pickup ? KindCoefficients { 0.38f, 0.24f, roleLift }
-                                       : KindCoefficients { 0.45f, 0.42f, roleLift };
+                const auto co = anchor   ? KindCoefficients { 0.0f, 0.98f, -0.04f }
+                                : pickup ? KindCoefficients { 0.38f, 0.24f, roleLift }
+                                         : KindCoefficients { 0.45f, 0.42f, roleLift };
                 auto x = clampf (co.a * energy * profile.kickDensity + co.b + co.c, 0.05f, 1.0f);
 
                 if (! anchor)
@@ -251,9 +248,9 @@ namespace dsg
                 if (summary.valid)
                 {
                     const auto frequency = summary.stepFrequency[(size_t) position];
-                    const auto r = anchor ? clampf (frequency * 0.38f + 0.88f + summary.downbeatShare * 0.18f, 0.78f, 1.28f)
-                                 : pickup ? clampf (frequency * 0.28f + 0.86f + summary.lateShare * 0.24f, 0.72f, 1.3f)
-                                          : clampf (frequency * 0.3f + 0.86f + summary.midShare * 0.18f, 0.72f, 1.24f);
+                    const auto r = anchor   ? clampf (frequency * 0.38f + 0.88f + summary.downbeatShare * 0.18f, 0.78f, 1.28f)
+                                   : pickup ? clampf (frequency * 0.28f + 0.86f + summary.lateShare * 0.24f, 0.72f, 1.3f)
+                                            : clampf (frequency * 0.3f + 0.86f + summary.midShare * 0.18f, 0.72f, 1.24f);
                     x = x * r;
                 }
 

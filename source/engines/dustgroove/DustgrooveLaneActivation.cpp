@@ -4,14 +4,6 @@
 
 namespace dsg
 {
-    namespace
-    {
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-    } // namespace
-
     bool activationChance (float p, RandomSource& rng)
     {
         return rng.nextFloat() < clampf (p, 0.02f, 0.98f);
@@ -29,7 +21,8 @@ namespace dsg
 
         const auto id = profile.id;
         const auto d = clampf (project.settings.densityAmount, 0.0f, 1.0f);
-        const auto weightScale = id == dustgrooveRussianUndergroundId ? 0.56f : id == dustgrooveLofiRapId ? 0.52f : 1.0f;
+        const auto weightScale = id == dustgrooveRussianUndergroundId ? 0.56f : id == dustgrooveLofiRapId ? 0.52f
+                                                                                                          : 1.0f;
         const auto wClap = profile.clapGhostActivation * weightScale;
         const auto wGk = profile.ghostKickActivation * weightScale;
         const auto wOh = profile.openHatActivation * weightScale;
@@ -49,7 +42,8 @@ namespace dsg
         const auto pCym = wCym * (ending ? 0.96f : 0.06f);
 
         // Every flag below draws only when the conditions before its chance hold (left to right).
-        auto chance = [&rng] (float p) { return activationChance (p, rng); };
+        auto chance = [&rng] (float p)
+        { return activationChance (p, rng); };
 
         if (id == dustgrooveClassicId)
         {
@@ -139,8 +133,7 @@ namespace dsg
         notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& note)
                                      {
                                          const auto* record = activationForBar (activation, note.step / stepsPerBar);
-                                         return record != nullptr && ! predicate (*record);
-                                     }),
+                                         return record != nullptr && ! predicate (*record); }),
                      notes.end());
     }
 

@@ -5,20 +5,19 @@
 
 namespace dsg
 {
+    bool dustgrooveNoteOrderLess (const NoteEvent& a, const NoteEvent& b) noexcept
+    {
+        if (a.step != b.step)
+            return a.step < b.step;
+
+        if (a.isGhost != b.isGhost)
+            return ! a.isGhost;
+
+        return a.velocity > b.velocity;
+    }
+
     namespace
     {
-        // The lane's canonical order: step ascending, non-ghost before ghost, louder first.
-        bool laneOrderLess (const NoteEvent& a, const NoteEvent& b) noexcept
-        {
-            if (a.step != b.step)
-                return a.step < b.step;
-
-            if (a.isGhost != b.isGhost)
-                return ! a.isGhost;
-
-            return a.velocity > b.velocity;
-        }
-
         // Which notes of a full bar survive its cap: quarters, then non-ghosts, then the louder.
         bool capPriorityLess (const NoteEvent& a, const NoteEvent& b) noexcept
         {
@@ -39,7 +38,7 @@ namespace dsg
     {
         // Stable, so notes equal in step, ghost flag and velocity keep their input order and the same
         // note survives on every standard library.
-        std::stable_sort (notes.begin(), notes.end(), laneOrderLess);
+        std::stable_sort (notes.begin(), notes.end(), dustgrooveNoteOrderLess);
 
         // Every note of a step is compared, not only neighbours: a repeated pitch on a step would
         // trigger twice even with a note of another pitch between the two. The note kept is the one
@@ -65,7 +64,7 @@ namespace dsg
 
     int laneBarCap (int laneType, const DustgrooveBarContext& context, int profileId, float density)
     {
-        const auto d = clampDg (density, 0.0f, 1.0f);
+        const auto d = clampf (density, 0.0f, 1.0f);
         const auto ending = context.phraseRole == phraseEnding;
         const auto sparse = context.sparse;
         const auto classic = profileId == dustgrooveClassicId;
@@ -90,12 +89,12 @@ namespace dsg
                     c = std::min (c, sparseHatCap);
 
                 if (lofi)
-                    return clampDg (std::min (c, lofiHatCap), 3, hatCeiling);
+                    return clampi (std::min (c, lofiHatCap), 3, hatCeiling);
 
                 if (classic)
-                    return sparse ? clampDg (c, 3, classicHatCeiling) : clampDg (c, classicHatFloor, classicHatCeiling);
+                    return sparse ? clampi (c, 3, classicHatCeiling) : clampi (c, classicHatFloor, classicHatCeiling);
 
-                return clampDg (c, 3, hatCeiling);
+                return clampi (c, 3, hatCeiling);
             }
 
             case LaneType::OpenHat:
@@ -130,7 +129,7 @@ namespace dsg
                 if (sparse)
                     c = 0;
 
-                return clampDg (c, 0, 3);
+                return clampi (c, 0, 3);
             }
 
             case LaneType::GhostKick:
@@ -147,7 +146,7 @@ namespace dsg
                 if (sparse)
                     c = 0;
 
-                return clampDg (c, 0, 4);
+                return clampi (c, 0, 4);
             }
 
             case LaneType::Ride:
@@ -160,7 +159,7 @@ namespace dsg
                 if (classic || russian || lofi || sparse)
                     c = 0;
 
-                return clampDg (c, 0, 8);
+                return clampi (c, 0, 8);
             }
 
             case LaneType::Cymbal:
@@ -183,7 +182,7 @@ namespace dsg
                 if (sparse)
                     c = 0;
 
-                return clampDg (c, 0, 5);
+                return clampi (c, 0, 5);
             }
 
             default:

@@ -7,11 +7,6 @@ namespace dsg
 {
     namespace
     {
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         // Phrase-plan constants A..F of a substyle id.
         struct PhraseConstants
         {
@@ -156,7 +151,8 @@ namespace dsg
                 ++kickInputs;
                 const auto& hits = input.bars.front().hits;
                 kickHits += (int) hits.size();
-                lateKicks += (int) std::count_if (hits.begin(), hits.end(), [] (const KickStepHit& h) { return h.step >= 11; });
+                lateKicks += (int) std::count_if (hits.begin(), hits.end(), [] (const KickStepHit& h)
+                                                  { return h.step >= 11; });
             }
         }
 
@@ -305,8 +301,8 @@ namespace dsg
 
         const auto interpretation = project.settings.tempoInterpretation;
         const auto t = interpretation == tempoHalfTimeAware ? 0.14f
-                     : interpretation == tempoOriginal     ? -0.04f
-                     : (busy ? 0.08f : 0.0f);
+                       : interpretation == tempoOriginal    ? -0.04f
+                                                            : (busy ? 0.08f : 0.0f);
 
         const auto isRussian = id == dustgrooveRussianUndergroundId;
         const auto isLofi = id == dustgrooveLofiRapId;
@@ -315,7 +311,9 @@ namespace dsg
         {
             const auto i = (int) index;
             const auto r = phrasePlan[index];
-            const auto g = r == phraseVariation ? 0.08f : r == phraseSupport ? -0.1f : r == phraseEnding ? 0.16f : 0.0f;
+            const auto g = r == phraseVariation ? 0.08f : r == phraseSupport ? -0.1f
+                                                      : r == phraseEnding    ? 0.16f
+                                                                             : 0.0f;
             const auto ending = r == phraseEnding;
 
             DustgrooveBarContext c;
@@ -333,13 +331,14 @@ namespace dsg
             c.hatAccent = clampf (g * 0.18f + p[6] + barHashJitter (seed, accentSalt, i), 0.0f, 1.0f);
 
             const auto a = (r == phraseSupport ? 0.2f : 0.0f) + p[7] + (ending ? -0.08f : 0.0f) + (d < 0.45f ? 0.12f : -0.04f)
-                         + (result.barCount >= 8 && i % 4 == 2 ? 0.08f : 0.0f);
+                           + (result.barCount >= 8 && i % 4 == 2 ? 0.08f : 0.0f);
             c.sparse = clampf (a, 0.0f, 0.9f) > clampf (rng.nextFloat() * 0.12f - 0.06f + 0.45f, 0.1f, 0.8f);
             c.backbeat = c.snarePush > 0.34f;
 
             if (! c.sparse)
             {
-                const auto rideThreshold = id == dustgrooveDustyId ? 0.42f : id == dustgrooveJazzyId ? 0.34f : 0.62f;
+                const auto rideThreshold = id == dustgrooveDustyId ? 0.42f : id == dustgrooveJazzyId ? 0.34f
+                                                                                                     : 0.62f;
                 c.rideAllowed = profile.grooveModeWeights[1] > 0.08f && (ending || c.hatDensity > rideThreshold) && ! isRussian && ! isLofi;
                 c.openHatAllowed = (ending || c.openHatLift > 0.52f || c.hatDensity > 0.66f) && ! isRussian;
                 c.percAllowed = (r != phraseSupport || d > 0.58f) && c.percDensity > 0.2f;

@@ -66,7 +66,7 @@ namespace dsg
                     micro = std::max (micro, 8);
                     break;
                 case LaneType::Kick:
-                    micro = onDownbeat (position) ? clampDg (micro, -2, 3) : position == 15 ? clampDg (micro + 4, -6, 18) : clampDg (micro, -6, 12);
+                    micro = onDownbeat (position) ? clampi (micro, -2, 3) : position == 15 ? clampi (micro + 4, -6, 18) : clampi (micro, -6, 12);
                     break;
                 case LaneType::HiHat:
                     if (odd && micro > 4)
@@ -75,17 +75,17 @@ namespace dsg
                     if (position >= 14)
                         micro += 2;
 
-                    micro = clampDg (micro, -10, 14);
+                    micro = clampi (micro, -10, 14);
                     break;
                 case LaneType::Ride:
-                    micro = clampDg (micro, -8, 16);
+                    micro = clampi (micro, -8, 16);
                     break;
                 default:
                     break;
             }
 
             if (note.isGhost)
-                micro = clampDg (micro, -16, 20);
+                micro = clampi (micro, -16, 20);
         }
 
         //==============================================================================
@@ -156,9 +156,9 @@ namespace dsg
             if (id == dustgrooveRussianUndergroundId)
             {
                 if (laneType == LaneType::Snare || laneType == LaneType::Kick)
-                    target = clampDg (target, lo + 4, hi - 2);
+                    target = clampi (target, lo + 4, hi - 2);
                 else if (laneType == LaneType::HiHat || laneType == LaneType::Ride || laneType == LaneType::Perc)
-                    target = clampDg (target - 3, lo, hi);
+                    target = clampi (target - 3, lo, hi);
             }
             else if ((id == dustgrooveGoldId || id == dustgrooveJazzyId) && ! note.isGhost
                      && (laneType == LaneType::HiHat || laneType == LaneType::Ride))
@@ -166,7 +166,7 @@ namespace dsg
                 target = std::min (target + (position >= 12 ? 5 : 2), hi);
             }
 
-            note.velocity = clampDg ((int) ((float) note.velocity * (1.0f - amount) + (float) target * amount), lo, hi);
+            note.velocity = clampi ((int) ((float) note.velocity * (1.0f - amount) + (float) target * amount), lo, hi);
 
             if (note.isGhost)
                 note.velocity = std::min (note.velocity, profile.ghostVelocity.max - 2);
@@ -182,7 +182,7 @@ namespace dsg
 
         HumanizeRanges humanizeRangesOf (const PatternProject& project, const DustgrooveSubstyleProfile& profile)
         {
-            const auto h = clampDg (project.settings.humanizeAmount, 0.0f, 1.0f);
+            const auto h = clampf (project.settings.humanizeAmount, 0.0f, 1.0f);
             auto a = 1.0f, b = 1.0f, c = 1.0f;
 
             if (profile.id == dustgrooveRussianUndergroundId)
@@ -223,7 +223,7 @@ namespace dsg
                     u = (int) ((float) u * 0.75f);
                     break;
                 case LaneType::Kick:
-                    u = onDownbeat (position) ? clampDg (u, -2, 3) : position == 15 ? clampDg (u, -6, 14) : clampDg (u, -5, 9);
+                    u = onDownbeat (position) ? clampi (u, -2, 3) : position == 15 ? clampi (u, -6, 14) : clampi (u, -5, 9);
                     break;
                 case LaneType::Snare:
                     if (position == 4)
@@ -232,22 +232,22 @@ namespace dsg
                         u = std::max (u - 1, 0);
                     break;
                 case LaneType::ClapGhost:
-                    u = clampDg (u + 4, 2, 18);
+                    u = clampi (u + 4, 2, 18);
                     break;
                 default:
                     break;
             }
 
             if (note.isGhost)
-                u = clampDg (u, -12, 18);
+                u = clampi (u, -12, 18);
 
             if (profileId == dustgrooveRussianUndergroundId)
-                u = clampDg (u, -6, 9);
+                u = clampi (u, -6, 9);
 
             note.microOffset += u;
 
             const auto w = rng.nextInt (-ranges.velocityJitter, ranges.velocityJitter);
-            note.velocity = clampDg (note.velocity + w, 1, 127);
+            note.velocity = clampi (note.velocity + w, 1, 127);
         }
 
         //==============================================================================
@@ -300,13 +300,13 @@ namespace dsg
 
             if (laneType == LaneType::Snare && ! note.isGhost && onBackbeat (position))
             {
-                note.microOffset = clampDg (note.microOffset + (int) (ctx.snarePush * 7.0f), -maxMicroOffset, maxMicroOffset);
+                note.microOffset = clampi (note.microOffset + (int) (ctx.snarePush * 7.0f), -maxMicroOffset, maxMicroOffset);
             }
             else if (laneType == LaneType::HiHat)
             {
                 const auto& range = profile.hatVelocity;
-                const auto f = clampDg (ctx.hatDensity * 0.34f + 0.78f + ctx.hatAccent * 0.08f, 0.6f, 1.24f);
-                note.velocity = clampDg ((int) ((float) note.velocity * f), range.min, range.max);
+                const auto f = clampf (ctx.hatDensity * 0.34f + 0.78f + ctx.hatAccent * 0.08f, 0.6f, 1.24f);
+                note.velocity = clampi ((int) ((float) note.velocity * f), range.min, range.max);
 
                 if (ctx.sparse && isOddStep (note.step))
                     note.velocity = std::max (note.velocity - 10, range.min);
@@ -321,7 +321,7 @@ namespace dsg
         // scales. A lane that would lose every note keeps them all, unscaled.
         void applyLaneProbability (LaneTrack& lane, const SubstyleLaneProfile& laneProfile, RandomSource& rng)
         {
-            const auto keepChance = clampDg ((laneProfile.density * 0.45f + 0.55f) * laneProfile.noteProbability, 0.18f, 1.0f);
+            const auto keepChance = clampf ((laneProfile.density * 0.45f + 0.55f) * laneProfile.noteProbability, 0.18f, 1.0f);
             const auto velocityScale = laneProfile.humanize * 0.08f + 0.94f;
             std::vector<NoteEvent> kept;
             kept.reserve (lane.notes.size());
@@ -335,7 +335,7 @@ namespace dsg
 
                 auto scaled = note;
                 scaled.microOffset = (int) ((float) scaled.microOffset * laneProfile.timing);
-                scaled.velocity = clampDg ((int) ((float) scaled.velocity * velocityScale), 1, 127);
+                scaled.velocity = clampi ((int) ((float) scaled.velocity * velocityScale), 1, 127);
                 kept.push_back (std::move (scaled));
             }
 
@@ -439,7 +439,7 @@ namespace dsg
                 break;
         }
 
-        auto x = clampDg (profile.swingPercent, lo, hi) * 0.48f + clampDg (project.settings.swingPercent, lo - 1.0f, hi + 1.5f) * 0.52f;
+        auto x = clampf (profile.swingPercent, lo, hi) * 0.48f + clampf (project.settings.swingPercent, lo - 1.0f, hi + 1.5f) * 0.52f;
 
         // Fast references swing a little harder. 0.79999995f is the float just below 0.8.
         constexpr int fastTempoReference = 150;
@@ -448,7 +448,7 @@ namespace dsg
             x += ((float) profile.tempoReference * 0.5f - 75.0f) * 0.79999995f / 30.0f + 0.6f;
 
         constexpr float maxSwingTicks = 120.0f;
-        return (int) (clampDg ((clampDg (x, 54.0f, 67.0f) - 50.0f) / 25.0f, 0.0f, 1.0f) * maxSwingTicks);
+        return (int) (clampf ((clampf (x, 54.0f, 67.0f) - 50.0f) / 25.0f, 0.0f, 1.0f) * maxSwingTicks);
     }
 
     void DustgrooveEngine::shapeLanes (PatternProject& project,
@@ -459,7 +459,7 @@ namespace dsg
                                        const DustgrooveLaneTypes& touched) const
     {
         const auto swingTicks = dustgrooveSwingTicks (project, profile);
-        const auto velocityAmount = clampDg (project.settings.velocityAmount, 0.0f, 1.0f);
+        const auto velocityAmount = clampf (project.settings.velocityAmount, 0.0f, 1.0f);
 
         forShapedLanes (project, touched, [&] (LaneTrack& lane)
                         {
@@ -498,7 +498,7 @@ namespace dsg
                         });
 
         constexpr int lastDustgrooveSubstyle = 5;
-        const auto& entry = getSubstyle (genreDustgroove, clampDg (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
+        const auto& entry = getSubstyle (genreDustgroove, clampi (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
         const auto density = project.settings.densityAmount;
 
         forShapedLanes (project, touched, [&] (LaneTrack& lane)
@@ -521,8 +521,8 @@ namespace dsg
         if (! guidance.valid || grid.cells.empty())
             return;
 
-        const auto s = clampDg (guidance.supportContrast, 0.0f, 1.0f);
-        const auto r = clampDg (guidance.reactivity, 0.0f, 1.0f);
+        const auto s = clampf (guidance.supportContrast, 0.0f, 1.0f);
+        const auto r = clampf (guidance.reactivity, 0.0f, 1.0f);
         const auto thin = (1.0f - s) * r;
         const auto push = s * 3.0f * r + 2.0f;
         const auto lift = r * 0.22f * (1.0f - s);
@@ -541,11 +541,11 @@ namespace dsg
                             {
                                 const auto& cell = cellOf (note.step);
                                 const auto e = cellEvidence (lane.type, cell);
-                                const auto factor = clampDg (1.0f + (e - 0.5f) * lift + (0.5f - e) * damp, 0.72f, 1.38f);
-                                note.velocity = clampDg ((int) ((float) note.velocity * factor), 1, 127);
+                                const auto factor = clampf (1.0f + (e - 0.5f) * lift + (0.5f - e) * damp, 0.72f, 1.38f);
+                                note.velocity = clampi ((int) ((float) note.velocity * factor), 1, 127);
 
                                 if (pushesSnare && cell.nearBoundary)
-                                    note.microOffset = clampDg (note.microOffset + (int) push, -maxMicroOffset, maxMicroOffset);
+                                    note.microOffset = clampi (note.microOffset + (int) push, -maxMicroOffset, maxMicroOffset);
                             }
 
                             // Bright, thin steps lose some metal hits, about one in seven.

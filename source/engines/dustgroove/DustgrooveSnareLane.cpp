@@ -10,11 +10,6 @@ namespace dsg
     {
         constexpr int snareFallbackNote = 38;
 
-        float clampf (float x, float lo, float hi) noexcept
-        {
-            return std::min (std::max (x, lo), hi);
-        }
-
         // Ghost-chance factor of a substyle.
         float snareGhostFactor (int id) noexcept
         {
@@ -44,11 +39,6 @@ namespace dsg
             const auto lo = std::max (1, centre - j);
             const auto hi = std::max (lo + 1, centre + j);
             return rng.nextInt (lo, hi);
-        }
-
-        int positionInBar (int step) noexcept
-        {
-            return ((step % stepsPerBar) + stepsPerBar) % stepsPerBar;
         }
     } // namespace
 
@@ -88,8 +78,7 @@ namespace dsg
                           {
                               const auto sa = classicGhostScore (a, bars);
                               const auto sb = classicGhostScore (b, bars);
-                              return sa != sb ? sa > sb : a.step < b.step;
-                          });
+                              return sa != sb ? sa > sb : a.step < b.step; });
 
         if (ghosts.size() > keep)
             ghosts.resize (keep);
@@ -104,8 +93,7 @@ namespace dsg
                               if (a.isGhost != b.isGhost)
                                   return ! a.isGhost;
 
-                              return a.velocity > b.velocity;
-                          });
+                              return a.velocity > b.velocity; });
 
         lane.notes = std::move (plain);
     }
@@ -140,7 +128,7 @@ namespace dsg
         for (int b = 0; b < bars; ++b)
         {
             const auto k = stepsPerBar * b;
-            const auto role = b < (int) phrasePlan.size() ? phrasePlan[(size_t) b] : (int) phraseStatement;
+            const auto role = phraseRoleAt (phrasePlan, b);
             const auto ending = role == phraseEnding;
             auto classicFigurePlaced = false; // a Classic bar carries at most one drag or pickup figure
 

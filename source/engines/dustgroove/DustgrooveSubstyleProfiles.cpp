@@ -1,5 +1,6 @@
 #include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace dsg
@@ -96,5 +97,21 @@ namespace dsg
             return "lane";
 
         return tags[(size_t) laneType];
+    }
+
+    float companionSupportMultiplier (const StyleControls& controls) noexcept
+    {
+        return std::min (std::max (controls.styleMultipliers[22], 0.65f), 1.5f);
+    }
+
+    float companionClapMultiplier (const StyleControls& controls) noexcept
+    {
+        return std::min (std::max (controls.styleMultipliers[7], 0.5f), 1.6f);
+    }
+
+    float companionLaneMultiplier (const StyleControls& controls, int i) noexcept
+    {
+        const auto index = 2 * std::clamp (i, 0, (styleMultiplierCount - 1) / 2);
+        return std::min (std::max (controls.styleMultipliers[(size_t) index], 0.5f), 1.6f);
     }
 } // namespace dsg

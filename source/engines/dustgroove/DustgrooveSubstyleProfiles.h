@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/VelocityRange.h"
+#include "model/StyleControls.h"
 
 #include <juce_core/juce_core.h>
 
@@ -77,4 +78,11 @@ namespace dsg
     // The lane role text that the Dustgroove lane stamp writes; "lane" for HatFX, Sub808 and any
     // type outside 0..10.
     juce::String dustgrooveLaneRoleTag (int laneType);
+
+    // Style multipliers as the companion lanes read them, each clamped to its own range:
+    // multiplier 22 to 0.65..1.5, multiplier 7 to 0.5..1.6, and multiplier 2i to 0.5..1.6
+    // (i = 1, 4 and 8 read multipliers 2, 8 and 16; i is kept inside the table).
+    float companionSupportMultiplier (const StyleControls& controls) noexcept;
+    float companionClapMultiplier (const StyleControls& controls) noexcept;
+    float companionLaneMultiplier (const StyleControls& controls, int i) noexcept;
 } // namespace dsg

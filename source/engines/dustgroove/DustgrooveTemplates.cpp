@@ -63,6 +63,12 @@ namespace dsg
         // A pool of library indices; an index may stand several times (its weight).
         using Pool = std::vector<int>;
 
+        struct NamedWeight
+        {
+            const char* name;
+            int times;
+        };
+
         template <typename Template>
         int indexOfName (const std::vector<Template>& library, const juce::String& name)
         {
@@ -298,81 +304,52 @@ namespace dsg
 
     std::vector<int> dustgrooveFeelTemplatePool (int substyleId, float energy)
     {
+        // The first row of the substyle whose energy bound admits the energy gives the pool; an id
+        // without rows takes every entry once.
+        struct FeelRow
+        {
+            int substyleId;
+            float bound;
+            bool inclusive; // energy <= bound, else energy < bound
+            std::vector<NamedWeight> entries;
+        };
+
+        constexpr float anyEnergy = 1.0e9f;
+
+        // clang-format off
+        static const std::vector<FeelRow> rows {
+            { 0, 0.4f,  false, { { "Straight", 5 }, { "Lazy", 3 }, { "DryUnderground", 2 } } },
+            { 0, 0.65f, false, { { "Straight", 4 }, { "Lazy", 3 }, { "DryUnderground", 2 }, { "Beat2Pocket", 1 }, { "Beat4Pocket", 1 } } },
+            { 0, anyEnergy, true, { { "Straight", 3 }, { "Lazy", 2 }, { "DryUnderground", 2 }, { "Beat2Pocket", 2 }, { "Beat4Pocket", 2 } } },
+            { 1, 0.5f,  false, { { "DustySoft", 1 }, { "GhostBefore2", 1 }, { "GhostBefore4", 1 }, { "Lazy", 1 } } },
+            { 1, anyEnergy, true, { { "DustySoft", 1 }, { "Lazy", 1 }, { "Beat2Pocket", 1 } } },
+            { 2, 0.45f, true,  { { "JazzyPushPull", 1 }, { "GhostBefore2", 1 }, { "GhostBefore4", 1 }, { "DustySoft", 1 } } },
+            { 2, anyEnergy, true, { { "JazzyPushPull", 1 }, { "Beat2Pocket", 1 }, { "Beat4Pocket", 1 }, { "GhostBefore4", 1 } } },
+            { 3, 0.55f, true,  { { "AggressiveTight", 1 }, { "Straight", 1 }, { "Beat2Pocket", 1 } } },
+            { 3, anyEnergy, true, { { "AggressiveTight", 1 }, { "GoldCrisp", 1 }, { "Beat4Pocket", 1 } } },
+            { 4, 0.5f,  false, { { "Lazy", 1 }, { "DustySoft", 1 }, { "LofiMellow", 1 } } },
+            { 4, anyEnergy, true, { { "Lazy", 1 }, { "Beat2Pocket", 1 }, { "GhostBefore4", 1 } } },
+            { 5, 0.55f, true,  { { "GoldCrisp", 1 }, { "Straight", 1 }, { "GhostBefore2", 1 } } },
+            { 5, anyEnergy, true, { { "GoldCrisp", 1 }, { "Straight", 1 }, { "GhostBefore4", 1 }, { "Beat4Pocket", 1 } } },
+            { 6, 0.5f,  true,  { { "DryUnderground", 2 }, { "Straight", 1 }, { "Lazy", 1 }, { "DustySoft", 1 } } },
+            { 6, anyEnergy, true, { { "DryUnderground", 2 }, { "Beat4Pocket", 1 }, { "GhostBefore4", 1 } } },
+            { 7, 0.5f,  true,  { { "LofiMellow", 2 }, { "DustySoft", 1 }, { "DryUnderground", 1 } } },
+            { 7, anyEnergy, true, { { "LofiMellow", 2 }, { "DustySoft", 1 }, { "Lazy", 1 } } },
+        };
+        // clang-format on
+
         const auto& library = dustgrooveFeelTemplates();
-        const auto e = energy;
         Pool pool;
 
-        // One named entry per call, in pool order; the count is its weight.
-        auto add = [&] (const char* name, int times = 1) { addNamed (pool, library, name, times); };
-
-        switch (substyleId)
+        for (const auto& row : rows)
         {
-            case 0:
-                if (e < 0.4f)
-                {
-                    add ("Straight", 5), add ("Lazy", 3), add ("DryUnderground", 2);
-                }
-                else if (e < 0.65f)
-                {
-                    add ("Straight", 4), add ("Lazy", 3), add ("DryUnderground", 2), add ("Beat2Pocket"), add ("Beat4Pocket");
-                }
-                else
-                {
-                    add ("Straight", 3), add ("Lazy", 2), add ("DryUnderground", 2), add ("Beat2Pocket", 2), add ("Beat4Pocket", 2);
-                }
-                break;
+            if (row.substyleId != substyleId || ! (row.inclusive ? energy <= row.bound : energy < row.bound))
+                continue;
 
-            case 1:
-                if (e < 0.5f)
-                    add ("DustySoft"), add ("GhostBefore2"), add ("GhostBefore4"), add ("Lazy");
-                else
-                    add ("DustySoft"), add ("Lazy"), add ("Beat2Pocket");
-                break;
+            for (const auto& entry : row.entries)
+                addNamed (pool, library, entry.name, entry.times);
 
-            case 2:
-                if (e <= 0.45f)
-                    add ("JazzyPushPull"), add ("GhostBefore2"), add ("GhostBefore4"), add ("DustySoft");
-                else
-                    add ("JazzyPushPull"), add ("Beat2Pocket"), add ("Beat4Pocket"), add ("GhostBefore4");
-                break;
-
-            case 3:
-                if (e <= 0.55f)
-                    add ("AggressiveTight"), add ("Straight"), add ("Beat2Pocket");
-                else
-                    add ("AggressiveTight"), add ("GoldCrisp"), add ("Beat4Pocket");
-                break;
-
-            case 4:
-                if (e < 0.5f)
-                    add ("Lazy"), add ("DustySoft"), add ("LofiMellow");
-                else
-                    add ("Lazy"), add ("Beat2Pocket"), add ("GhostBefore4");
-                break;
-
-            case 5:
-                if (e <= 0.55f)
-                    add ("GoldCrisp"), add ("Straight"), add ("GhostBefore2");
-                else
-                    add ("GoldCrisp"), add ("Straight"), add ("GhostBefore4"), add ("Beat4Pocket");
-                break;
-
-            case 6:
-                if (e <= 0.5f)
-                    add ("DryUnderground", 2), add ("Straight"), add ("Lazy"), add ("DustySoft");
-                else
-                    add ("DryUnderground", 2), add ("Beat4Pocket"), add ("GhostBefore4");
-                break;
-
-            case 7:
-                if (e <= 0.5f)
-                    add ("LofiMellow", 2), add ("DustySoft"), add ("DryUnderground");
-                else
-                    add ("LofiMellow", 2), add ("DustySoft"), add ("Lazy");
-                break;
-
-            default:
-                break; // every entry once
+            break;
         }
 
         return withWholeLibraryFallback (library, std::move (pool));
@@ -414,160 +391,93 @@ namespace dsg
 
     std::vector<int> dustgrooveHatTemplatePool (int substyleId, float energy, int phraseRole)
     {
+        // Named pools by substyle and phrase role (role -1: every other role). An entry joins when the
+        // energy lies in [from, below) and, where marked, inside the template's own energy window.
+        struct HatEntry
+        {
+            const char* name;
+            int times;
+            float from = -1.0f;
+            float below = 2.0f;
+            bool inWindow = false;
+        };
+
+        struct HatRow
+        {
+            int substyleId;
+            int role;
+            std::vector<HatEntry> entries;
+        };
+
+        constexpr bool window = true;
+        constexpr float low = -1.0f;
+
+        // clang-format off
+        static const std::vector<HatRow> rows {
+            { 0, 0,  { { "1/8 Straight", 7 }, { "1/8 Swung", 5 }, { "Broken A", 1, 0.58f, 2.0f, window } } },
+            { 0, 1,  { { "1/8 Straight", 5 }, { "1/8 Swung", 5 }, { "Broken A", 1, low, 2.0f, window }, { "Pocket Push", 1, 0.68f, 2.0f, window }, { "1/16 Soft", 1, 0.78f, 2.0f, window } } },
+            { 0, 2,  { { "1/8 Swung", 6 }, { "1/8 Straight", 3 }, { "Broken A", 2, low, 2.0f, window }, { "Pocket Push", 1, low, 2.0f, window }, { "1/16 Soft", 1, 0.78f, 2.0f, window } } },
+            { 0, 3,  { { "1/8 Straight", 4 }, { "1/8 Swung", 3 }, { "Broken A", 1, low, 2.0f, window }, { "Bar Ending Phrase", 3 }, { "Pocket Push", 1, 0.6f, 2.0f, window }, { "1/16 Soft", 1, 0.78f, 2.0f, window } } },
+            { 0, -1, { { "1/8 Straight", 6 }, { "1/8 Swung", 4 }, { "1/16 Soft", 1, 0.78f, 2.0f, window } } },
+
+            { 1, 0,  { { "1/8 Swung", 7 }, { "Laid Late Hat", 5 }, { "Sparse Dusty", 4, low, 2.0f, window }, { "Broken B", 2, 0.42f, 2.0f, window } } },
+            { 1, 1,  { { "Laid Late Hat", 6 }, { "Broken B", 4, low, 2.0f, window }, { "1/8 Swung", 3 }, { "Sparse Dusty", 2, low, 2.0f, window } } },
+            { 1, 2,  { { "Sparse Dusty", 6 }, { "Dusty Sparse Ending", 3 }, { "1/8 Swung", 2 } } },
+            { 1, 3,  { { "Dusty Sparse Ending", 6 }, { "Laid Late Hat", 4 }, { "Broken B", 2, 0.45f, 2.0f, window } } },
+            { 1, -1, { { "1/8 Swung", 6 }, { "Laid Late Hat", 4 } } },
+
+            { 2, 0,  { { "Jazz Foot 2 And 4", 8 }, { "Jazzy Loose", 3 }, { "1/16 Soft", 2, 0.54f, 2.0f, window }, { "1/16 Soft", 1, low, 0.54f, window } } },
+            { 2, 1,  { { "Jazzy Loose", 6 }, { "Jazz Foot 2 And 4", 5 }, { "Broken B", 2, low, 2.0f, window } } },
+            { 2, 2,  { { "Jazz Foot 2 And 4", 7 }, { "Jazzy Loose", 3 } } },
+            { 2, 3,  { { "Jazzy Loose", 5 }, { "Jazz Foot 2 And 4", 4 }, { "Bar Ending Phrase", 2 } } },
+            { 2, -1, { { "Jazz Foot 2 And 4", 7 }, { "Jazzy Loose", 3 } } },
+
+            { 5, 0,  { { "Gold Swung Eighth", 8 }, { "1/8 Straight", 3 }, { "Gold Dusty Broken", 2, 0.46f, 2.0f, window }, { "Gold Dusty Broken", 1, low, 0.46f, window } } },
+            { 5, 1,  { { "Gold Swung Eighth", 6 }, { "Gold Dusty Broken", 4, low, 2.0f, window }, { "Broken A", 2, 0.54f, 2.0f, window }, { "Broken A", 1, low, 0.54f, window } } },
+            { 5, 2,  { { "Gold Swung Eighth", 7 }, { "1/8 Swung", 3 }, { "Gold Dusty Broken", 1, low, 2.0f, window } } },
+            { 5, 3,  { { "Gold Swung Eighth", 5 }, { "Gold Dusty Broken", 3, low, 2.0f, window }, { "Bar Ending Phrase", 2 } } },
+            { 5, -1, { { "Gold Swung Eighth", 7 }, { "1/8 Straight", 3 } } },
+
+            { 6, 0,  { { "Russian Basement Eighth", 7 }, { "Russian Broken Sparse", 4, low, 0.58f, window }, { "Russian Broken Sparse", 2, 0.58f, 2.0f, window }, { "Russian Courtyard Drag", 2, low, 2.0f, window } } },
+            { 6, 1,  { { "Russian Courtyard Drag", 5 }, { "Russian Basement Eighth", 4 }, { "Russian Broken Sparse", 3 } } },
+            { 6, 2,  { { "Russian Broken Sparse", 7 }, { "Russian Basement Eighth", 2 } } },
+            { 6, 3,  { { "Russian Courtyard Drag", 5 }, { "Russian Basement Eighth", 4 }, { "Dusty Sparse Ending", 2 } } },
+            { 6, -1, { { "Russian Basement Eighth", 6 }, { "Russian Broken Sparse", 4 } } },
+
+            { 7, 0,  { { "Lofi Dusty Eighth", 7 }, { "Lofi Tape Holes", 5, low, 0.58f }, { "Lofi Tape Holes", 3, 0.58f, 2.0f }, { "Lofi Lazy Drag", 2, low, 2.0f, window } } },
+            { 7, 1,  { { "Lofi Tape Holes", 6 }, { "Lofi Dusty Eighth", 4 }, { "Lofi Lazy Drag", 3 } } },
+            { 7, 2,  { { "Lofi Tape Holes", 7 }, { "Lofi Lazy Drag", 3 } } },
+            { 7, 3,  { { "Lofi Lazy Drag", 5 }, { "Lofi Dusty Eighth", 4 }, { "Dusty Sparse Ending", 2 } } },
+            { 7, -1, { { "Lofi Dusty Eighth", 6 }, { "Lofi Tape Holes", 4 } } },
+        };
+        // clang-format on
+
         const auto& library = dustgrooveHatTemplates();
         const auto e = energy;
         const auto role = (phraseRole >= 0 && phraseRole <= 3) ? phraseRole : -1;
         Pool pool;
 
-        auto add = [&] (const char* name, int times = 1) { addNamed (pool, library, name, times); };
-
-        // Added only when the energy lies inside the template's own window.
-        auto addInWindow = [&] (const char* name, int times = 1)
+        for (const auto& row : rows)
         {
-            const auto index = indexOfName (library, name);
+            if (row.substyleId != substyleId || row.role != role)
+                continue;
 
-            if (index >= 0 && insideWindow (e, library[(size_t) index].minEnergy, library[(size_t) index].maxEnergy))
-                add (name, times);
-        };
+            for (const auto& entry : row.entries)
+            {
+                if (! (e >= entry.from && e < entry.below))
+                    continue;
 
-        switch (substyleId)
-        {
-            case 0:
-                switch (role)
-                {
-                    case 0:
-                        add ("1/8 Straight", 7), add ("1/8 Swung", 5);
-                        if (e >= 0.58f) addInWindow ("Broken A");
-                        break;
-                    case 1:
-                        add ("1/8 Straight", 5), add ("1/8 Swung", 5), addInWindow ("Broken A");
-                        if (e >= 0.68f) addInWindow ("Pocket Push");
-                        if (e >= 0.78f) addInWindow ("1/16 Soft");
-                        break;
-                    case 2:
-                        add ("1/8 Swung", 6), add ("1/8 Straight", 3), addInWindow ("Broken A", 2), addInWindow ("Pocket Push");
-                        if (e >= 0.78f) addInWindow ("1/16 Soft");
-                        break;
-                    case 3:
-                        add ("1/8 Straight", 4), add ("1/8 Swung", 3), addInWindow ("Broken A"), add ("Bar Ending Phrase", 3);
-                        if (e >= 0.6f) addInWindow ("Pocket Push");
-                        if (e >= 0.78f) addInWindow ("1/16 Soft");
-                        break;
-                    default:
-                        add ("1/8 Straight", 6), add ("1/8 Swung", 4);
-                        if (e >= 0.78f) addInWindow ("1/16 Soft");
-                        break;
-                }
-                break;
+                const auto index = indexOfName (library, entry.name);
 
-            case 1:
-                switch (role)
-                {
-                    case 0:
-                        add ("1/8 Swung", 7), add ("Laid Late Hat", 5), addInWindow ("Sparse Dusty", 4);
-                        if (e >= 0.42f) addInWindow ("Broken B", 2);
-                        break;
-                    case 1:
-                        add ("Laid Late Hat", 6), addInWindow ("Broken B", 4), add ("1/8 Swung", 3), addInWindow ("Sparse Dusty", 2);
-                        break;
-                    case 2:
-                        add ("Sparse Dusty", 6), add ("Dusty Sparse Ending", 3), add ("1/8 Swung", 2);
-                        break;
-                    case 3:
-                        add ("Dusty Sparse Ending", 6), add ("Laid Late Hat", 4);
-                        if (e >= 0.45f) addInWindow ("Broken B", 2);
-                        break;
-                    default:
-                        add ("1/8 Swung", 6), add ("Laid Late Hat", 4);
-                        break;
-                }
-                break;
+                if (index < 0 || (entry.inWindow && ! insideWindow (e, library[(size_t) index].minEnergy, library[(size_t) index].maxEnergy)))
+                    continue;
 
-            case 2:
-                switch (role)
-                {
-                    case 0:
-                        add ("Jazz Foot 2 And 4", 8), add ("Jazzy Loose", 3), addInWindow ("1/16 Soft", e >= 0.54f ? 2 : 1);
-                        break;
-                    case 1:
-                        add ("Jazzy Loose", 6), add ("Jazz Foot 2 And 4", 5), addInWindow ("Broken B", 2);
-                        break;
-                    case 3:
-                        add ("Jazzy Loose", 5), add ("Jazz Foot 2 And 4", 4), add ("Bar Ending Phrase", 2);
-                        break;
-                    default: // support and every other role
-                        add ("Jazz Foot 2 And 4", 7), add ("Jazzy Loose", 3);
-                        break;
-                }
-                break;
-
-            case 5:
-                switch (role)
-                {
-                    case 0:
-                        add ("Gold Swung Eighth", 8), add ("1/8 Straight", 3), addInWindow ("Gold Dusty Broken", e >= 0.46f ? 2 : 1);
-                        break;
-                    case 1:
-                        add ("Gold Swung Eighth", 6), addInWindow ("Gold Dusty Broken", 4), addInWindow ("Broken A", e >= 0.54f ? 2 : 1);
-                        break;
-                    case 2:
-                        add ("Gold Swung Eighth", 7), add ("1/8 Swung", 3), addInWindow ("Gold Dusty Broken");
-                        break;
-                    case 3:
-                        add ("Gold Swung Eighth", 5), addInWindow ("Gold Dusty Broken", 3), add ("Bar Ending Phrase", 2);
-                        break;
-                    default:
-                        add ("Gold Swung Eighth", 7), add ("1/8 Straight", 3);
-                        break;
-                }
-                break;
-
-            case 6:
-                switch (role)
-                {
-                    case 0:
-                        add ("Russian Basement Eighth", 7), addInWindow ("Russian Broken Sparse", e < 0.58f ? 4 : 2), addInWindow ("Russian Courtyard Drag", 2);
-                        break;
-                    case 1:
-                        add ("Russian Courtyard Drag", 5), add ("Russian Basement Eighth", 4), add ("Russian Broken Sparse", 3);
-                        break;
-                    case 2:
-                        add ("Russian Broken Sparse", 7), add ("Russian Basement Eighth", 2);
-                        break;
-                    case 3:
-                        add ("Russian Courtyard Drag", 5), add ("Russian Basement Eighth", 4), add ("Dusty Sparse Ending", 2);
-                        break;
-                    default:
-                        add ("Russian Basement Eighth", 6), add ("Russian Broken Sparse", 4);
-                        break;
-                }
-                break;
-
-            case 7:
-                switch (role)
-                {
-                    case 0:
-                        add ("Lofi Dusty Eighth", 7), add ("Lofi Tape Holes", e < 0.58f ? 5 : 3), addInWindow ("Lofi Lazy Drag", 2);
-                        break;
-                    case 1:
-                        add ("Lofi Tape Holes", 6), add ("Lofi Dusty Eighth", 4), add ("Lofi Lazy Drag", 3);
-                        break;
-                    case 2:
-                        add ("Lofi Tape Holes", 7), add ("Lofi Lazy Drag", 3);
-                        break;
-                    case 3:
-                        add ("Lofi Lazy Drag", 5), add ("Lofi Dusty Eighth", 4), add ("Dusty Sparse Ending", 2);
-                        break;
-                    default:
-                        add ("Lofi Dusty Eighth", 6), add ("Lofi Tape Holes", 4);
-                        break;
-                }
-                break;
-
-            default:
-                break;
+                for (int i = 0; i < entry.times; ++i)
+                    pool.push_back (index);
+            }
         }
 
+        // Ids without named pools: the substyle's templates whose window holds the energy.
         if (pool.empty())
         {
             const auto bit = substyleMaskBit (substyleId);

@@ -108,7 +108,8 @@ TEST (DustgrooveCoreLanes, RepairsRestoreDownbeatsBackbeatsAndThinHats)
 
                 if (c.energy >= 0.42f)
                 {
-                    const auto first = std::find_if (kick.notes.begin(), kick.notes.end(), [k] (const NoteEvent& n) { return n.step == k; });
+                    const auto first = std::find_if (kick.notes.begin(), kick.notes.end(), [k] (const NoteEvent& n)
+                                                     { return n.step == k; });
                     ASSERT_NE (first, kick.notes.end()) << index << " seed " << seed << " bar " << c.bar;
                     kickRepaired = kickRepaired || (first->pitch == 36 && first->velocity == profile.kickVelocity.min + 6 && first->microOffset == 0);
                 }
@@ -121,7 +122,9 @@ TEST (DustgrooveCoreLanes, RepairsRestoreDownbeatsBackbeatsAndThinHats)
 
                 if (c.hatDensity < 0.42f)
                     for (const auto& n : hat.notes)
+                    {
                         EXPECT_FALSE (n.step / 16 == c.bar && n.step % 2 == 1);
+                    }
             }
         }
     }
@@ -151,7 +154,8 @@ TEST (DustgrooveCoreLanes, HalfTimeBackbeatSitsOnStepEightAndIsRepairedOnTheQuar
     for (int b = 0; b < 4; ++b)
     {
         EXPECT_TRUE (laneHasStep (snare.notes, 16 * b + 8));
-        const auto repaired = std::find_if (snare.notes.begin(), snare.notes.end(), [b] (const NoteEvent& n) { return n.step == 16 * b + 4; });
+        const auto repaired = std::find_if (snare.notes.begin(), snare.notes.end(), [b] (const NoteEvent& n)
+                                            { return n.step == 16 * b + 4; });
 
         if (b % 2 == 0)
         {
@@ -194,8 +198,11 @@ TEST (DustgrooveCoreLanes, ClassicKickAvoidsTheBackbeatAndKeepsItsTiming)
                     EXPECT_NE (positionOf (n), 12);
                     EXPECT_TRUE (n.microOffset >= -8 && n.microOffset <= 14);
 
-                    if (positionOf (n) == 0) // every figure's first slot is an anchor on 0
+                    // Every figure's first slot is an anchor on 0.
+                    if (positionOf (n) == 0)
+                    {
                         EXPECT_TRUE (n.microOffset >= -4 && n.microOffset <= 8);
+                    }
 
                     EXPECT_TRUE (n.velocity >= profile.kickVelocity.min && n.velocity <= profile.kickVelocity.max);
                     EXPECT_TRUE (n.step >= 0 && n.step < 16 * bars);
@@ -232,7 +239,8 @@ TEST (DustgrooveCoreLanes, ClassicSnareKeepsOneGhostPerFourBars)
             auto snare = laneOf (LaneType::Snare);
             generateDustgrooveSnareLane (snare, project, profile, DustgroovePhrasePlan ((size_t) bars, phraseEnding), rng);
 
-            const auto ghosts = std::count_if (snare.notes.begin(), snare.notes.end(), [] (const NoteEvent& n) { return n.isGhost; });
+            const auto ghosts = std::count_if (snare.notes.begin(), snare.notes.end(), [] (const NoteEvent& n)
+                                               { return n.isGhost; });
             EXPECT_LE (ghosts, std::max (1, (bars + 3) / 4));
 
             for (int b = 0; b < bars; ++b)
@@ -311,7 +319,9 @@ TEST (DustgrooveCoreLanes, KickReferenceSummaryRepeatsBarsAndBlendsVelocities)
     }
 
     for (int bar : { 1, 3, 5 })
+    {
         EXPECT_FLOAT_EQ (summarizeKickReferenceBar (controls, bar).stepFrequency[8], 1.0f);
+    }
 
     // 90 -> 90 * 0.6 + 120 * 0.4 = 102 (downbeat group) -> 120 * 0.4 + 102 * 0.6 = 109.2 (step 0).
     const auto& classic = dustgrooveSubstyleProfile (0);

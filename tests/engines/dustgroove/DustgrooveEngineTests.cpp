@@ -53,7 +53,9 @@ TEST (DustgrooveEngine, LookupsAndAnchors)
     EXPECT_FALSE (isDustgrooveAnchorStep (LaneType::Ride, 0));
 
     for (int type = 0; type < laneTypeCount; ++type)
+    {
         EXPECT_EQ (isDustgrooveMetalLane (type), type == 0 || type == 1 || type == 6 || type == 7 || type == 8) << type;
+    }
 
     EXPECT_EQ (dustgrooveLaneNote (LaneType::Ride, 1), 51);
     EXPECT_EQ (dustgrooveLaneNote (99, 42), 42);
@@ -74,7 +76,9 @@ TEST (DustgrooveEngine, GenerateIsRepeatableAndStampsEveryUnlockedLane)
     engine.generate (again);
 
     for (size_t i = 0; i < project.tracks.size(); ++i)
+    {
         EXPECT_EQ (project.tracks[i].notes, again.tracks[i].notes) << i;
+    }
 
     EXPECT_EQ (project.phraseLengthBars, 4);
     EXPECT_TRUE (project.phraseRoleSummary.startsWith ("statement|"));
@@ -162,7 +166,9 @@ TEST (DustgrooveEngine, GenerateLaneStampsTheLaneAndRefreshesItsCompanion)
 
     // A missing lane type changes nothing.
     auto noRide = project;
-    noRide.tracks.erase (std::remove_if (noRide.tracks.begin(), noRide.tracks.end(), [] (const LaneTrack& t) { return t.type == LaneType::Ride; }), noRide.tracks.end());
+    noRide.tracks.erase (std::remove_if (noRide.tracks.begin(), noRide.tracks.end(), [] (const LaneTrack& t)
+                                         { return t.type == LaneType::Ride; }),
+                         noRide.tracks.end());
     const auto copy = noRide;
     engine.generateLane (noRide, LaneType::Ride);
     engine.regenerateLaneVariation (noRide, LaneType::Ride);
@@ -193,7 +199,6 @@ TEST (DustgrooveEngine, VariationsKeepTheirCountersAndSkipDisabledCompanions)
     engine.regenerateLaneVariation (project, LaneType::Kick);
     EXPECT_EQ (lane (project, LaneType::GhostKick).variationId, 3);
     EXPECT_EQ (lane (project, LaneType::Kick).variationId, 1);
-
 }
 
 TEST (DustgrooveEngine, MergeKeepsAnchorsAndDrawsAsWritten)
@@ -210,10 +215,15 @@ TEST (DustgrooveEngine, MergeKeepsAnchorsAndDrawsAsWritten)
         EXPECT_EQ (rng.drawCount(), 4u + 2u);
 
         for (int step : { 4, 12, 28 })
+        {
             EXPECT_TRUE (laneHasStep (merged, step)) << step;
+        }
 
-        EXPECT_TRUE (std::is_sorted (merged.begin(), merged.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.step < b.step; }));
-        EXPECT_EQ (std::count_if (merged.begin(), merged.end(), [] (const NoteEvent& n) { return n.step == 4; }), 1);
+        EXPECT_TRUE (std::is_sorted (merged.begin(), merged.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                                     { return a.step < b.step; }));
+        EXPECT_EQ (std::count_if (merged.begin(), merged.end(), [] (const NoteEvent& n)
+                                  { return n.step == 4; }),
+                   1);
     }
 
     RecordingRandomSource none (1);
@@ -310,5 +320,4 @@ TEST (DustgrooveEngine, MutateLaneRegeneratesEmptyLanesAndStaysInsideThePattern)
             ASSERT_TRUE (n.velocity >= 1 && n.velocity <= 127);
         }
     }
-
 }

@@ -11,6 +11,17 @@ using namespace dsg;
 
 namespace
 {
+    void dumpLanes (juce::String& text, const PatternProject& project)
+    {
+        for (const auto& lane : project.tracks)
+        {
+            text << laneKindName (lane.type) << " (" << (int) lane.notes.size() << " notes: step pitch velocity micro length ghost)\n";
+
+            for (const auto& n : lane.notes)
+                text << "  " << n.step << " " << n.pitch << " " << n.velocity << " " << n.microOffset << " " << n.length << (n.isGhost ? " g" : " -") << "\n";
+        }
+    }
+
     juce::String dumpPattern (int substyleIndex)
     {
         DustgrooveEngine engine;
@@ -31,17 +42,20 @@ namespace
             project.settings.bpm = take.bpm;
             project.settings.densityAmount = take.density;
             engine.generate (project);
-
             text << "# seed " << take.seed << " bars " << take.bars << " bpm " << (int) take.bpm << " density " << take.density
                  << " phrase " << project.phraseRoleSummary << "\n";
+            dumpLanes (text, project);
 
-            for (const auto& lane : project.tracks)
-            {
-                text << laneKindName (lane.type) << " (" << (int) lane.notes.size() << " notes: step pitch velocity micro length ghost)\n";
+            // The follow-up operations as the processor runs them: each after one finished operation.
+            project.generationCounter = 1;
+            engine.regenerateLaneVariation (project, LaneType::Kick);
+            text << "# regenerate variation of the kick\n";
+            dumpLanes (text, project);
 
-                for (const auto& n : lane.notes)
-                    text << "  " << n.step << " " << n.pitch << " " << n.velocity << " " << n.microOffset << " " << n.length << (n.isGhost ? " g" : " -") << "\n";
-            }
+            project.generationCounter = 2;
+            engine.mutate (project);
+            text << "# mutate, mutation counter " << project.mutationCounter << "\n";
+            dumpLanes (text, project);
         }
 
         return text;

@@ -100,7 +100,9 @@ TEST (DustgrooveHatLane, SparseBarsNeverSoundOddPositions)
             for (const auto& note : lane.notes)
             {
                 if (note.step < 16)
+                {
                     EXPECT_EQ (note.step % 2, 0) << index << " seed " << seed;
+                }
 
                 EXPECT_TRUE (note.microOffset >= -24 && note.microOffset <= 36);
                 EXPECT_TRUE (note.velocity >= dustgrooveSubstyleProfile (index).hatVelocity.min && note.velocity <= dustgrooveSubstyleProfile (index).hatVelocity.max);
@@ -123,7 +125,9 @@ TEST (DustgrooveHatLane, EndingMovesLeaveOneNotePerStep)
 
         for (size_t a = 0; a < lane.notes.size(); ++a)
             for (size_t b = a + 1; b < lane.notes.size(); ++b)
+            {
                 EXPECT_FALSE (lane.notes[a].step == lane.notes[b].step) << "seed " << seed;
+            }
     }
 
     // The note that stays is the one the lane order ranks first.

@@ -60,10 +60,14 @@ TEST (DustgrooveLaneActivation, SubstyleRulesHoldInEveryBar)
             EXPECT_FALSE (classic.ride);
 
             if (role == phraseStatement)
+            {
                 EXPECT_FALSE (classic.clapGhost || classic.perc || classic.cymbal);
+            }
 
             if (role != phraseEnding)
+            {
                 EXPECT_FALSE (classic.cymbal);
+            }
 
             for (int index : { 4, 5 }) // RussianUnderground, LofiRap: their contexts never allow a ride
             {
@@ -128,6 +132,7 @@ TEST (DustgrooveLaneActivation, FilterRemovesNotesOfSwitchedOffBarsOnly)
 
     EXPECT_EQ (steps, (std::vector<int> { -20, 17, 40 }));
 
-    filterLaneByActivation (lane, plan, [] (const DustgrooveLaneActivation&) { return false; });
+    filterLaneByActivation (lane, plan, [] (const DustgrooveLaneActivation&)
+                            { return false; });
     EXPECT_EQ (lane.notes.size(), 2u);
 }

@@ -95,7 +95,9 @@ TEST (DustgroovePhrasePlan, AFailedChanceFallsThroughToTheNextRule)
         EXPECT_EQ (p.back(), phraseEnding);
 
         for (auto role : p)
+        {
             EXPECT_TRUE (role >= 0 && role <= 3);
+        }
     }
 }
 
@@ -210,10 +212,14 @@ TEST (DustgroovePhrasePlan, BarContextsDrawTwicePerBarAndStayInRange)
                     EXPECT_FALSE (c.sparse && anyAllowance);
 
                     if (profile.id == dustgrooveLofiRapId)
+                    {
                         EXPECT_FALSE (c.ghostKickAllowed || c.rideAllowed || c.clapGhostAllowed);
+                    }
 
                     if (profile.id == dustgrooveRussianUndergroundId)
+                    {
                         EXPECT_FALSE (c.openHatAllowed || c.rideAllowed || c.clapGhostAllowed);
+                    }
 
                     sum += c.hatDensity;
                 }
@@ -233,7 +239,8 @@ TEST (DustgroovePhrasePlan, BarContextArithmeticOfOneBar)
     const auto& c = result.contexts.front();
 
     // Bar hash with salt k: ((1 + k) * 1103515245 + 12345) mod 2^32 mod 1000.
-    auto hash = [] (std::uint32_t salt) { return ((float) (((1u + salt) * 1103515245u + 12345u) % 1000u) / 999.0f - 0.5f) * 0.18f; };
+    auto hash = [] (std::uint32_t salt)
+    { return ((float) (((1u + salt) * 1103515245u + 12345u) % 1000u) / 999.0f - 0.5f) * 0.18f; };
     const auto u = (float) (rng.drawn()[0] >> 8) * (1.0f / 16777216.0f);
     const auto j = u * 0.12f - 0.06f + hash (51);
 

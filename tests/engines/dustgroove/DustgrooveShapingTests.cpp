@@ -179,8 +179,12 @@ TEST (DustgrooveShaping, LaneTimingAndVelocityTargetsThenTheLaneProfile)
         size_t lane = 0;
 
         for (const auto& track : project.tracks)
+        {
             if (! track.notes.empty())
+            {
                 EXPECT_EQ (track.notes, replay[lane++]) << "type " << track.type << " seed " << seed;
+            }
+        }
 
         EXPECT_EQ (rng.drawn(), twin.drawn());
     }

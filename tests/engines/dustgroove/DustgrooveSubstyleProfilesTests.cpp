@@ -35,3 +35,18 @@ TEST (DustgrooveProfiles, LaneRoleTags)
     for (int type : { 9, 10, 11, -1 })
         EXPECT_EQ (dustgrooveLaneRoleTag (type), "lane") << type;
 }
+
+TEST (DustgrooveProfiles, CompanionMultipliersAreClamped)
+{
+    StyleControls controls;
+    controls.styleMultipliers[22] = 2.0f;
+    controls.styleMultipliers[7] = 0.1f;
+    controls.styleMultipliers[8] = 1.2f;
+    controls.styleMultipliers[16] = 1.9f;
+
+    EXPECT_EQ (companionSupportMultiplier (controls), 1.5f);
+    EXPECT_EQ (companionClapMultiplier (controls), 0.5f);
+    EXPECT_EQ (companionLaneMultiplier (controls, 4), 1.2f);
+    EXPECT_EQ (companionLaneMultiplier (controls, 8), 1.6f);
+    EXPECT_EQ (companionLaneMultiplier (controls, 1), 1.0f);
+}

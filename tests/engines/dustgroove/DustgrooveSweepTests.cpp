@@ -18,7 +18,7 @@ namespace
     std::string describe (const SweepCase& c)
     {
         return dustgrooveSubstyleProfile (c.substyleIndex).name.toStdString() + " seed " + std::to_string (c.seed) + " bars "
-             + std::to_string (c.bars) + " bpm " + std::to_string ((int) c.bpm);
+               + std::to_string (c.bars) + " bpm " + std::to_string ((int) c.bpm);
     }
 
     // The bar contexts that `generate` builds: its first draws come from the seed alone.
@@ -42,7 +42,9 @@ namespace
             EXPECT_TRUE (n.length == 1 || n.length == 2) << where; // open hats of ending bars and crashes ring for two steps
 
             for (size_t j = i + 1; j < lane.notes.size(); ++j)
+            {
                 EXPECT_FALSE (n.step == lane.notes[j].step && n.pitch == lane.notes[j].pitch) << where << " step " << n.step;
+            }
         }
     }
 } // namespace
@@ -89,10 +91,14 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         const auto& kick = *findLaneTrack (project, LaneType::Kick);
 
         if (c.bars >= 4)
+        {
             EXPECT_FALSE (hat.notes.empty()) << where;
+        }
 
         for (const auto& n : hat.notes)
+        {
             EXPECT_TRUE (n.microOffset >= -24 && n.microOffset <= 36) << where;
+        }
 
         for (int b = 0; b < c.bars; ++b)
         {
@@ -111,7 +117,9 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
             }
 
             if (contexts[(size_t) b].energy >= 0.42f)
+            {
                 EXPECT_TRUE (laneHasStep (kick.notes, k)) << where << " bar " << b;
+            }
         }
 
         const auto* rideAfter = findLaneTrack (project, LaneType::Ride);

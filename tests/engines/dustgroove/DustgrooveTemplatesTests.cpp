@@ -59,7 +59,9 @@ TEST (DustgrooveTemplates, HatRowsKeepVelocitiesHitsAndEndingMoves)
 
     for (const auto& t : hats)
         for (size_t i = 0; i < 16; ++i)
+        {
             EXPECT_EQ (t.hits[i] == 1, t.velocities[i] > 0) << t.name << " " << i;
+        }
 
     const auto& foot = hats[16];
     EXPECT_EQ (foot.name, "Jazz Foot 2 And 4");
@@ -95,7 +97,9 @@ TEST (DustgrooveTemplates, FeelKickAndCompanionRows)
 
     // Every kick figure has an anchor.
     for (const auto& t : dustgrooveKickTemplates())
+    {
         EXPECT_NE (std::find (t.kinds.begin(), t.kinds.end(), kickHitAnchor), t.kinds.end());
+    }
 
     EXPECT_EQ (dustgroovePercTemplates()[3].maxPerBar, 3);
     EXPECT_TRUE (dustgroovePercTemplates()[3].lastBarBoost);
@@ -110,7 +114,9 @@ TEST (DustgrooveTemplates, SubstyleAndRoleBits)
     const std::pair<int, int> bits[] { { 0, 1 }, { 1, 2 }, { 2, 4 }, { 3, 8 }, { 5, 32 }, { 6, 64 }, { 7, 128 }, { 8, 1 }, { -1, 1 } };
 
     for (auto [id, bit] : bits)
+    {
         EXPECT_EQ (substyleMaskBit (id), bit) << id;
+    }
 
     EXPECT_EQ (phraseRoleBit (0), 1);
     EXPECT_EQ (phraseRoleBit (1), 2);

@@ -1,0 +1,348 @@
+#include "processor/LaneSampleOperations.h"
+
+#include "engines/rap/RapSubstyleProfiles.h"
+
+namespace dsg
+{
+    namespace
+    {
+        const juce::String emptySampleName { "(empty)" };
+        constexpr int rapGenre = 1;
+        constexpr int dirtySouthClassicId = 2;
+
+        const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType)
+        {
+            for (const auto& track : project.tracks)
+                if (track.type == laneType)
+                    return &track;
+
+            return nullptr;
+        }
+
+        LaneTrack* firstTrackOfType (PatternProject& project, int laneType)
+        {
+            return const_cast<LaneTrack*> (firstTrackOfType (std::as_const (project), laneType));
+        }
+
+        void setError (juce::String* error, const juce::String& text)
+        {
+            if (error != nullptr)
+                *error = text;
+        }
+
+        // A regular file below the folder, reached without any symbolic link below the folder: deleting
+        // it can touch nothing outside the folder.
+        bool isPlainFileInside (const juce::File& file, const juce::File& folder)
+        {
+            if (folder.getFullPathName().isEmpty() || ! file.isAChildOf (folder) || ! file.existsAsFile())
+                return false;
+
+            for (auto f = file; f != folder; f = f.getParentDirectory())
+                if (f.isSymbolicLink())
+                    return false;
+
+            return true;
+        }
+    } // namespace
+
+    void takeSlotSelection (LaneTrack& track, const LaneSampleBank& bank)
+    {
+        track.selectedSampleIndex = bank.getSelectedIndex (track.type);
+        track.selectedSampleName = bank.hasSamples (track.type) ? bank.getSlot (track.type).selectedName : emptySampleName;
+    }
+
+    bool anyTrackHasLaneSamples (const PatternProject& project, const LaneSampleBank& bank)
+    {
+        for (const auto& track : project.tracks)
+            if (bank.hasSamples (track.type))
+                return true;
+
+        return false;
+    }
+
+    std::vector<juce::String> dirtySouthSampleKeywords (const GenerationSettings& settings)
+    {
+        if (settings.genre == rapGenre && rapSubstyleProfile (settings.rapSubstyle).id == dirtySouthClassicId)
+            return { "Dirty_South", "Dirty South", "DirtySouth" };
+
+        return {};
+    }
+
+    void rotateLaneSamples (const PatternProject& previous, PatternProject& live, LaneSampleBank& bank)
+    {
+        const auto keywords = dirtySouthSampleKeywords (live.settings);
+
+        std::array<bool, laneTypeCount> seen {}, locked {}, rotate {}, advanced {};
+        std::array<int, laneTypeCount> rememberedIndex {};
+
+        for (const auto& track : live.tracks)
+        {
+            if (! isBuiltInLaneType (track.type))
+                continue;
+
+            const auto t = (size_t) track.type;
+            const auto* before = firstTrackOfType (previous, track.type);
+
+            if (track.locked || (before != nullptr && before->locked))
+                locked[t] = true;
+            else if (bank.hasSamples (track.type))
+                rotate[t] = true;
+            else
+                continue;
+
+            if (! seen[t])
+            {
+                rememberedIndex[t] = before != nullptr ? before->selectedSampleIndex : track.selectedSampleIndex;
+                seen[t] = true;
+            }
+        }
+
+        for (int type = 0; type < laneTypeCount; ++type)
+        {
+            const auto t = (size_t) type;
+            if (! rotate[t] || locked[t])
+                continue;
+
+            bank.select (type, rememberedIndex[t]);
+            advanced[t] = keywords.empty() ? bank.selectNext (type) : bank.selectNextMatching (type, keywords);
+        }
+
+        for (auto& track : live.tracks)
+        {
+            if (! isBuiltInLaneType (track.type))
+                continue;
+
+            const auto t = (size_t) track.type;
+            if (! locked[t])
+            {
+                if (advanced[t])
+                    takeSlotSelection (track, bank);
+            }
+            else if (bank.select (track.type, rememberedIndex[t]))
+            {
+                takeSlotSelection (track, bank);
+            }
+            else if (const auto* before = firstTrackOfType (previous, track.type))
+            {
+                track.selectedSampleIndex = before->selectedSampleIndex;
+                track.selectedSampleName = before->selectedSampleName;
+            }
+        }
+    }
+
+    //==============================================================================
+    LaneSampleOperations::LaneSampleOperations (LaneSampleLibrary& libraryToUse, LaneSampleBank& bankToUse, PatternProject& projectToUse, std::mutex& projectLock)
+        : library (libraryToUse)
+        , bank (bankToUse)
+        , project (projectToUse)
+        , lock (projectLock)
+    {
+    }
+
+    int LaneSampleOperations::readGenre()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return project.settings.genre;
+    }
+
+    std::optional<int> LaneSampleOperations::laneTypeOf (const juce::String& laneId)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return project.getRuntimeTrackType (laneId);
+    }
+
+    LaneSampleRescan LaneSampleOperations::prepareRescan (int genre)
+    {
+        LaneSampleRescan rescan;
+        rescan.library.explicitRoot = library.explicitRoot;
+        rescan.library.genre = genre;
+        rescan.library.rescan();
+        rescan.slots = bank.decode (rescan.library);
+        return rescan;
+    }
+
+    void LaneSampleOperations::installRescan (LaneSampleRescan& rescan)
+    {
+        std::swap (library, rescan.library);
+        bank.install (rescan.slots);
+        rescan.released = bank.takeReleasableBuffers();
+
+        for (auto& track : project.tracks)
+        {
+            bank.select (track.type, track.selectedSampleIndex);
+            takeSlotSelection (track, bank);
+        }
+    }
+
+    void LaneSampleOperations::rescanLaneSamples()
+    {
+        auto rescan = prepareRescan (readGenre());
+
+        const std::lock_guard<std::mutex> guard (lock);
+        installRescan (rescan);
+    }
+
+    void LaneSampleOperations::rescanThenSelectFirstTrack (int laneType)
+    {
+        auto rescan = prepareRescan (readGenre());
+
+        const std::lock_guard<std::mutex> guard (lock);
+        installRescan (rescan);
+
+        if (auto* track = firstTrackOfType (project, laneType))
+            takeSlotSelection (*track, bank);
+    }
+
+    bool LaneSampleOperations::importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error)
+    {
+        if (sampleFile.getFullPathName().isEmpty() || ! sampleFile.existsAsFile())
+        {
+            setError (error, "Sample file not found.");
+            return false;
+        }
+
+        // Only WAV files are ever listed; copying anything else would report a success that never shows.
+        if (! isListedSampleFileName (sampleFile.getFileName()))
+        {
+            setError (error, "Only .wav samples can be imported.");
+            return false;
+        }
+
+        const auto folder = library.laneFolderForImport (laneType, readGenre());
+        if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        {
+            setError (error, "Failed to create lane sample directory.");
+            return false;
+        }
+
+        // The copy keeps the source's name, made legal, directly inside the lane folder.
+        auto stem = juce::File::createLegalFileName (sampleFile.getFileNameWithoutExtension());
+        if (stem.isEmpty() || stem == "." || stem == "..")
+            stem = "sample";
+
+        const auto target = folder.getNonexistentChildFile (stem, sampleFile.getFileExtension(), false);
+        if (target.getParentDirectory() != folder || ! sampleFile.copyFileTo (target))
+        {
+            setError (error, "Failed to copy sample into lane directory.");
+            return false;
+        }
+
+        rescanThenSelectFirstTrack (laneType);
+        return true;
+    }
+
+    bool LaneSampleOperations::deleteSelectedLaneSample (int laneType, juce::String* error)
+    {
+        juce::File file;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto index = bank.getSelectedIndex (laneType);
+            const auto& entries = library.entries[(size_t) laneSampleSlot (laneType)];
+
+            if (index < 0 || index >= (int) entries.size())
+            {
+                setError (error, "No selected sample to delete.");
+                return false;
+            }
+
+            file = entries[(size_t) index].file;
+        }
+
+        if (! isPlainFileInside (file, library.root) || ! file.deleteFile())
+        {
+            setError (error, "Failed to delete selected sample.");
+            return false;
+        }
+
+        rescanThenSelectFirstTrack (laneType);
+        return true;
+    }
+
+    juce::File LaneSampleOperations::getLaneSampleDirectory (int laneType)
+    {
+        return library.laneFolderForImport (laneType, readGenre());
+    }
+
+    bool LaneSampleOperations::stepSelection (int laneType, bool forward)
+    {
+        bool empty = false;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            empty = ! bank.hasSamples (laneType);
+        }
+
+        if (empty)
+            rescanLaneSamples();
+
+        const std::lock_guard<std::mutex> guard (lock);
+        auto result = false;
+        if (bank.hasSamples (laneType))
+            result = forward ? bank.selectNext (laneType) : bank.selectPrevious (laneType);
+
+        if (auto* track = firstTrackOfType (project, laneType))
+            takeSlotSelection (*track, bank);
+
+        return result;
+    }
+
+    bool LaneSampleOperations::selectPreviousLaneSample (int laneType)
+    {
+        return stepSelection (laneType, false);
+    }
+
+    bool LaneSampleOperations::selectNextLaneSample (int laneType)
+    {
+        return stepSelection (laneType, true);
+    }
+
+    void LaneSampleOperations::releaseUnusedBuffers()
+    {
+        std::vector<SampleBufferRef> released;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            released = bank.takeReleasableBuffers();
+        }
+        // `released` frees its buffers here, outside the lock.
+    }
+
+    //==============================================================================
+    // Lane-id forms: the id is resolved under the lock, which is released before the work.
+
+    bool LaneSampleOperations::importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error)
+    {
+        if (const auto type = laneTypeOf (laneId))
+            return importLaneSample (*type, sampleFile, error);
+
+        setError (error, "Lane does not have a backing track.");
+        return false;
+    }
+
+    bool LaneSampleOperations::deleteSelectedLaneSample (const juce::String& laneId, juce::String* error)
+    {
+        if (const auto type = laneTypeOf (laneId))
+            return deleteSelectedLaneSample (*type, error);
+
+        setError (error, "Lane does not have a backing track.");
+        return false;
+    }
+
+    juce::File LaneSampleOperations::getLaneSampleDirectory (const juce::String& laneId)
+    {
+        if (const auto type = laneTypeOf (laneId))
+            return getLaneSampleDirectory (*type);
+
+        return {};
+    }
+
+    bool LaneSampleOperations::selectPreviousLaneSample (const juce::String& laneId)
+    {
+        const auto type = laneTypeOf (laneId);
+        return type.has_value() && selectPreviousLaneSample (*type);
+    }
+
+    bool LaneSampleOperations::selectNextLaneSample (const juce::String& laneId)
+    {
+        const auto type = laneTypeOf (laneId);
+        return type.has_value() && selectNextLaneSample (*type);
+    }
+} // namespace dsg

@@ -1,0 +1,128 @@
+#include "SampleTestFiles.h"
+
+#include "model/LaneTypes.h"
+#include "processor/LaneSampleBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dsg
+{
+    namespace
+    {
+        LaneSampleLibrary scanned (const juce::File& root)
+        {
+            LaneSampleLibrary library;
+            library.explicitRoot = root;
+            library.rescan();
+            return library;
+        }
+
+    } // namespace
+
+    TEST (SamplesBank, LoadDecodesWholeFilesWithTheirOwnRate)
+    {
+        test::TempFolder temp;
+        const auto alternating = [] (int i)
+        { return i % 2 == 0 ? 0.25f : -0.25f; };
+        test::writeWav (temp.folder.getChildFile ("Kick/a.wav"), 300, 44100.0, 2, alternating);
+        test::writeWav (temp.folder.getChildFile ("Kick/b.wav"), 100, 96000.0);
+        temp.folder.getChildFile ("Kick/c.wav").replaceWithText ("not audio");
+
+        LaneSampleBank bank;
+        bank.load (scanned (temp.folder));
+
+        const auto& slot = bank.getSlot (LaneType::Kick);
+        ASSERT_EQ (slot.entries.size(), 3u);
+        ASSERT_EQ (slot.buffers.size(), 3u);
+        ASSERT_NE (slot.buffers[0], nullptr);
+        EXPECT_EQ (slot.buffers[0]->audio.getNumChannels(), 2);
+        EXPECT_EQ (slot.buffers[0]->audio.getNumSamples(), 300);
+        EXPECT_EQ (slot.buffers[0]->sampleRate, 44100.0);
+        EXPECT_NEAR (slot.buffers[0]->audio.getSample (1, 1), -0.25f, 1.0e-3f);
+        EXPECT_EQ (slot.buffers[1]->sampleRate, 96000.0);
+        EXPECT_EQ (slot.buffers[2], nullptr) << "an unreadable file stays listed without audio";
+
+        EXPECT_EQ (bank.getSelectedName (LaneType::Kick), "a");
+        EXPECT_EQ (bank.getSelectedName (LaneType::Snare), "(empty)");
+        EXPECT_FALSE (bank.hasSamples (LaneType::Snare));
+        EXPECT_EQ (bank.getSampleBuffer (LaneType::Snare), nullptr);
+
+        // A selection survives a reload by position and is clamped when the list shrinks.
+        bank.select (LaneType::Kick, 2);
+        temp.folder.getChildFile ("Kick/a.wav").deleteFile();
+        bank.load (scanned (temp.folder));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 1);
+        EXPECT_EQ (bank.getSelectedName (LaneType::Kick), "c");
+    }
+
+    TEST (SamplesBank, AHeaderCannotSizeTheBufferBeyondTheFile)
+    {
+        test::TempFolder temp;
+        const auto file = temp.folder.getChildFile ("Kick/huge.wav");
+        test::writeWav (file, 64);
+
+        // Claim almost 2 GiB of audio in the data chunk of a file of a few hundred bytes.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        auto* begin = static_cast<char*> (bytes.getData());
+        const char tag[] = "data";
+        auto* dataChunk = std::search (begin, begin + bytes.getSize(), tag, tag + 4);
+        ASSERT_NE (dataChunk, begin + bytes.getSize());
+        const juce::uint32 claimed = 0x7ffffff0; // little-endian like the file
+        std::memcpy (dataChunk + 4, &claimed, sizeof (claimed));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        LaneSampleBank bank;
+        SampleBufferRef buffer;
+        ASSERT_TRUE (bank.loadSampleFile (file, buffer));
+        EXPECT_LE (buffer->audio.getNumSamples(), file.getSize() / 2) << "no more 16-bit frames than the file has bytes for";
+    }
+
+    TEST (SamplesBank, SelectionStepsWrapAndClamp)
+    {
+        LaneSampleBank bank;
+        test::replaceSlot (bank, LaneType::Kick, { "a", "b", "c" });
+
+        EXPECT_TRUE (bank.selectPrevious (LaneType::Kick));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 2);
+        EXPECT_TRUE (bank.selectNext (LaneType::Kick));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 0);
+        EXPECT_TRUE (bank.select (LaneType::Kick, 9));
+        EXPECT_EQ (bank.getSelectedName (LaneType::Kick), "c");
+        EXPECT_TRUE (bank.select (LaneType::Kick, -4));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 0);
+
+        EXPECT_FALSE (bank.select (LaneType::Perc, 3));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Perc), 0);
+        EXPECT_FALSE (bank.selectNext (LaneType::Perc));
+        EXPECT_FALSE (bank.selectNextMatching (LaneType::Perc, { "x" }));
+    }
+
+    TEST (SamplesBank, NextMatchingWrapsAmongKeywordMatches)
+    {
+        const std::vector<juce::String> keywords { "Dirty_South", "Dirty South", "DirtySouth" };
+
+        LaneSampleBank bank;
+        test::replaceSlot (bank, LaneType::Kick, { "a", "b", "dirty south 1", "DIRTYSOUTH 2" });
+
+        std::vector<int> visited;
+        for (int i = 0; i < 3; ++i)
+        {
+            bank.selectNextMatching (LaneType::Kick, keywords);
+            visited.push_back (bank.getSelectedIndex (LaneType::Kick));
+        }
+        EXPECT_EQ (visited, (std::vector<int> { 2, 3, 2 }));
+
+        test::replaceSlot (bank, LaneType::Kick, { "a", "b", "c" });
+        bank.select (LaneType::Kick, 2);
+        EXPECT_TRUE (bank.selectNextMatching (LaneType::Kick, keywords));
+        EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 0) << "no match: a plain advance";
+
+        EXPECT_FALSE (LaneSampleBank::entryMatches ({ juce::File ("/x/a.wav"), "a" }, {}));
+        EXPECT_FALSE (LaneSampleBank::entryMatches ({ juce::File ("/x/a.wav"), "a" }, { "" }));
+        EXPECT_TRUE (LaneSampleBank::entryMatches ({ juce::File ("/packs/dirty_south/a.wav"), "a" }, keywords)) << "the path counts too";
+    }
+} // namespace dsg

@@ -1,0 +1,215 @@
+#include "SampleTestFiles.h"
+
+#include "model/PatternProject.h"
+#include "processor/LaneSampleOperations.h"
+
+#include <gtest/gtest.h>
+
+namespace dsg
+{
+    namespace
+    {
+        LaneTrack& trackOf (PatternProject& project, int laneType)
+        {
+            for (auto& track : project.tracks)
+                if (track.type == laneType)
+                    return track;
+
+            throw std::logic_error ("no track of that type");
+        }
+    } // namespace
+
+    // A default project over a temporary sample root, with the operations on a local lock.
+    class SamplesOperations : public ::testing::Test
+    {
+    protected:
+        SamplesOperations() { library.explicitRoot = root; }
+
+        juce::File laneFolder (int laneType, int genre = 0) const
+        {
+            return root.getChildFile (laneSampleGenreFolder (genre)).getChildFile (laneSampleFolderName (laneType));
+        }
+
+        void writeSamples (int laneType, std::initializer_list<const char*> names)
+        {
+            for (const auto* name : names)
+                test::writeWav (laneFolder (laneType).getChildFile (name), 16);
+        }
+
+        LaneTrack& track (int laneType) { return trackOf (project, laneType); }
+
+        test::TempFolder temp;
+        juce::File root = temp.folder.getChildFile ("Samples");
+        LaneSampleLibrary library;
+        LaneSampleBank bank;
+        PatternProject project = makeDefaultPatternProject();
+        std::mutex lock;
+        LaneSampleOperations operations { library, bank, project, lock };
+    };
+
+    TEST_F (SamplesOperations, ImportCopiesUnderTheGenreFolderBesideExistingSamples)
+    {
+        writeSamples (LaneType::Kick, { "Kick.wav" });
+        operations.rescanLaneSamples();
+
+        const auto source = temp.folder.getChildFile ("elsewhere/Kick.wav");
+        test::writeWav (source, 16);
+
+        juce::String error;
+        ASSERT_TRUE (operations.importLaneSample (registryLaneId (LaneType::Kick), source, &error)) << error;
+        EXPECT_TRUE (laneFolder (LaneType::Kick).getChildFile ("Kick2.wav").existsAsFile());
+        EXPECT_EQ (bank.getSlot (LaneType::Kick).entries.size(), 2u);
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleIndex, 0) << "the import does not select the new file";
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "Kick");
+
+        project.settings.genre = 1;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Snare, source, &error)) << error;
+        EXPECT_TRUE (laneFolder (LaneType::Snare, 1).getChildFile ("Kick.wav").existsAsFile());
+        EXPECT_EQ (track (LaneType::Snare).selectedSampleName, "Kick");
+    }
+
+    TEST_F (SamplesOperations, ImportRefusesWhatCouldNeverBeListed)
+    {
+        const auto aif = temp.folder.getChildFile ("loop.aif");
+        aif.replaceWithText ("audio of another kind");
+        const auto wav = temp.folder.getChildFile ("kick.wav");
+        test::writeWav (wav, 16);
+
+        const std::vector<std::tuple<juce::String, juce::File, juce::String>> cases {
+            { registryLaneId (LaneType::Kick), temp.folder.getChildFile ("missing.wav"), "Sample file not found." },
+            { registryLaneId (LaneType::Kick), temp.folder, "Sample file not found." },
+            { registryLaneId (LaneType::Kick), juce::File(), "Sample file not found." },
+            { registryLaneId (LaneType::Kick), aif, "Only .wav samples can be imported." },
+            { "custom:none", wav, "Lane does not have a backing track." },
+        };
+
+        for (const auto& [laneId, file, expected] : cases)
+        {
+            juce::String error;
+            EXPECT_FALSE (operations.importLaneSample (laneId, file, &error));
+            EXPECT_EQ (error, expected) << file.getFullPathName();
+        }
+
+        EXPECT_FALSE (root.exists()) << "nothing was copied";
+    }
+
+    TEST_F (SamplesOperations, DeleteSelectsTheSamePositionOrTheNewLastFile)
+    {
+        writeSamples (LaneType::Kick, { "a.wav", "b.wav", "c.wav" });
+        operations.rescanLaneSamples();
+        operations.selectPreviousLaneSample (LaneType::Kick);
+
+        juce::String error;
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (registryLaneId (LaneType::Kick), &error)) << error;
+        EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile ("c.wav").exists());
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleIndex, 1);
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "b");
+
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error));
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error));
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleIndex, 0);
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "(empty)");
+
+        EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error));
+        EXPECT_EQ (error, "No selected sample to delete.");
+        EXPECT_FALSE (operations.deleteSelectedLaneSample ("custom:none", &error));
+        EXPECT_EQ (error, "Lane does not have a backing track.");
+    }
+
+    TEST_F (SamplesOperations, DeleteNeverReachesOutsideTheRoot)
+    {
+        const auto outside = temp.folder.getChildFile ("outside");
+        test::writeWav (outside.getChildFile ("victim.wav"), 16);
+
+        // A lane folder that links out of the root, and a sample file that does.
+        laneFolder (LaneType::Kick).getParentDirectory().createDirectory();
+        ASSERT_TRUE (outside.createSymbolicLink (laneFolder (LaneType::Kick), true));
+        laneFolder (LaneType::Snare).createDirectory();
+        ASSERT_TRUE (outside.getChildFile ("victim.wav").createSymbolicLink (laneFolder (LaneType::Snare).getChildFile ("link.wav"), true));
+
+        operations.rescanLaneSamples();
+        ASSERT_TRUE (bank.hasSamples (LaneType::Kick));
+        ASSERT_TRUE (bank.hasSamples (LaneType::Snare));
+
+        for (const auto type : { LaneType::Kick, LaneType::Snare })
+        {
+            juce::String error;
+            EXPECT_FALSE (operations.deleteSelectedLaneSample (type, &error));
+            EXPECT_EQ (error, "Failed to delete selected sample.");
+        }
+
+        EXPECT_TRUE (outside.getChildFile ("victim.wav").existsAsFile());
+    }
+
+    TEST_F (SamplesOperations, PreviousAndNextWrapAndRescanAnEmptySlot)
+    {
+        writeSamples (LaneType::Kick, { "a.wav", "b.wav", "c.wav" });
+        operations.rescanLaneSamples();
+
+        EXPECT_TRUE (operations.selectPreviousLaneSample (registryLaneId (LaneType::Kick)));
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "c");
+        EXPECT_TRUE (operations.selectNextLaneSample (LaneType::Kick));
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleIndex, 0);
+        EXPECT_FALSE (operations.selectNextLaneSample ("custom:none"));
+
+        EXPECT_FALSE (operations.selectNextLaneSample (LaneType::HiHat));
+        EXPECT_EQ (track (LaneType::HiHat).selectedSampleName, "(empty)");
+
+        // Files added outside the plug-in appear through the rescan of an empty slot.
+        writeSamples (LaneType::HiHat, { "hat.wav" });
+        EXPECT_TRUE (operations.selectPreviousLaneSample (LaneType::HiHat));
+        EXPECT_EQ (track (LaneType::HiHat).selectedSampleName, "hat");
+    }
+
+    TEST_F (SamplesOperations, LaneFolderFollowsTheProjectGenre)
+    {
+        project.settings.genre = 3;
+        EXPECT_EQ (operations.getLaneSampleDirectory (registryLaneId (LaneType::Snare)), laneFolder (LaneType::Snare, 3));
+        EXPECT_EQ (operations.getLaneSampleDirectory ("custom:none"), juce::File());
+    }
+
+    //==============================================================================
+    class SamplesRotation : public ::testing::Test
+    {
+    protected:
+        std::vector<int> kickIndicesOverGenerations (int generations)
+        {
+            std::vector<int> indices;
+            for (int i = 0; i < generations; ++i)
+            {
+                const auto previous = project;
+                rotateLaneSamples (previous, project, bank);
+                indices.push_back (trackOf (project, LaneType::Kick).selectedSampleIndex);
+            }
+            return indices;
+        }
+
+        PatternProject project = makeDefaultPatternProject();
+        LaneSampleBank bank;
+    };
+
+    TEST_F (SamplesRotation, EachGenerationMovesUnlockedLanesOnAndKeepsLockedOnes)
+    {
+        test::replaceSlot (bank, LaneType::Kick, { "a", "b", "c" });
+        trackOf (project, LaneType::HiHat).selectedSampleName = "kept";
+
+        EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 1, 2, 0 }));
+        EXPECT_EQ (trackOf (project, LaneType::Kick).selectedSampleName, "a");
+        EXPECT_EQ (trackOf (project, LaneType::HiHat).selectedSampleName, "kept") << "a lane without samples is left alone";
+
+        trackOf (project, LaneType::Kick).locked = true;
+        EXPECT_EQ (kickIndicesOverGenerations (2), (std::vector<int> { 0, 0 }));
+    }
+
+    TEST_F (SamplesRotation, DirtySouthClassicPrefersKeywordSamples)
+    {
+        test::replaceSlot (bank, LaneType::Kick, { "a", "b", "dirty south 1", "DIRTYSOUTH 2" });
+        project.settings.genre = 1;
+        project.settings.rapSubstyle = 2;
+        EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 2, 3, 2 }));
+
+        project.settings.rapSubstyle = 0;
+        trackOf (project, LaneType::Kick).selectedSampleIndex = 0;
+        EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 1, 2, 3 }));
+    }
+} // namespace dsg
