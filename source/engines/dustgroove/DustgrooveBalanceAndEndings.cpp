@@ -162,7 +162,8 @@ namespace dsg
 
         constexpr int lastDustgrooveSubstyle = 5;
         const auto& entry = getSubstyle (genreDustgroove, clampi (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
-        const auto f = [&entry] (int laneType) { return laneProfileForKind (entry, laneType).phraseEndingProbability; };
+        const auto f = [&entry] (int laneType)
+        { return laneProfileForKind (entry, laneType).phraseEndingProbability; };
         const auto lastBar = stepsPerBar * (bars - 1);
         const auto classic = profile.id == dustgrooveClassicId;
 

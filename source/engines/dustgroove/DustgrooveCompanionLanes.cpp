@@ -159,7 +159,8 @@ namespace dsg
                 ++kickInputs;
                 const auto& hits = input.bars[(size_t) index].hits;
                 kicks += (int) hits.size();
-                offBeatKicks += (int) std::count_if (hits.begin(), hits.end(), [] (const KickStepHit& h) { return h.step != 0 && h.step != 8; });
+                offBeatKicks += (int) std::count_if (hits.begin(), hits.end(), [] (const KickStepHit& h)
+                                                     { return h.step != 0 && h.step != 8; });
             }
         }
 
@@ -206,7 +207,8 @@ namespace dsg
                 generateDustgrooveClapGhostLane (*clap, *snare, profile, controls, phrasePlan, rng);
                 filterLaneByActivation (*clap, activation, activatesClapGhost);
                 const auto keep = clampf (clampf (multiplier (controls, layerMultiplier), 0.65f, 1.5f) * clampf (multiplier (controls, clapMultiplier), 0.5f, 1.6f) * 0.78f, 0.2f, 1.0f);
-                thinLane (*clap, keep, rng, [] (const NoteEvent& n) { return n.isGhost; });
+                thinLane (*clap, keep, rng, [] (const NoteEvent& n)
+                          { return n.isGhost; });
             }
         }
 
@@ -348,7 +350,8 @@ namespace dsg
             const auto u2 = rng.nextFloat();
             const auto position = ending ? (u2 < 0.65f ? 11 : 15) : (u2 < 0.58f ? 11 : 3);
             const auto step = stepsPerBar * bar + position;
-            const auto onSnareHit = std::any_of (snareLane.notes.begin(), snareLane.notes.end(), [step] (const NoteEvent& n) { return ! n.isGhost && n.step == step; });
+            const auto onSnareHit = std::any_of (snareLane.notes.begin(), snareLane.notes.end(), [step] (const NoteEvent& n)
+                                                 { return ! n.isGhost && n.step == step; });
 
             if (onSnareHit)
                 continue;

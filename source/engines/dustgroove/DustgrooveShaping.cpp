@@ -60,13 +60,15 @@ namespace dsg
             switch (laneType)
             {
                 case LaneType::Snare:
-                    micro = position == 4 ? std::max (micro + 2, 4) : position == 12 ? std::max (micro - 1, 1) : std::max (micro, 0);
+                    micro = position == 4 ? std::max (micro + 2, 4) : position == 12 ? std::max (micro - 1, 1)
+                                                                                     : std::max (micro, 0);
                     break;
                 case LaneType::ClapGhost:
                     micro = std::max (micro, 8);
                     break;
                 case LaneType::Kick:
-                    micro = onDownbeat (position) ? clampi (micro, -2, 3) : position == 15 ? clampi (micro + 4, -6, 18) : clampi (micro, -6, 12);
+                    micro = onDownbeat (position) ? clampi (micro, -2, 3) : position == 15 ? clampi (micro + 4, -6, 18)
+                                                                                           : clampi (micro, -6, 12);
                     break;
                 case LaneType::HiHat:
                     if (odd && micro > 4)
@@ -223,7 +225,8 @@ namespace dsg
                     u = (int) ((float) u * 0.75f);
                     break;
                 case LaneType::Kick:
-                    u = onDownbeat (position) ? clampi (u, -2, 3) : position == 15 ? clampi (u, -6, 14) : clampi (u, -5, 9);
+                    u = onDownbeat (position) ? clampi (u, -2, 3) : position == 15 ? clampi (u, -6, 14)
+                                                                                   : clampi (u, -5, 9);
                     break;
                 case LaneType::Snare:
                     if (position == 4)
@@ -467,24 +470,21 @@ namespace dsg
                             {
                                 applySwingAndTiming (note, lane.type, swingTicks);
                                 applyVelocityTarget (note, lane.type, profile, velocityAmount);
-                            }
-                        });
+                            } });
 
         const auto ranges = humanizeRangesOf (project, profile);
 
         forShapedLanes (project, touched, [&] (LaneTrack& lane)
                         {
                             for (auto& note : lane.notes)
-                                applyHumanize (note, lane.type, profile.id, ranges, rng);
-                        });
+                                applyHumanize (note, lane.type, profile.id, ranges, rng); });
 
         if (profile.id == dustgrooveLofiRapId)
         {
             forShapedLanes (project, touched, [&] (LaneTrack& lane)
                             {
                                 for (auto& note : lane.notes)
-                                    redrawLofiNote (note, lane.type, rng);
-                            });
+                                    redrawLofiNote (note, lane.type, rng); });
 
             applyAudioReactiveLayer (project, touched);
             return;
@@ -494,8 +494,7 @@ namespace dsg
                         {
                             for (auto& note : lane.notes)
                                 if (const auto* ctx = barContextAt (barContexts, barOfStep (note.step)))
-                                    applyBarAccent (note, lane.type, *ctx, profile);
-                        });
+                                    applyBarAccent (note, lane.type, *ctx, profile); });
 
         constexpr int lastDustgrooveSubstyle = 5;
         const auto& entry = getSubstyle (genreDustgroove, clampi (project.settings.dustgrooveSubstyle, 0, lastDustgrooveSubstyle));
@@ -506,8 +505,7 @@ namespace dsg
                             applyLaneProbability (lane, laneProfileForKind (entry, lane.type), rng);
 
                             if (isCappedCompanion (lane.type))
-                                capLaneNotesPerBar (lane, barContexts, profile.id, density);
-                        });
+                                capLaneNotesPerBar (lane, barContexts, profile.id, density); });
 
         addMissingBeats (barContexts, profile, project);
         applyAudioReactiveLayer (project, touched);
@@ -528,7 +526,8 @@ namespace dsg
         const auto lift = r * 0.22f * (1.0f - s);
         const auto damp = r * 0.16f * s;
         const auto cellCount = (int) grid.cells.size();
-        const auto cellOf = [&grid, cellCount] (int step) -> const StepEvidenceCell& { return grid.cells[(size_t) (std::max (step, 0) % cellCount)]; };
+        const auto cellOf = [&grid, cellCount] (int step) -> const StepEvidenceCell&
+        { return grid.cells[(size_t) (std::max (step, 0) % cellCount)]; };
 
         forShapedLanes (project, touched, [&] (LaneTrack& lane)
                         {
@@ -561,8 +560,7 @@ namespace dsg
                                                              return cell.highBand > 0.82f && cell.flux < 0.3f && ! cell.onQuarter
                                                                     && (lane.type + note.velocity + note.step) % 7 == 0;
                                                          }),
-                                         notes.end());
-                        });
+                                         notes.end()); });
 
         project.applySampleGuidance (touched);
     }

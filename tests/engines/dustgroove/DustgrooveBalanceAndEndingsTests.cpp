@@ -1,6 +1,6 @@
+#include "DustgrooveTestPrinting.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "generation/SubstyleCatalogue.h"
-#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,9 @@ TEST (DustgrooveBalance, AHatThatLosesEveryNoteKeepsThemAll)
     RecordingRandomSource idle (seed);
     engine.balanceHatAndRide (project, profile, { 0 }, {}, grooveOf (1), idle, { LaneType::Snare });
     auto noRide = project;
-    noRide.tracks.erase (std::remove_if (noRide.tracks.begin(), noRide.tracks.end(), [] (const LaneTrack& t) { return t.type == LaneType::Ride; }), noRide.tracks.end());
+    noRide.tracks.erase (std::remove_if (noRide.tracks.begin(), noRide.tracks.end(), [] (const LaneTrack& t)
+                                         { return t.type == LaneType::Ride; }),
+                         noRide.tracks.end());
     engine.balanceHatAndRide (noRide, profile, { 0 }, {}, grooveOf (1), idle, everyLane());
     EXPECT_EQ (idle.drawCount(), 0u);
 }
@@ -139,7 +141,8 @@ TEST (DustgrooveBalance, RideFollowsTheSurvivingHatsInItsBars)
             auto& hat = laneOf (project, LaneType::HiHat);
 
             for (int step = 0; step < 48; step += 1)
-                hat.notes.push_back (hit (step, 42, step == 20 ? 95 : step == 21 ? -100 : step % 5));
+                hat.notes.push_back (hit (step, 42, step == 20 ? 95 : step == 21 ? -100
+                                                                                 : step % 5));
 
             const auto hats = hat.notes;
             RecordingRandomSource rng (seed), twin (seed);
@@ -235,8 +238,10 @@ TEST (DustgrooveEndings, FiguresLandInTheLastBarAndTakenStepsSkipTheirChance)
 {
     DustgrooveEngine engine;
     const auto& entry = getSubstyle (genreDustgroove, dustyIndex);
-    const auto f = [&entry] (int type) { return laneProfileForKind (entry, type).phraseEndingProbability; };
-    const auto clampf = [] (float v, float lo, float hi) { return std::min (std::max (v, lo), hi); };
+    const auto f = [&entry] (int type)
+    { return laneProfileForKind (entry, type).phraseEndingProbability; };
+    const auto clampf = [] (float v, float lo, float hi)
+    { return std::min (std::max (v, lo), hi); };
 
     for (int bars : { 4, 8 })
     {
@@ -261,11 +266,20 @@ TEST (DustgrooveEndings, FiguresLandInTheLastBarAndTakenStepsSkipTheirChance)
             };
 
             auto k = twin.nextInt (0, 2);
-            auto note = makeLaneNote (46, e + (k == 0 ? 14 : k == 1 ? 15 : 13), profile.openHatVelocity.max - 4, k == 2 ? -6 : 0, false);
+            auto note = makeLaneNote (46, e + (k == 0 ? 14 : k == 1 ? 15
+                                                                    : 13),
+                                      profile.openHatVelocity.max - 4,
+                                      k == 2 ? -6 : 0,
+                                      false);
             note.length = 2;
             figure (LaneType::OpenHat, note, clampf (profile.openHatAccentScale * 0.95f * f (LaneType::OpenHat), 0.1f, 0.95f));
             k = twin.nextInt (0, 2);
-            figure (LaneType::Kick, makeLaneNote (36, e + (k == 0 ? 15 : k == 1 ? 14 : 11), profile.kickVelocity.min + 10, k == 2 ? 8 : -4, false), clampf (f (LaneType::Kick) * 0.56f, 0.1f, 0.95f));
+            figure (LaneType::Kick, makeLaneNote (36, e + (k == 0 ? 15 : k == 1 ? 14
+                                                                                : 11),
+                                                  profile.kickVelocity.min + 10,
+                                                  k == 2 ? 8 : -4,
+                                                  false),
+                    clampf (f (LaneType::Kick) * 0.56f, 0.1f, 0.95f));
             auto x = twin.nextFloat() < 0.5f ? 14 : 15;
             figure (LaneType::HiHat, makeLaneNote (42, e + x, profile.hatVelocity.max - 2, 2, false), clampf (f (LaneType::HiHat) * 0.62f, 0.1f, 0.95f));
             figure (LaneType::ClapGhost, makeLaneNote (39, e + 11, profile.ghostVelocity.max - 3, 10, true), clampf (f (LaneType::ClapGhost) * 0.35f, 0.02f, 0.9f));

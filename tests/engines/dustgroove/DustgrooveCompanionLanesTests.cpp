@@ -1,7 +1,7 @@
+#include "DustgrooveTestPrinting.h"
 #include "engines/dustgroove/DustgrooveCompanionLanes.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveTemplates.h"
-#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,8 @@ TEST (DustgrooveCompanionLanes, GhostKicksSitOneStepBeforeTheirKickWithTheTempla
         RandomSource rng (seed);
         auto ghost = laneOf (LaneType::GhostKick);
         generateDustgrooveGhostKickLane (ghost, kick, classic, controls, 1.0f, plan, rng);
-        const auto inBar0 = std::count_if (ghost.notes.begin(), ghost.notes.end(), [] (const NoteEvent& n) { return n.step < 16; });
+        const auto inBar0 = std::count_if (ghost.notes.begin(), ghost.notes.end(), [] (const NoteEvent& n)
+                                           { return n.step < 16; });
         EXPECT_LE (inBar0, 1);
         EXPECT_LE ((long) ghost.notes.size() - inBar0, 1);
     }

@@ -1,5 +1,5 @@
-#include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "DustgrooveTestPrinting.h"
+#include "engines/dustgroove/DustgrooveCoreLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -153,9 +153,10 @@ TEST (DustgrooveNoteOrder, CapsKeepQuartersThenTheLoudestPerBar)
 
     LaneTrack lane;
     lane.type = LaneType::GhostKick;
-    lane.notes = { note (1, 35, 100), note (2, 35, 60), note (4, 35, 30, true), note (6, 35, 90), note (8, 35, 20),
-                   note (-1, 35, 50), // bar 0 (truncating division)
-                   note (17, 35, 40), note (18, 35, 45, true), note (20, 35, 10),
+    lane.notes = { note (1, 35, 100), note (2, 35, 60), note (4, 35, 30, true), note (6, 35, 90), note (8, 35, 20), note (-1, 35, 50), // bar 0 (truncating division)
+                   note (17, 35, 40),
+                   note (18, 35, 45, true),
+                   note (20, 35, 10),
                    note (40, 35, 70) }; // bar 2: beyond the contexts, kept
 
     capLaneNotesPerBar (lane, contexts, dustgrooveDustyId, 0.5f);

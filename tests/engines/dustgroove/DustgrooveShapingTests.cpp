@@ -1,7 +1,7 @@
+#include "DustgrooveTestPrinting.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveShaping.h"
 #include "generation/SubstyleCatalogue.h"
-#include "DustgrooveTestPrinting.h"
 
 #include <gtest/gtest.h>
 
