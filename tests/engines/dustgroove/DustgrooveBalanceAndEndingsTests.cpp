@@ -1,4 +1,4 @@
-#include "DustgrooveTestPrinting.h"
+#include "DustgrooveTestSupport.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "generation/SubstyleCatalogue.h"
 

@@ -1,4 +1,4 @@
-#include "DustgrooveTestPrinting.h"
+#include "DustgrooveTestSupport.h"
 #include "engines/dustgroove/DustgrooveCompanionLanes.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveTemplates.h"

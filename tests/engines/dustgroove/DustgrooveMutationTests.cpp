@@ -1,6 +1,6 @@
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 
-#include "DustgrooveTestPrinting.h"
+#include "DustgrooveTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DustgrooveTestPrinting.h"
+#include "DustgrooveTestSupport.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +18,6 @@ namespace
         c.phraseRole = phraseRole;
         c.sparse = sparse;
         return c;
-    }
-
-    std::vector<int> stepsOf (const std::vector<NoteEvent>& notes)
-    {
-        std::vector<int> steps;
-
-        for (const auto& n : notes)
-            steps.push_back (n.step);
-
-        return steps;
     }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "DustgrooveTestPrinting.h"
+#include "DustgrooveTestSupport.h"
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 #include "engines/dustgroove/DustgrooveShaping.h"
 #include "generation/SubstyleCatalogue.h"
@@ -85,16 +85,6 @@ namespace
         }
 
         return result;
-    }
-
-    std::vector<int> stepsOf (const std::vector<NoteEvent>& notes)
-    {
-        std::vector<int> steps;
-
-        for (const auto& n : notes)
-            steps.push_back (n.step);
-
-        return steps;
     }
 
     std::vector<LaneTrack> lanesWithNotes (const PatternProject& project)

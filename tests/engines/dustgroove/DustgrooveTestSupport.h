@@ -3,6 +3,7 @@
 #include "model/NoteEvent.h"
 
 #include <ostream>
+#include <vector>
 
 namespace dsg
 {
@@ -11,5 +12,16 @@ namespace dsg
     {
         *os << "{step " << n.step << " pitch " << n.pitch << " vel " << n.velocity << " micro " << n.microOffset << " len " << n.length
             << (n.isGhost ? " ghost" : "") << "}";
+    }
+
+    // The steps of a note list, in list order.
+    inline std::vector<int> stepsOf (const std::vector<NoteEvent>& notes)
+    {
+        std::vector<int> steps;
+
+        for (const auto& n : notes)
+            steps.push_back (n.step);
+
+        return steps;
     }
 } // namespace dsg
