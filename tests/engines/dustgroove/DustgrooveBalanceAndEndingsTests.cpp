@@ -114,6 +114,17 @@ TEST (DustgrooveBalance, AHatThatLosesEveryNoteKeepsThemAll)
     engine.balanceHatAndRide (project, profile, { 0 }, {}, grooveOf (1), rng, { LaneType::HiHat });
     EXPECT_EQ (laneOf (project, LaneType::HiHat).notes, hats);
 
+    // A locked first hat lane (HiHat touched through a later unlocked one) is not thinned.
+    auto lockedHat = projectOf (dustyIndex, 1, 0.0f);
+    laneOf (lockedHat, LaneType::HiHat).notes = hats;
+    laneOf (lockedHat, LaneType::HiHat).locked = true;
+    lockedHat.tracks.push_back (laneOf (lockedHat, LaneType::HiHat));
+    lockedHat.tracks.back().locked = false;
+    RecordingRandomSource lockedRng (seed);
+    engine.balanceHatAndRide (lockedHat, profile, { 0 }, {}, grooveOf (1), lockedRng, { LaneType::HiHat });
+    EXPECT_EQ (laneOf (lockedHat, LaneType::HiHat).notes, hats);
+    EXPECT_EQ (lockedRng.drawCount(), 0u);
+
     // Neither lane touched, or no ride lane: nothing happens and nothing is drawn.
     RecordingRandomSource idle (seed);
     engine.balanceHatAndRide (project, profile, { 0 }, {}, grooveOf (1), idle, { LaneType::Snare });
