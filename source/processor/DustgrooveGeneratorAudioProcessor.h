@@ -1,32 +1,64 @@
 #pragma once
 
+#include "engines/drill/DrillEngine.h"
+#include "engines/dustgroove/DustgrooveEngine.h"
+#include "engines/rap/RapEngine.h"
+#include "engines/trap/TrapEngine.h"
+#include "model/PatternProject.h"
+#include "processor/DrumVoicePool.h"
+#include "processor/HostPosition.h"
+#include "processor/LaneSampleOperations.h"
+#include "processor/OutputSpectrumAnalyser.h"
+#include "processor/PlaybackEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace dsg
 {
-    // The plug-in processor the host creates: owns the parameters and the one live pattern project.
+    // A note the editor asks to hear at once (the 808 piano roll's preview).
+    struct PreviewNoteRequest
+    {
+        int laneKind = LaneType::Sub808;
+        int note = 36; // 0..127
+        int velocity = 100; // 1..127
+        int lengthTicks = 1; // at least 1
+    };
+
+    // The plug-in processor the host creates: owns the parameters, the one live pattern project, the
+    // genre engines, the lane samples and voices, and plays the project in time with the host.
+    //
+    // Threads: the host's audio thread runs processBlock; everything else runs on the message thread.
+    // projectMutex guards the members marked [locked]. The audio thread never allocates, never reads
+    // a file and never rebuilds the playback lists: work that would (re-shaping lanes, trimming bars,
+    // rescanning samples) is posted to the message thread, and a tempo change moves the existing
+    // events in place.
     class DustgrooveGeneratorAudioProcessor : public juce::AudioProcessor
     {
     public:
         DustgrooveGeneratorAudioProcessor();
         ~DustgrooveGeneratorAudioProcessor() override;
 
+        const juce::String getName() const override { return "Vork"; }
+
         void prepareToPlay (double sampleRate, int samplesPerBlock) override;
         void releaseResources() override;
-        bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
         using juce::AudioProcessor::processBlock;
 
-        juce::AudioProcessorEditor* createEditor() override;
-        bool hasEditor() const override { return true; }
-
-        const juce::String getName() const override { return "Vork"; }
+        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return true; }
         bool isMidiEffect() const override { return false; }
-        double getTailLengthSeconds() const override { return 0.0; }
+
+        juce::AudioProcessorEditor* createEditor() override;
+        bool hasEditor() const override { return true; }
 
         int getNumPrograms() override { return 1; }
         int getCurrentProgram() override { return 0; }
@@ -36,6 +68,11 @@ namespace dsg
 
         void getStateInformation (juce::MemoryBlock& destData) override;
         void setStateInformation (const void* data, int sizeInBytes) override;
+
+        bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+        //==============================================================================
+        // Parameters
 
         // Writes a parameter the way every operation of the processor does: snapped to the range's
         // legal value and sent to the host inside a change gesture. Unknown IDs are ignored.
@@ -47,13 +84,182 @@ namespace dsg
         // The sample-apply mode of "sample_apply_mode": 0, 2 and 3 as such, anything else Blend (1).
         int readSampleApplyMode() const;
 
+        // The generation settings the parameters hold, with the host's tempo when "sync_daw_tempo" is on
+        // and the host reports one. Reads atomic parameter values only. [any thread]
+        GenerationSettings readSettingsSnapshot (const HostPositionSnapshot& host) const;
+
+        // Brings the groove parameters and the lanes in line with the chosen genre and substyle when
+        // either changed since the last call (or always, with force). [message thread, lock not held]
+        void syncGenreSubstyle (bool force);
+
+        //==============================================================================
+        // Generation
+
+        // Runs the engine of the project's genre on the current settings and rebuilds the playback.
+        void generatePattern();
+
+        //==============================================================================
+        // Project and preview transport [message thread]
+
+        // A full copy of the live project.
+        PatternProject getProjectSnapshot() const;
+
+        void startPreview();
+        void stopPreview();
+        bool isPreviewPlaying() const;
+
+        // Whether playback starts and stops with the host's transport.
+        void setPlayWithHost (bool shouldFollowHost);
+        bool isPlayWithHost() const;
+
+        // Queues an 808 note that the next audio block plays at its start (the 32 newest are kept).
+        void previewSub808Note (int note, int velocity, int lengthTicks);
+
+        //==============================================================================
+        // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
+        // lock is taken only to read the project and to swap the result in.
+
+        // Lists and decodes the samples of the project's genre again; every track keeps its index.
+        void rescanLaneSamples();
+
+        bool importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error = nullptr);
+        bool importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error = nullptr);
+        bool deleteSelectedLaneSample (const juce::String& laneId, juce::String* error = nullptr);
+        bool deleteSelectedLaneSample (int laneType, juce::String* error = nullptr);
+        juce::File getLaneSampleDirectory (const juce::String& laneId);
+        juce::File getLaneSampleDirectory (int laneType);
+        bool selectPreviousLaneSample (const juce::String& laneId);
+        bool selectPreviousLaneSample (int laneType);
+        bool selectNextLaneSample (const juce::String& laneId);
+        bool selectNextLaneSample (int laneType);
+
+        // The output spectrum for the display. [any thread]
+        SpectrumSnapshot getSpectrumSnapshot() const noexcept;
+
     private:
-        std::mutex projectLock; // guards the live project; [message thread] and [audio thread]
+        friend struct ProcessorTestAccess;
+
+        // Polls for the work that the audio thread asks for. The audio thread only sets atomic flags:
+        // posting a message could allocate or block. [message thread]
+        struct MessageThreadWork final : juce::Timer
+        {
+            explicit MessageThreadWork (DustgrooveGeneratorAudioProcessor& p)
+                : owner (p)
+            {
+            }
+            void timerCallback() override { owner.runMessageThreadWork(); }
+            DustgrooveGeneratorAudioProcessor& owner;
+        };
+
+        // The raw values of the parameters that the processor reads, looked up once: looking them up
+        // by ID builds strings, which the audio thread must not. Null for a missing parameter.
+        struct RawParameterValues
+        {
+            explicit RawParameterValues (const juce::AudioProcessorValueTreeState& tree);
+
+            const std::atomic<float>* bpm;
+            const std::atomic<float>* syncDawTempo;
+            const std::atomic<float>* swingPercent;
+            const std::atomic<float>* velocityAmount;
+            const std::atomic<float>* timingAmount;
+            const std::atomic<float>* humanizeAmount;
+            const std::atomic<float>* densityAmount;
+            const std::atomic<float>* tempoInterpretation;
+            const std::atomic<float>* bars;
+            const std::atomic<float>* genre;
+            const std::atomic<float>* keyRoot;
+            const std::atomic<float>* scaleMode;
+            const std::atomic<float>* dustgrooveSubstyle;
+            const std::atomic<float>* rapSubstyle;
+            const std::atomic<float>* trapSubstyle;
+            const std::atomic<float>* drillSubstyle;
+            const std::atomic<float>* seed;
+            const std::atomic<float>* seedLock;
+            const std::atomic<float>* masterVolume;
+        };
+
+        // Rescans when every one of the lane types has an empty slot. [message thread, lock not held]
+        void rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes);
+
+        // Helpers for a caller that holds the lock.
+        void rebuildPlaybackEvents(); // [message thread]
+        void storeLaneBaseline (int laneType);
+        void updatePlaybackStart();
+        void retimePlayback() noexcept;
+        std::int64_t ticksToSamples (double ticks) const noexcept;
+        std::int64_t loopLengthSamples() const noexcept;
+
+        // Block processing stages; all but the first run under the lock. [audio thread]
+        void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
+        void applySettingsSnapshot (const GenerationSettings& snapshot) noexcept;
+        BlockTransportInfo makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept;
+        void playPreviewNotes() noexcept;
+        void writeMidiOutput (juce::MidiBuffer& midi, const HostPositionSnapshot& host, std::int64_t hostBlockPosition, std::int64_t loopLength, int numSamples) noexcept;
+        void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
+        void scheduleVoices (std::int64_t loopLength, int numSamples) noexcept;
+        void triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept; // at startSample - start
+        void triggerEvent (const PlaybackEvent& event, int offset) noexcept;
+        bool needsStripPath() const noexcept;
+        void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
+        void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
+        void renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept;
+        void applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept;
+
+        void runMessageThreadWork();
+
+        //==============================================================================
+        mutable std::mutex projectMutex;
+        PatternProject project; // [locked]
+
+        DustgrooveEngine dustgrooveEngine;
+        DrillEngine drillEngine;
+        RapEngine rapEngine;
+        TrapEngine trapEngine;
 
     public:
-        juce::AudioProcessorValueTreeState parameters;
+        juce::AudioProcessorValueTreeState parameters; // any thread (atomic raw values)
 
     private:
+        const RawParameterValues rawParameters { parameters };
+        juce::MidiMessageSequence midiOutSequence; // [locked] time stamps in samples from the loop start
+        std::vector<int> midiOutTicks; // [locked] the tick of each event of midiOutSequence
+        HostPositionSnapshot hostPosition; // [locked]
+        DrumVoicePool voicePool; // [locked]
+        LaneSampleLibrary sampleLibrary; // [message thread]; swapped under the lock
+        LaneSampleBank sampleBank; // [locked]
+        LaneSampleOperations sampleOperations { sampleLibrary, sampleBank, project, projectMutex }; // [message thread]
+        std::array<juce::AudioBuffer<float>, laneTypeCount> laneBuffers; // [audio thread] sized in prepareToPlay
+        std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
+        std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
+        bool previewPlaying = false; // [locked]
+        std::int64_t playPosition = 0; // [locked] samples; 64-bit so hours of play never overflow
+        bool playWithHost = false; // [locked]
+        bool hostWasPlaying = false; // [locked]
+        double currentSampleRate = 44100.0; // [locked]
+        std::int64_t renderedSamples = 0; // [locked]
+        int cachedGenre = -1; // [message thread]
+        std::array<int, 4> cachedSubstyleIndices { -1, -1, -1, -1 }; // [message thread] first genre, Rap, Trap, Drill
+        SampleGuidance sampleGuidance; // [locked]
+        OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
+
+        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and where
+        // the previous block ended, so stops, jumps and loop changes close every sounding note.
+        std::array<std::uint16_t, 128> soundingMidiNotes {};
+        bool midiWasRunning = false;
+        bool midiFollowedHost = false;
+        std::int64_t midiExpectedPosition = 0;
+        std::int64_t midiLoopLength = 0;
+        std::uint32_t midiPlaybackVersion = 0;
+        std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild
+        int laneBufferCapacity = 0; // [audio thread] samples the lane buffers hold without growing
+
+        // Work posted by the audio thread to the message thread.
+        std::atomic<bool> rescanRequested { false };
+        std::atomic<bool> performanceBaseRequested { false };
+        std::atomic<bool> reshapeRequested { false };
+        std::atomic<bool> barsChangeRequested { false };
+        MessageThreadWork messageThreadWork { *this };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustgrooveGeneratorAudioProcessor)
     };
 } // namespace dsg

@@ -76,11 +76,16 @@ namespace dsg
     {
         switch (index)
         {
-            case 0: return 1;
-            case 2: return 4;
-            case 3: return 8;
-            case 4: return 16;
-            default: return 2;
+            case 0:
+                return 1;
+            case 2:
+                return 4;
+            case 3:
+                return 8;
+            case 4:
+                return 16;
+            default:
+                return 2;
         }
     }
 
@@ -97,27 +102,33 @@ namespace dsg
         return 4;
     }
 
+    float readRawParameter (const std::atomic<float>* raw, float fallback) noexcept
+    {
+        return raw != nullptr ? raw->load() : fallback;
+    }
+
+    int readIntParameter (const std::atomic<float>* raw, int fallback) noexcept
+    {
+        return raw != nullptr ? static_cast<int> (raw->load()) : fallback; // truncation toward zero
+    }
+
+    bool readBoolParameter (const std::atomic<float>* raw, bool fallback) noexcept
+    {
+        return raw != nullptr ? raw->load() > 0.5f : fallback;
+    }
+
     float readRawParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback)
     {
-        if (auto* raw = tree.getRawParameterValue (id))
-            return raw->load();
-
-        return fallback;
+        return readRawParameter (tree.getRawParameterValue (id), fallback);
     }
 
     int readIntParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& id, int fallback)
     {
-        if (auto* raw = tree.getRawParameterValue (id))
-            return static_cast<int> (raw->load()); // truncation toward zero
-
-        return fallback;
+        return readIntParameter (tree.getRawParameterValue (id), fallback);
     }
 
     bool readBoolParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& id, bool fallback)
     {
-        if (auto* raw = tree.getRawParameterValue (id))
-            return raw->load() > 0.5f;
-
-        return fallback;
+        return readBoolParameter (tree.getRawParameterValue (id), fallback);
     }
 } // namespace dsg

@@ -16,6 +16,12 @@ namespace dsg
     // Bar count to the "bars" choice index, going to the nearest entry not below the count.
     int barsToChoiceIndex (int bars) noexcept;
 
+    // The readers below on a raw value the caller looked up once (null: no such parameter). They never
+    // allocate, so the audio thread can use them.
+    float readRawParameter (const std::atomic<float>* raw, float fallback) noexcept;
+    int readIntParameter (const std::atomic<float>* raw, int fallback) noexcept;
+    bool readBoolParameter (const std::atomic<float>* raw, bool fallback) noexcept;
+
     // Raw (plain) value of a parameter, or the fallback when the tree has no such parameter.
     float readRawParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback);
 

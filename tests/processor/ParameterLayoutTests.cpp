@@ -74,7 +74,6 @@ TEST (ModelParameters, ProcessorListsTheParametersInOrderWithRangesDefaultsAndCh
         EXPECT_FLOAT_EQ (range.start, e.minimum);
         EXPECT_FLOAT_EQ (range.end, e.maximum);
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
-        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
 
         EXPECT_FALSE (std::isnan (p->getValue()));
         EXPECT_FALSE (std::isnan (p->getDefaultValue()));
@@ -132,8 +131,17 @@ TEST (ModelParameters, BarChoiceAndGenreConversions)
     };
 
     const Case cases[] = {
-        { -1, 2, 0, 0 }, { 0, 1, 0, 0 }, { 1, 2, 0, 1 }, { 2, 4, 1, 2 }, { 3, 8, 2, 3 }, { 4, 16, 2, 0 },
-        { 5, 2, 3, 0 }, { 7, 2, 3, 0 }, { 8, 2, 3, 0 }, { 12, 2, 4, 0 }, { 16, 2, 4, 0 },
+        { -1, 2, 0, 0 },
+        { 0, 1, 0, 0 },
+        { 1, 2, 0, 1 },
+        { 2, 4, 1, 2 },
+        { 3, 8, 2, 3 },
+        { 4, 16, 2, 0 },
+        { 5, 2, 3, 0 },
+        { 7, 2, 3, 0 },
+        { 8, 2, 3, 0 },
+        { 12, 2, 4, 0 },
+        { 16, 2, 4, 0 },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,5 @@
 #include "engines/dustgroove/DustgrooveEngine.h"
 
-#include "engines/dustgroove/PendingGenerationStubs.h"
 #include "generation/SubstyleCatalogue.h"
 
 #include <algorithm>
@@ -192,7 +191,13 @@ namespace dsg
         addPhraseEndingFigures (project, profile, rng, prep.phrasePlan, touched);
         shapeLanes (project, profile, prep.barContexts.contexts, prep.activation, rng, touched);
         finaliseLanes (project, prep.barContexts.contexts, prep.activation, touched);
-        pendingCapturePerformanceBase (project, touched);
+        project.capturePerformanceBase (touched);
+    }
+
+    void DustgrooveEngine::resolveStyleParams (PatternProject& project)
+    {
+        // A failed lane binding leaves the project's current values in force.
+        project.applyStyleProfile (genreDustgroove, nullptr);
     }
 
     void DustgrooveEngine::regenerateLane (PatternProject& project, int laneType)
@@ -235,7 +240,7 @@ namespace dsg
         balanceHatAndRide (project, profile, prep.phrasePlan, prep.activation, prep.groove, rng, touched);
         shapeLanes (project, profile, prep.barContexts.contexts, prep.activation, rng, touched);
         finaliseLanes (project, prep.barContexts.contexts, prep.activation, touched);
-        pendingCapturePerformanceBase (project, touched);
+        project.capturePerformanceBase (touched);
     }
 
     void DustgrooveEngine::regenerateLaneVariation (PatternProject& project, int laneType)
@@ -278,7 +283,7 @@ namespace dsg
 
         shapeLanes (project, profile, prep.barContexts.contexts, prep.activation, rng, touched);
         finaliseLanes (project, prep.barContexts.contexts, prep.activation, touched);
-        pendingCapturePerformanceBase (project, touched);
+        project.capturePerformanceBase (touched);
     }
 
     void DustgrooveEngine::mutate (PatternProject& project)
@@ -396,7 +401,7 @@ namespace dsg
         const DustgrooveLaneTypes touched { laneType };
         shapeLanes (project, profile, prep.barContexts.contexts, prep.activation, rng, touched);
         finaliseLanes (project, prep.barContexts.contexts, prep.activation, touched);
-        pendingCapturePerformanceBase (project, touched);
+        project.capturePerformanceBase (touched);
     }
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
+#include "generation/GenreEngine.h"
 #include "generation/Random.h"
 #include "model/PatternProject.h"
 
@@ -98,16 +99,14 @@ namespace dsg
     //==============================================================================
     // The engine of genre code 0 (and of every code other than 1, 2 and 3). Keeps no state: every
     // operation seeds its own generator from the project's seed and counters.
-    class DustgrooveEngine
+    class DustgrooveEngine : public GenreEngine
     {
     public:
-        virtual ~DustgrooveEngine() = default;
-
         // A whole new pattern in every unlocked lane.
-        virtual void generate (PatternProject& project);
+        void generate (PatternProject& project) override;
 
         // Style resolution, then regenerateLaneVariation.
-        virtual void regenerateLane (PatternProject& project, int laneType);
+        void regenerateLane (PatternProject& project, int laneType) override;
 
         // "Regenerate Variation": a new take on one lane (and its companion) that keeps part of the old notes.
         void regenerateLaneVariation (PatternProject& project, int laneType);

@@ -68,8 +68,7 @@ TEST (DustgrooveEngine, GenerateIsRepeatableAndStampsEveryUnlockedLane)
     auto& sub = lane (project, LaneType::Sub808);
     sub.sub808Notes = { Sub808NoteEvent {} };
     lane (project, LaneType::Perc).notes = someNotes (50, { 3 });
-    lane (project, LaneType::Kick).enabled = false;
-    lane (project, LaneType::Kick).notes = someNotes (36, { 0 });
+    lane (project, LaneType::Ride).notes = someNotes (51, { 2 }); // disabled by the substyle
 
     auto again = project;
     engine.generate (project);
@@ -93,10 +92,9 @@ TEST (DustgrooveEngine, GenerateIsRepeatableAndStampsEveryUnlockedLane)
         EXPECT_TRUE (track.hasPerformanceBase);
     }
 
-    // Disabled: cleared and still stamped; the bar-start repair of the shaping pass may add downbeats.
-    for (const auto& n : lane (project, LaneType::Kick).notes)
-        EXPECT_EQ (n.step % 16, 0) << n.step;
-
+    EXPECT_FALSE (lane (project, LaneType::Ride).enabled);
+    EXPECT_TRUE (lane (project, LaneType::Ride).notes.empty()); // cleared and stamped all the same
+    EXPECT_FALSE (lane (project, LaneType::Kick).notes.empty());
     EXPECT_FALSE (lane (project, LaneType::HiHat).notes.empty());
     EXPECT_FALSE (lane (project, LaneType::Snare).notes.empty());
     EXPECT_EQ (lane (project, LaneType::Sub808).sub808Notes.size(), 1u);
@@ -112,7 +110,6 @@ TEST (DustgrooveEngine, LockedLanesAreNeitherRegeneratedNorStamped)
     snare.notes = someNotes (38, { 4, 13 });
     snare.templateId = 3;
     snare.variationId = 9;
-    snare.laneRole = "mine";
     const auto before = snare;
 
     // Only the backbeat repair of the shaping pass reaches a locked snare: it keeps its own notes and
@@ -131,7 +128,6 @@ TEST (DustgrooveEngine, LockedLanesAreNeitherRegeneratedNorStamped)
     keepsItsNotesPlusBackbeats (after.notes);
     EXPECT_EQ (after.templateId, 3);
     EXPECT_EQ (after.variationId, 9);
-    EXPECT_EQ (after.laneRole, "mine");
     EXPECT_FALSE (after.hasPerformanceBase);
 
     engine.generateLane (project, LaneType::Snare);
@@ -177,22 +173,23 @@ TEST (DustgrooveEngine, GenerateLaneStampsTheLaneAndRefreshesItsCompanion)
 
 TEST (DustgrooveEngine, VariationsKeepTheirCountersAndSkipDisabledCompanions)
 {
+    // RussianUnderground switches the open hat off, so the hi-hat's companion is left alone.
     DustgrooveEngine engine;
-    auto project = projectOf (2, 4, 31);
-    lane (project, LaneType::Snare).notes.clear();
-    auto& clap = lane (project, LaneType::ClapGhost);
-    clap.enabled = false;
-    clap.variationId = 5;
-    clap.notes = someNotes (39, { 7 });
+    auto project = projectOf (4, 4, 31);
+    lane (project, LaneType::HiHat).notes.clear();
+    auto& openHat = lane (project, LaneType::OpenHat);
+    openHat.variationId = 5;
+    openHat.notes = someNotes (46, { 7 });
 
-    engine.regenerateLaneVariation (project, LaneType::Snare);
-    const auto& snare = lane (project, LaneType::Snare);
-    EXPECT_EQ (snare.variationId, 1);
-    EXPECT_FLOAT_EQ (snare.mutationDepth, 0.08f);
-    EXPECT_EQ (snare.subProfile, "Jazzy");
-    EXPECT_FALSE (snare.notes.empty());
-    EXPECT_EQ (lane (project, LaneType::ClapGhost).variationId, 5);
-    EXPECT_EQ (lane (project, LaneType::ClapGhost).notes.size(), 1u);
+    engine.regenerateLaneVariation (project, LaneType::HiHat);
+    const auto& hat = lane (project, LaneType::HiHat);
+    EXPECT_EQ (hat.variationId, 1);
+    EXPECT_FLOAT_EQ (hat.mutationDepth, 0.08f);
+    EXPECT_EQ (hat.subProfile, "RussianUnderground");
+    EXPECT_FALSE (hat.notes.empty());
+    EXPECT_FALSE (lane (project, LaneType::OpenHat).enabled);
+    EXPECT_EQ (lane (project, LaneType::OpenHat).variationId, 5);
+    EXPECT_EQ (lane (project, LaneType::OpenHat).notes.size(), 1u);
 
     // An enabled companion is merged and counted.
     lane (project, LaneType::GhostKick).variationId = 2;
@@ -262,15 +259,17 @@ TEST (DustgrooveEngine, MutateEditsAThirdOfTheCandidateLanes)
 
     for (const auto& c : cases)
     {
+        // The style step sets the enabled flags from the substyle (all seven lanes below are on in
+        // Classic and LofiRap); locks pick the candidates.
         auto project = projectOf (c.substyleIndex, 2, 55);
 
         for (auto& track : project.tracks)
-            track.enabled = false;
+            track.locked = true;
 
         for (int i = 0; i < c.candidates; ++i)
         {
             auto& track = lane (project, types[i]);
-            track.enabled = true;
+            track.locked = false;
             track.notes = someNotes (dustgrooveLaneNote (track.type, 36), { 0, 6, 12, 22 });
         }
 

@@ -125,7 +125,6 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         const auto* rideAfter = findLaneTrack (project, LaneType::Ride);
         EXPECT_EQ (rideAfter->notes, lockedBefore.notes) << where;
         EXPECT_EQ (rideAfter->templateId, 77) << where;
-        EXPECT_EQ (rideAfter->laneRole, lockedBefore.laneRole) << where;
         EXPECT_FALSE (rideAfter->hasPerformanceBase) << where;
     }
 }

@@ -1,0 +1,154 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/AppFolder.h"
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
+#include "processor/ParameterIds.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <random>
+
+namespace dsg
+{
+    // Sets a pattern into the processor as an editor's edit does.
+    struct ProcessorTestAccess
+    {
+        static void setProject (DustgrooveGeneratorAudioProcessor& p, PatternProject newProject)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            p.project = std::move (newProject);
+            p.project.settings = p.readSettingsSnapshot (p.hostPosition);
+            p.rebuildPlaybackEvents();
+        }
+    };
+} // namespace dsg
+
+namespace
+{
+    using namespace dsg;
+
+    constexpr double benchRate = 48000.0;
+    constexpr int sixteenBarsChoice = 4;
+
+    struct RunningHost final : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        double bpm = 92.0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (bpm);
+            info.setPpqPosition (ppq);
+            return info;
+        }
+    };
+
+    // Drum-like samples: a decaying noise burst of the given length.
+    void writeSamples (const juce::File& root, int filesPerLane, int frames)
+    {
+        static const char* lanes[] = { "HiHat", "HatFX", "OpenHat", "Snare", "ClapGhost", "Kick", "GhostKick", "Sub808", "Ride", "Cymbal", "Perc" };
+        std::mt19937 rng (1);
+        juce::AudioBuffer<float> audio (1, frames);
+
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (0, i, ((float) (rng() % 2001) / 1000.0f - 1.0f) * std::exp (-6.0f * (float) i / (float) frames));
+
+        juce::WavAudioFormat wav;
+
+        for (const auto* lane : lanes)
+        {
+            const auto folder = root.getChildFile ("Dustgroove").getChildFile (lane);
+            folder.createDirectory();
+
+            for (int n = 0; n < filesPerLane; ++n)
+            {
+                const auto file = folder.getChildFile (juce::String (lane) + "_" + juce::String (n) + ".wav");
+                file.deleteFile();
+                std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+                writer->writeFromAudioSampleBuffer (audio, 0, frames);
+            }
+        }
+    }
+
+    juce::File sampleRoot()
+    {
+        return platform::getAppSubfolder (platform::samplesFolderName, true);
+    }
+
+    // Sixteen bars with a note on every step of every lane.
+    PatternProject denseSixteenBars()
+    {
+        auto project = makeDefaultPatternProject();
+
+        for (auto& track : project.tracks)
+        {
+            track.enabled = true;
+            track.notes.clear();
+
+            for (int step = 0; step < 16 * 16; ++step)
+            {
+                NoteEvent note;
+                note.step = step;
+                note.pitch = 36 + track.type;
+                note.velocity = 50 + step % 70;
+                note.microOffset = (step % 5) * 7 - 14;
+                note.isGhost = step % 4 == 3;
+                track.notes.push_back (note);
+            }
+        }
+
+        return project;
+    }
+
+    void processBlockDense (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        sampleRoot().deleteRecursively();
+        writeSamples (sampleRoot(), 1, 22050);
+
+        DustgrooveGeneratorAudioProcessor processor;
+        processor.setPlayWithHost (true);
+        processor.setParameterValue (ParamIDs::bars, (float) sixteenBarsChoice);
+
+        RunningHost host;
+        processor.setPlayHead (&host);
+        processor.prepareToPlay (benchRate, blockSize);
+        ProcessorTestAccess::setProject (processor, denseSixteenBars());
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            processor.processBlock (buffer, midi);
+            host.ppq += blockSize / benchRate * host.bpm / 60.0;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        // Seconds of audio made per second of work: above 1 is faster than real time.
+        state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / benchRate, benchmark::Counter::kIsIterationInvariantRate);
+        sampleRoot().deleteRecursively();
+    }
+
+    void constructInstance (benchmark::State& state)
+    {
+        const auto files = (int) state.range (0);
+        sampleRoot().deleteRecursively();
+
+        if (files > 0)
+            writeSamples (sampleRoot(), files / 11, 22050);
+
+        for (auto _ : state)
+        {
+            DustgrooveGeneratorAudioProcessor processor;
+            benchmark::DoNotOptimize (&processor);
+        }
+
+        sampleRoot().deleteRecursively();
+    }
+} // namespace
+
+BENCHMARK (processBlockDense)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (constructInstance)->Arg (0)->Arg (220)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,39 @@
+#include "processor/HostPosition.h"
+
+namespace dsg
+{
+    HostPositionSnapshot readHostPosition (juce::AudioPlayHead* playHead)
+    {
+        HostPositionSnapshot snapshot;
+
+        if (playHead == nullptr)
+            return snapshot;
+
+        const auto position = playHead->getPosition();
+
+        if (! position.hasValue())
+            return snapshot;
+
+        if (const auto bpm = position->getBpm())
+        {
+            snapshot.hasBpm = true;
+            snapshot.bpm = *bpm;
+        }
+
+        if (const auto ppq = position->getPpqPosition())
+        {
+            snapshot.hasPpqPosition = true;
+            snapshot.ppqPosition = *ppq;
+        }
+
+        snapshot.isPlaying = position->getIsPlaying();
+
+        if (const auto signature = position->getTimeSignature())
+        {
+            snapshot.timeSigNumerator = signature->numerator;
+            snapshot.timeSigDenominator = signature->denominator;
+        }
+
+        return snapshot;
+    }
+} // namespace dsg

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "processor/ProcessorTestSupport.h"
+
+#include "platform/AppFolder.h"
+
+#include <cmath>
+#include <map>
+
+namespace dsg::test
+{
+    BlockDriver::BlockDriver (DustgrooveGeneratorAudioProcessor& processorToDrive, double sampleRateToUse, int maxBlockSize)
+        : processor (processorToDrive)
+        , sampleRate (sampleRateToUse)
+        , maxBlock (maxBlockSize)
+    {
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (sampleRate, maxBlock);
+    }
+
+    void BlockDriver::startHost (double atPpq)
+    {
+        head.playing = true;
+        hostPpq = atPpq;
+    }
+
+    void BlockDriver::stopHost()
+    {
+        head.playing = false;
+    }
+
+    void BlockDriver::jumpHost (double toPpq)
+    {
+        hostPpq = toPpq;
+    }
+
+    void BlockDriver::run (std::int64_t numSamples, int blockSize)
+    {
+        run (numSamples, [blockSize] (std::int64_t)
+             { return blockSize; });
+    }
+
+    void BlockDriver::run (std::int64_t numSamples, const std::function<int (std::int64_t)>& nextBlockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        juce::MidiBuffer midiBuffer;
+
+        for (std::int64_t left_ = numSamples; left_ > 0;)
+        {
+            const auto n = (int) std::min<std::int64_t> ({ (std::int64_t) nextBlockSize (left_), left_, (std::int64_t) maxBlock });
+            buffer.setSize (2, n, false, false, true);
+
+            head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
+            head.ppq = reportPosition ? std::optional<double> (hostPpq) : std::nullopt;
+            const auto quartersPerSample = hostBpm / 60.0 / sampleRate;
+
+            processor.processBlock (buffer, midiBuffer);
+
+            for (const auto metadata : midiBuffer)
+            {
+                const auto message = metadata.getMessage();
+                if (message.isNoteOnOrOff())
+                    midi.push_back ({ samplesRun + metadata.samplePosition, message.isNoteOn(), message.getNoteNumber(), hostPpq + metadata.samplePosition * quartersPerSample });
+            }
+
+            for (int s = 0; s < n; ++s)
+            {
+                left.push_back (buffer.getSample (0, s));
+                right.push_back (buffer.getSample (1, s));
+            }
+
+            samplesRun += n;
+            left_ -= n;
+
+            if (head.playing)
+                hostPpq += n * quartersPerSample;
+        }
+    }
+
+    ::testing::AssertionResult midiIsPaired (const std::vector<SentMidi>& midi)
+    {
+        std::map<int, int> sounding;
+
+        for (const auto& m : midi)
+        {
+            auto& count = sounding[m.note];
+
+            if (m.on)
+            {
+                if (count != 0)
+                    return ::testing::AssertionFailure() << "note " << m.note << " on again at " << m.sample << " before its note-off";
+
+                ++count;
+            }
+            else
+            {
+                if (count == 0)
+                    return ::testing::AssertionFailure() << "note-off of " << m.note << " at " << m.sample << " without a note-on";
+
+                --count;
+            }
+        }
+
+        for (const auto& [note, count] : sounding)
+            if (count != 0)
+                return ::testing::AssertionFailure() << "note " << note << " left on";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    bool isCleanSample (float value) noexcept
+    {
+        return std::isfinite (value) && (value == 0.0f || std::fpclassify (value) == FP_NORMAL);
+    }
+
+    PatternProject emptyProject()
+    {
+        auto project = makeDefaultPatternProject();
+
+        for (auto& track : project.tracks)
+        {
+            track.enabled = true;
+            track.notes.clear();
+            track.sub808Notes.clear();
+        }
+
+        return project;
+    }
+
+    void addNote (PatternProject& project, int laneType, int step, int length, int velocity, int pitch, int microOffset)
+    {
+        for (auto& track : project.tracks)
+        {
+            if (track.type != laneType)
+                continue;
+
+            NoteEvent note;
+            note.step = step;
+            note.length = length;
+            note.velocity = velocity;
+            note.pitch = pitch;
+            note.microOffset = microOffset;
+            track.notes.push_back (note);
+            return;
+        }
+    }
+
+    juce::File writeImpulseSample (const juce::File& root, const juce::String& genreFolder, const juce::String& laneFolder, const juce::String& name, int frames, double sampleRate)
+    {
+        const auto folder = root.getChildFile (genreFolder).getChildFile (laneFolder);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".wav");
+        file.deleteFile();
+
+        juce::AudioBuffer<float> audio (1, frames);
+        audio.clear();
+        audio.setSample (0, 0, 1.0f);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, 1, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+        return file;
+    }
+
+    TemporarySampleRoot::TemporarySampleRoot()
+        : root (platform::getAppSubfolder (platform::samplesFolderName, true))
+    {
+    }
+
+    TemporarySampleRoot::~TemporarySampleRoot()
+    {
+        root.deleteRecursively();
+    }
+} // namespace dsg::test

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace dsg
+{
+    // Reaches into the processor the way the editors and the host cannot, to set up and observe tests.
+    struct ProcessorTestAccess
+    {
+        // Replaces the live project with the settings the parameters hold, as an editor's edit does.
+        static void setProject (DustgrooveGeneratorAudioProcessor& p, PatternProject newProject)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            p.project = std::move (newProject);
+            p.project.settings = p.readSettingsSnapshot (p.hostPosition);
+            p.rebuildPlaybackEvents();
+        }
+
+        // Runs the work the audio thread posted, as the message loop would.
+        static void runPendingWork (DustgrooveGeneratorAudioProcessor& p) { p.runMessageThreadWork(); }
+
+        static bool hasPendingWork (DustgrooveGeneratorAudioProcessor& p)
+        {
+            return p.rescanRequested || p.performanceBaseRequested || p.reshapeRequested || p.barsChangeRequested;
+        }
+
+        static std::int64_t loopLength (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.loopLengthSamples();
+        }
+
+        static std::vector<PlaybackEvent> playbackEvents (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.playbackEvents;
+        }
+
+        static std::int64_t playPosition (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.playPosition;
+        }
+
+        static double currentSampleRate (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.currentSampleRate;
+        }
+
+        static bool anyVoiceActive (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.voicePool.anyVoiceActive();
+        }
+
+        static std::vector<PreviewNoteRequest> queuedPreviewNotes (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.previewNoteQueue;
+        }
+    };
+} // namespace dsg
+
+namespace dsg::test
+{
+    // A host transport the test moves by hand.
+    struct FakePlayHead final : juce::AudioPlayHead
+    {
+        bool playing = false;
+        std::optional<double> bpm;
+        std::optional<double> ppq;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+
+            if (bpm.has_value())
+                info.setBpm (*bpm);
+
+            if (ppq.has_value())
+                info.setPpqPosition (*ppq);
+
+            return info;
+        }
+    };
+
+    // One MIDI message as it left the processor, at its sample in the whole run.
+    struct SentMidi
+    {
+        std::int64_t sample = 0;
+        bool on = false;
+        int note = 0;
+        double ppq = 0.0; // the host's position at that sample (while it reports one)
+
+        bool operator== (const SentMidi& other) const { return sample == other.sample && on == other.on && note == other.note; }
+    };
+
+    inline std::ostream& operator<< (std::ostream& out, const SentMidi& m)
+    {
+        return out << (m.on ? "on " : "off ") << m.note << " @" << m.sample;
+    }
+
+    // Drives a processor offline, block by block, like a host: a play head whose quarter-note position
+    // follows the samples played while the transport runs, and a record of the MIDI and audio out.
+    class BlockDriver
+    {
+    public:
+        BlockDriver (DustgrooveGeneratorAudioProcessor& processorToDrive, double sampleRateToUse, int maxBlockSize);
+
+        // Plays numSamples samples in blocks whose sizes the function picks (called with the samples left).
+        void run (std::int64_t numSamples, const std::function<int (std::int64_t)>& nextBlockSize);
+        void run (std::int64_t numSamples, int blockSize);
+
+        void startHost (double atPpq = 0.0);
+        void stopHost();
+        void jumpHost (double toPpq);
+
+        FakePlayHead head;
+        double hostBpm = 90.0;
+        bool reportPosition = true; // the play head reports a tempo and a quarter-note position
+        std::vector<SentMidi> midi;
+        std::vector<float> left, right;
+        std::int64_t samplesRun = 0;
+
+    private:
+        DustgrooveGeneratorAudioProcessor& processor;
+        double sampleRate;
+        int maxBlock;
+        double hostPpq = 0.0; // where the host transport stands
+    };
+
+    // Every note-on has a matching note-off later, and nothing is left sounding.
+    ::testing::AssertionResult midiIsPaired (const std::vector<SentMidi>& midi);
+
+    // True when the value is neither NaN, infinite nor denormal.
+    bool isCleanSample (float value) noexcept;
+
+    // A project with the built-in lanes and no notes at all.
+    PatternProject emptyProject();
+
+    // Adds a note to the first track of the lane type.
+    void addNote (PatternProject& project, int laneType, int step, int length = 1, int velocity = 127, int pitch = 36, int microOffset = 0);
+
+    // Writes a mono WAV whose first frame is 1 and the rest silence, at root/<genre>/<lane>/<name>.wav.
+    juce::File writeImpulseSample (const juce::File& root, const juce::String& genreFolder, const juce::String& laneFolder, const juce::String& name, int frames = 64, double sampleRate = 44100.0);
+
+    // The sample root that the processor finds in the test's application folder; removed with the test.
+    struct TemporarySampleRoot
+    {
+        TemporarySampleRoot();
+        ~TemporarySampleRoot();
+        juce::File root;
+    };
+} // namespace dsg::test
