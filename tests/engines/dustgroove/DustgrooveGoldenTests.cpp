@@ -5,12 +5,10 @@ using namespace dsg::goldentest;
 
 namespace
 {
-    const int goldenLanes[] { LaneType::HiHat, LaneType::Snare, LaneType::Kick };
-
     void dumpLanes (juce::String& text, const PatternProject& project)
     {
-        for (const auto type : goldenLanes)
-            appendLaneDump (text, *findLaneTrack (project, type));
+        for (const auto& lane : project.tracks)
+            appendLaneDump (text, lane, true);
     }
 
     juce::String dumpPattern (int substyleIndex)
@@ -53,7 +51,7 @@ namespace
     }
 } // namespace
 
-TEST (DustgrooveGolden, CoreLanesOfEverySubstyleMatchTheirDumps)
+TEST (DustgrooveGolden, EveryLaneOfEverySubstyleMatchesItsDump)
 {
     for (int index = 0; index < 6; ++index)
         expectMatchesGolden (dustgrooveGoldenFile ("golden/dustgroove", index), dumpPattern (index));

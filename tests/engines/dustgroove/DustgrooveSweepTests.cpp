@@ -39,7 +39,7 @@ namespace
             EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127) << where;
             EXPECT_TRUE (n.step >= 0 && n.step < bars * 16) << where;
             EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= latestOffset) << where << " step " << n.step << " micro " << n.microOffset;
-            EXPECT_GE (n.length, 1) << where;
+            EXPECT_TRUE (n.length == 1 || n.length == 2) << where; // open hats of ending bars and crashes ring for two steps
 
             for (size_t j = i + 1; j < lane.notes.size(); ++j)
             {
