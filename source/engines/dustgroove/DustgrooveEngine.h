@@ -345,6 +345,10 @@ namespace dsg
                                      const DustgroovePhrasePlan& phrasePlan,
                                      RandomSource& rng);
 
+    // The velocity range of a note of the lane type: the lane's own range, the ride's derived from
+    // the hats', and the snare's (ghost notes: the ghost range) for every other lane.
+    VelocityRange dustgrooveVelocityRange (const DustgrooveSubstyleProfile& profile, int laneType, bool isGhost);
+
     //==============================================================================
     // Note order and per-bar caps.
 

@@ -25,28 +25,6 @@ namespace dsg
             }
         }
 
-        // The velocity range a finished note must lie in.
-        VelocityRange finishedRange (int laneType, const NoteEvent& note, const DustgrooveSubstyleProfile& profile)
-        {
-            switch (laneType)
-            {
-                case LaneType::Kick:
-                    return profile.kickVelocity;
-                case LaneType::HiHat:
-                    return profile.hatVelocity;
-                case LaneType::ClapGhost:
-                    return profile.clapVelocity;
-                case LaneType::OpenHat:
-                    return profile.openHatVelocity;
-                case LaneType::Perc:
-                    return profile.percVelocity;
-                case LaneType::Ride:
-                    return { std::max (profile.hatVelocity.min - 8, 40), std::min (profile.hatVelocity.max - 4, 120) };
-                default:
-                    return note.isGhost ? profile.ghostVelocity : profile.snareVelocity;
-            }
-        }
-
         // The most notes a whole lane may keep (the earliest survive).
         int laneWideCap (int laneType, int profileId, int bars, float density)
         {
@@ -152,7 +130,7 @@ namespace dsg
                 if (lane.type == LaneType::HiHat)
                     note.velocity = accentHat (note.velocity, note.step % stepsPerBar);
 
-                const auto range = finishedRange (lane.type, note, profile);
+                const auto range = dustgrooveVelocityRange (profile, lane.type, note.isGhost);
                 note.velocity = std::min (std::max (note.velocity, range.min), range.max);
                 kept.push_back (note);
             }

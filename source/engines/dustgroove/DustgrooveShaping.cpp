@@ -91,30 +91,9 @@ namespace dsg
         }
 
         //==============================================================================
-        VelocityRange velocityRangeOf (const DustgrooveSubstyleProfile& profile, int laneType, bool isGhost)
-        {
-            switch (laneType)
-            {
-                case LaneType::Kick:
-                    return profile.kickVelocity;
-                case LaneType::HiHat:
-                    return profile.hatVelocity;
-                case LaneType::ClapGhost:
-                    return profile.clapVelocity;
-                case LaneType::OpenHat:
-                    return profile.openHatVelocity;
-                case LaneType::Perc:
-                    return profile.percVelocity;
-                case LaneType::Ride:
-                    return { std::max (profile.hatVelocity.min - 8, 40), std::min (profile.hatVelocity.max - 4, 120) };
-                default:
-                    return isGhost ? profile.ghostVelocity : profile.snareVelocity;
-            }
-        }
-
         void applyVelocityTarget (NoteEvent& note, int laneType, const DustgrooveSubstyleProfile& profile, float amount)
         {
-            const auto range = velocityRangeOf (profile, laneType, note.isGhost);
+            const auto range = dustgrooveVelocityRange (profile, laneType, note.isGhost);
             const auto lo = range.min, hi = range.max;
             const auto position = barPosition (note.step);
             const auto id = profile.id;
@@ -417,6 +396,27 @@ namespace dsg
             return cell.flux * 0.3f + cell.onset * 0.45f + cell.energy * 0.25f;
         }
     } // namespace
+
+    VelocityRange dustgrooveVelocityRange (const DustgrooveSubstyleProfile& profile, int laneType, bool isGhost)
+    {
+        switch (laneType)
+        {
+            case LaneType::Kick:
+                return profile.kickVelocity;
+            case LaneType::HiHat:
+                return profile.hatVelocity;
+            case LaneType::ClapGhost:
+                return profile.clapVelocity;
+            case LaneType::OpenHat:
+                return profile.openHatVelocity;
+            case LaneType::Perc:
+                return profile.percVelocity;
+            case LaneType::Ride:
+                return { std::max (profile.hatVelocity.min - 8, 40), std::min (profile.hatVelocity.max - 4, 120) };
+            default:
+                return isGhost ? profile.ghostVelocity : profile.snareVelocity;
+        }
+    }
 
     int dustgrooveSwingTicks (const PatternProject& project, const DustgrooveSubstyleProfile& profile)
     {
