@@ -157,7 +157,8 @@ namespace dsg
                                                    { return n.step == step && predicate (n); });
         }
 
-        // Open hats yield to any snare or clap; kicks yield to plain snares and claps.
+        // Open hats yield to any snare or clap; kicks yield to plain snares and claps. A locked lane
+        // keeps its notes: a new snare on every Generate would otherwise wear it away.
         void resolveCollisions (PatternProject& project)
         {
             const auto* snare = findLaneTrack (std::as_const (project), LaneType::Snare);
@@ -167,7 +168,8 @@ namespace dsg
             auto plain = [] (const NoteEvent& n)
             { return ! n.isGhost; };
 
-            if (auto* openHat = findLaneTrack (project, LaneType::OpenHat))
+            auto* openHat = findLaneTrack (project, LaneType::OpenHat);
+            if (openHat != nullptr && ! openHat->locked)
             {
                 auto& notes = openHat->notes;
                 notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& n)
@@ -175,7 +177,8 @@ namespace dsg
                              notes.end());
             }
 
-            if (auto* kick = findLaneTrack (project, LaneType::Kick))
+            auto* kick = findLaneTrack (project, LaneType::Kick);
+            if (kick != nullptr && ! kick->locked)
             {
                 auto& notes = kick->notes;
                 notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& n)

@@ -115,7 +115,7 @@ TEST (DustgrooveFinalise, SparseBarsSilenceTouchedCompanions)
     EXPECT_EQ (project.tracks.back().notes, lockedPerc.notes);
 }
 
-TEST (DustgrooveFinalise, ActivationSkipsLockedLanesAndCollisionsReachThem)
+TEST (DustgrooveFinalise, ActivationAndCollisionsSkipLockedLanes)
 {
     for (const auto locked : { false, true })
     {
@@ -130,11 +130,12 @@ TEST (DustgrooveFinalise, ActivationSkipsLockedLanesAndCollisionsReachThem)
         DustgrooveLaneActivation barOff;
         finalise (project, {}, {}, { barOff, everyLaneOn() });
 
-        // Bar 0 has no open hat, except in a locked lane; 22 yields to the snare either way. Kicks
-        // yield to the plain snare only.
-        const auto expectedOpenHats = locked ? std::vector<int> { 2, 20 } : std::vector<int> { 20 };
+        // Unlocked: bar 0 has no open hat, 22 yields to the snare, and kicks yield to the plain snare
+        // only. A locked lane keeps every note, so new snares cannot wear it away.
+        const auto expectedOpenHats = locked ? std::vector<int> { 2, 20, 22 } : std::vector<int> { 20 };
+        const auto expectedKicks = locked ? std::vector<int> { 0, 11, 16, 22 } : std::vector<int> { 0, 11, 16 };
         EXPECT_EQ (stepsOf (openHat.notes), expectedOpenHats);
-        EXPECT_EQ (stepsOf (kick.notes), (std::vector<int> { 0, 11, 16 }));
+        EXPECT_EQ (stepsOf (kick.notes), expectedKicks);
     }
 }
 
