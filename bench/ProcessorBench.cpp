@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "ProcessorBenchAccess.h"
 #include "platform/AppFolder.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -7,21 +8,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <random>
-
-namespace dsg
-{
-    // Sets a pattern into the processor as an editor's edit does.
-    struct ProcessorTestAccess
-    {
-        static void setProject (DustgrooveGeneratorAudioProcessor& p, PatternProject newProject)
-        {
-            const std::lock_guard<std::mutex> lock (p.projectMutex);
-            p.project = std::move (newProject);
-            p.project.settings = p.readSettingsSnapshot (p.hostPosition);
-            p.rebuildPlaybackEvents();
-        }
-    };
-} // namespace dsg
 
 namespace
 {

@@ -17,6 +17,42 @@ namespace dsg
         lane.baseNotes = toNoteEvents (lane.sub808BaseNotes);
     }
 
+    void followRewrittenSub808Lines (const PatternProject& before, PatternProject& project)
+    {
+        for (auto& lane : project.tracks)
+        {
+            if (lane.type != LaneType::Sub808 || lane.locked)
+                continue;
+
+            const LaneTrack* previous = nullptr;
+
+            for (const auto& candidate : before.tracks)
+            {
+                if (candidate.laneId == lane.laneId && candidate.type == lane.type)
+                {
+                    previous = &candidate;
+                    break;
+                }
+
+                if (previous == nullptr && candidate.type == lane.type)
+                    previous = &candidate;
+            }
+
+            if (previous == nullptr || lane.notes == previous->notes || lane.sub808Notes != previous->sub808Notes)
+                continue;
+
+            auto line = toSub808Notes (lane.notes);
+
+            if (line == lane.sub808Notes)
+                continue;
+
+            lane.sub808Notes = std::move (line);
+            captureLaneBaseline (lane);
+            lane.performanceBase = project.settings;
+            lane.hasPerformanceBase = true;
+        }
+    }
+
     void PatternProject::capturePerformanceBase (const std::set<int>& touchedLaneTypes)
     {
         for (auto& lane : tracks)

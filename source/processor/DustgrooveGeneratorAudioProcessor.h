@@ -8,6 +8,7 @@
 #include "processor/DrumVoicePool.h"
 #include "processor/HostPosition.h"
 #include "processor/LaneSampleOperations.h"
+#include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
 
@@ -93,10 +94,34 @@ namespace dsg
         void syncGenreSubstyle (bool force);
 
         //==============================================================================
-        // Generation
+        // Generation [message thread]. Each operation freezes the parameters into the project, runs
+        // the engine of the project's genre and the post-generation pass, writes the "Last action"
+        // report, counts the generation and rebuilds the playback. The engine works on a copy of the
+        // project without the project lock (so the style step may read the Style Lab library); the
+        // lock is taken only to copy the project and to swap the result in.
 
-        // Runs the engine of the project's genre on the current settings and rebuilds the playback.
+        // "Generate Pattern": seed +1, tempo choice, a new pattern, every unlocked lane's next sample.
         void generatePattern();
+
+        // "Mutate Pattern": seed +1, then the engine's mutation.
+        void mutatePattern();
+
+        // "Regenerate Variation" of the lane type (0..10): seed + 3 * type + 7, then the engine's variation.
+        void regenerateLane (int laneType);
+
+        // The lane type of the layout entry with that id; an unknown id or a lane without a type does nothing.
+        void regenerateLaneById (const juce::String& laneId);
+
+        // Makes the analysed loop the pattern. False, with nothing changed, without a ready analysis
+        // or without any extracted note. Takes the project lock itself: the caller must not hold it.
+        bool extractPatternFromSample();
+
+        // Moves "seed" on by one, or by 3 * step + 7 with a step, wrapping into 1..999999; nothing while
+        // "seed_lock" is on.
+        void advanceSeed (std::optional<int> step = std::nullopt);
+
+        // Writes "seed" clamped to 1..999999, whatever "seed_lock" says.
+        void setSeed (int seed);
 
         //==============================================================================
         // Project and preview transport [message thread]
@@ -181,6 +206,35 @@ namespace dsg
         // Rescans when every one of the lane types has an empty slot. [message thread, lock not held]
         void rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes);
 
+        // Generation steps [message thread]; the target is the working copy, not the live project.
+        enum class GenerationAction
+        {
+            generate,
+            mutate,
+            regenerate
+        };
+
+        void runGeneration (GenerationAction action, std::optional<int> laneType);
+        void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
+        bool applySampleAnalysis (PatternProject& target);
+        juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
+
+        // The playback forms of a project, built on the message thread without the lock.
+        struct PreparedPlayback
+        {
+            juce::MidiMessageSequence midiOut;
+            std::vector<int> midiOutTicks;
+            std::vector<PlaybackEvent> events;
+            double sampleRate = 0.0;
+        };
+
+        // Makes every 808 line follow its drum notes, then builds the target's playback forms.
+        static PreparedPlayback preparePlayback (PatternProject& target, double sampleRate);
+
+        // Swaps prepared forms in (the caller holds the lock); rebuilds when the rate changed meanwhile.
+        // `prepared` receives the old forms, to be freed after unlocking.
+        void installPlayback (PreparedPlayback& prepared);
+
         // Helpers for a caller that holds the lock.
         void rebuildPlaybackEvents(); // [message thread]
         void storeLaneBaseline (int laneType);
@@ -240,6 +294,16 @@ namespace dsg
         int cachedGenre = -1; // [message thread]
         std::array<int, 4> cachedSubstyleIndices { -1, -1, -1, -1 }; // [message thread] first genre, Rap, Trap, Drill
         SampleGuidance sampleGuidance; // [locked]
+
+        // The last audio analysis and how generation uses it [message thread]. Nothing runs an
+        // analysis yet: they keep their initial "no analysis" values.
+        SampleAnalysisResult lastAnalysis;
+        int analysisMode = 0; // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy
+        bool sampleAware = false; // analysisMode is 2 or 3
+        bool analysisReady = false; // lastAnalysis is valid
+        juce::String sampleApplyReport; // what the last post-generation pass did
+
+        LockHoldProbe* lockHoldProbe = nullptr; // [message thread] set by the benchmark only
         OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and where

@@ -98,3 +98,70 @@ TEST (GenerationBaselines, Sub808BaselineComesFrom808NotesOrConvertedDrumNotes)
     captureLaneBaseline (drum);
     EXPECT_TRUE (drum.sub808BaseNotes.empty());
 }
+
+namespace
+{
+    // A project whose Sub808 lane holds an 808 line on steps 0 and 8 with its baseline taken.
+    PatternProject projectWith808Line()
+    {
+        auto project = makeDefaultPatternProject();
+        auto& sub = *project.findTrackForType (LaneType::Sub808);
+        sub.sub808Notes = toSub808Notes ({ note (0), note (8) });
+        sub.notes = toNoteEvents (sub.sub808Notes);
+        project.capturePerformanceBase ({ LaneType::Sub808 });
+        return project;
+    }
+} // namespace
+
+TEST (GenerationBaselines, ASub808LaneAPassClearedKeepsNoOld808LineForTheNextGrooveMove)
+{
+    auto project = projectWith808Line();
+    const auto before = project;
+
+    // A pass clears the drum notes and takes the baseline, which still comes from the stale 808 list.
+    auto& sub = *project.findTrackForType (LaneType::Sub808);
+    sub.notes.clear();
+    project.capturePerformanceBase ({ LaneType::Sub808 });
+    ASSERT_FALSE (sub.sub808BaseNotes.empty());
+
+    followRewrittenSub808Lines (before, project);
+    EXPECT_TRUE (sub.sub808Notes.empty());
+    EXPECT_TRUE (sub.sub808BaseNotes.empty());
+    EXPECT_TRUE (sub.baseNotes.empty());
+
+    project.reapplyPerformanceParams (settingsWithSwing (64.0f));
+    EXPECT_TRUE (sub.notes.empty());
+    EXPECT_TRUE (sub.sub808Notes.empty());
+}
+
+TEST (GenerationBaselines, ARewritten808LaneFollowsItsDrumNotesUnlessLockedOrWrittenAsAnAudioLine)
+{
+    const auto before = projectWith808Line();
+    const std::vector<NoteEvent> newLine { note (4, 90), note (12, 80) };
+
+    auto rewritten = before;
+    auto& sub = *rewritten.findTrackForType (LaneType::Sub808);
+    sub.notes = newLine;
+    rewritten.settings.swingPercent = 60.0f;
+    followRewrittenSub808Lines (before, rewritten);
+    EXPECT_EQ (sub.sub808Notes, toSub808Notes (newLine));
+    EXPECT_EQ (sub.sub808BaseNotes, toSub808Notes (newLine));
+    EXPECT_EQ (sub.baseNotes, newLine);
+    EXPECT_EQ (sub.performanceBase.swingPercent, 60.0f);
+
+    // A locked lane, and a lane whose pass wrote its 808 list too, are left as they are.
+    auto locked = before;
+    locked.findTrackForType (LaneType::Sub808)->locked = true;
+    locked.findTrackForType (LaneType::Sub808)->notes = newLine;
+    auto ownLine = before;
+    ownLine.findTrackForType (LaneType::Sub808)->notes = newLine;
+    ownLine.findTrackForType (LaneType::Sub808)->sub808Notes = toSub808Notes ({ note (2) });
+
+    for (auto* project : { &locked, &ownLine })
+    {
+        auto expected = *project;
+        followRewrittenSub808Lines (before, *project);
+        EXPECT_EQ (project->findTrackForType (LaneType::Sub808)->sub808Notes, expected.findTrackForType (LaneType::Sub808)->sub808Notes);
+        EXPECT_EQ (project->findTrackForType (LaneType::Sub808)->sub808BaseNotes, expected.findTrackForType (LaneType::Sub808)->sub808BaseNotes);
+    }
+}

@@ -90,7 +90,7 @@ TEST_F (HostVst3Hosting, InstanceListsTheParametersThenTheWrapperBypass)
     }
 }
 
-TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransport)
+TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransportAndSendsThePatternAsMidi)
 {
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
@@ -104,13 +104,24 @@ TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransport)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    int noteOns = 0, noteOffs = 0;
 
-    for (int block = 0; block < 200; ++block)
+    // A new instance holds a generated pattern; eight seconds cover a whole two-bar loop.
+    constexpr int blocks = static_cast<int> (8.0 * sampleRate / blockSize);
+
+    for (int block = 0; block < blocks; ++block)
     {
         buffer.clear();
         midi.clear();
         instance->processBlock (buffer, midi);
         head.timeInSamples += blockSize;
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            noteOns += message.isNoteOn() ? 1 : 0;
+            noteOffs += message.isNoteOff() ? 1 : 0;
+        }
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             for (int i = 0; i < blockSize; ++i)
@@ -118,4 +129,7 @@ TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransport)
     }
 
     instance->releaseResources();
+
+    EXPECT_GT (noteOns, 0);
+    EXPECT_NEAR (noteOffs, noteOns, 16) << "notes still sounding at the end are the only unpaired ones";
 }

@@ -130,6 +130,7 @@ TEST (PlaybackMidi, TwoBarsAt90BpmLoopEvery235200Samples)
 {
     DustgrooveGeneratorAudioProcessor processor;
     test::BlockDriver driver (processor, 44100.0, 512);
+    driver.run (512, 512); // the block takes the tempo into the project
     EXPECT_EQ (ProcessorTestAccess::loopLength (processor), 235200);
 }
 

@@ -3,6 +3,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "platform/AppFolder.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 #include <map>
@@ -14,6 +15,8 @@ namespace dsg::test
         , sampleRate (sampleRateToUse)
         , maxBlock (maxBlockSize)
     {
+        // A new instance draws its tempo from its substyle; the runs play the processor at the host's tempo.
+        processor.setParameterValue (ParamIDs::bpm, (float) hostBpm);
         processor.setPlayHead (&head);
         processor.prepareToPlay (sampleRate, maxBlock);
     }

@@ -60,6 +60,16 @@ namespace dsg
             return p.voicePool.anyVoiceActive();
         }
 
+        // Puts the processor into an analysis mode (0..3) with or without a ready analysis.
+        static void setAnalysisState (DustgrooveGeneratorAudioProcessor& p, int mode, bool ready)
+        {
+            p.analysisMode = mode;
+            p.sampleAware = mode == 2 || mode == 3;
+            p.analysisReady = ready;
+        }
+
+        static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
+
         static std::vector<PreviewNoteRequest> queuedPreviewNotes (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);

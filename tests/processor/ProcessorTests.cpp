@@ -43,9 +43,10 @@ TEST (ProcessorLifetime, ANewInstanceHoldsTheFirstSubstyleAndNamesEveryLaneSampl
     }
 }
 
-TEST (ProcessorLifetime, ANewInstanceSelectsTheFirstSampleOfEachFilledLane)
+TEST (ProcessorLifetime, ANewInstanceStartsFromTheFirstSampleAndItsFirstPatternMovesItOn)
 {
     test::TemporarySampleRoot samples;
+    test::writeImpulseSample (samples.root, "Dustgroove", "Kick", "c-kick");
     test::writeImpulseSample (samples.root, "Dustgroove", "Kick", "b-kick");
     test::writeImpulseSample (samples.root, "Dustgroove", "Kick", "A-kick");
 
@@ -53,8 +54,9 @@ TEST (ProcessorLifetime, ANewInstanceSelectsTheFirstSampleOfEachFilledLane)
 
     for (const auto& track : processor.getProjectSnapshot().tracks)
     {
-        EXPECT_EQ (track.selectedSampleName, track.type == LaneType::Kick ? "A-kick" : "(empty)") << track.type;
-        EXPECT_EQ (track.selectedSampleIndex, 0);
+        const auto isKick = track.type == LaneType::Kick;
+        EXPECT_EQ (track.selectedSampleName, isKick ? "b-kick" : "(empty)") << track.type;
+        EXPECT_EQ (track.selectedSampleIndex, isKick ? 1 : 0);
     }
 }
 
@@ -242,8 +244,8 @@ TEST (ProcessorPreview, Sub808PreviewNotesAreClampedAndTheNewest32Kept)
 TEST (ProcessorPreview, APreviewStartSeatsThePositionAtTheLoopStart)
 {
     DustgrooveGeneratorAudioProcessor processor;
-    processor.setParameterValue (ParamIDs::bpm, 120.0f);
     test::BlockDriver driver (processor, 48000.0, 512);
+    processor.setParameterValue (ParamIDs::bpm, 120.0f);
 
     auto project = test::emptyProject();
     project.previewPlaybackMode = 1;
