@@ -2,6 +2,7 @@
 
 #include "generation/StyleLaneLayout.h"
 #include "generation/StyleReferenceSet.h"
+#include "model/ProjectNormalisation.h"
 #include "platform/AppFolder.h"
 
 #include <algorithm>
@@ -49,75 +50,6 @@ namespace dsg
                 blendLaneMultiplier (project.styleControls.styleMultipliers[(size_t) b.index], b.target, b.weight);
         }
 
-        // Brings the lane order and the track list in line with the layout: every layout lane listed
-        // once (known ids keep their order), one track per typed layout lane found by lane id, else by
-        // type, else made new; tracks no lane picks are dropped. These are the parts of project
-        // normalisation that binding a profile relies on.
-        void alignTracksWithLayout (PatternProject& project)
-        {
-            const auto& lanes = project.runtimeLaneProfile.lanes;
-
-            std::vector<juce::String> order;
-            const auto isListed = [&order] (const juce::String& id) { return std::find (order.begin(), order.end(), id) != order.end(); };
-
-            for (const auto& id : project.runtimeLaneOrder)
-                if (id.isNotEmpty() && project.runtimeLaneProfile.findLane (id) != nullptr && ! isListed (id))
-                    order.push_back (id);
-
-            for (const auto& lane : lanes)
-                if (! isListed (lane.laneId))
-                    order.push_back (lane.laneId);
-
-            project.runtimeLaneOrder = std::move (order);
-
-            if (project.tracks.empty())
-                project.tracks = buildTracksForLaneProfile (project.runtimeLaneProfile);
-
-            for (auto& track : project.tracks)
-            {
-                if (track.laneId.isEmpty())
-                {
-                    const auto entry = std::find_if (lanes.begin(), lanes.end(), [&track] (const RuntimeLaneLayoutEntry& e)
-                                                     { return e.runtimeTrackType == track.type; });
-                    track.laneId = entry != lanes.end() ? entry->laneId : registryLaneId (track.type);
-                }
-
-                if (! track.runtimeTrackType.has_value())
-                    track.runtimeTrackType = track.type;
-            }
-
-            std::vector<LaneTrack> tracks;
-            tracks.reserve (lanes.size());
-
-            for (const auto& entry : lanes)
-            {
-                if (! entry.runtimeTrackType.has_value())
-                    continue;
-
-                if (const auto* byId = project.findTrackByLaneId (entry.laneId))
-                {
-                    tracks.push_back (*byId);
-                    continue;
-                }
-
-                const auto byType = std::find_if (project.tracks.begin(), project.tracks.end(), [&entry] (const LaneTrack& t)
-                                                  { return t.type == *entry.runtimeTrackType; });
-
-                if (byType == project.tracks.end())
-                {
-                    tracks.push_back (makeDefaultTrackForLane (entry));
-                    continue;
-                }
-
-                auto track = *byType;
-                track.laneId = entry.laneId;
-                track.runtimeTrackType = entry.runtimeTrackType;
-                tracks.push_back (std::move (track));
-            }
-
-            project.tracks = std::move (tracks);
-        }
-
         int laneTypeOf (const StyleProfileLane& lane) noexcept
         {
             return lane.runtimeTrackType.value_or (-1);
@@ -136,7 +68,7 @@ namespace dsg
                 w.runtimeLaneOrder.push_back (lane.laneId);
             }
 
-            alignTracksWithLayout (w);
+            normalisePatternProject (w);
         }
 
         void copyLaneParameters (const StyleProfileLane& lane, LaneTrack& track, const StyleApplyOptions& options, bool fromReferences)
@@ -303,7 +235,7 @@ namespace dsg
         }
 
         storeReferenceInputs (profile, w.styleControls);
-        alignTracksWithLayout (w);
+        normalisePatternProject (w);
         project = std::move (w);
 
         if (status != nullptr)
