@@ -302,10 +302,8 @@ namespace dsg
                 juce::MidiMessageSequence sequence;
                 sequence.addEvent (juce::MidiMessage::textMetaEvent (trackNameMetaType, row.displayName), 0.0);
 
-                const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [&row] (const LaneTrack& t)
-                                                 { return t.type == row.type; });
-                if (found != project.tracks.end())
-                    sequence.addSequence (buildLaneMidiSequence (*found, bars, isHatLane (row.type) ? hatOnsets : std::nullopt), 0.0);
+                if (const auto* track = project.firstTrackOfType (row.type))
+                    sequence.addSequence (buildLaneMidiSequence (*track, bars, isHatLane (row.type) ? hatOnsets : std::nullopt), 0.0);
 
                 sequence.sort();
                 sequence.updateMatchedPairs();

@@ -12,16 +12,6 @@ namespace dsg
         constexpr int lastOverlapMode = Sub808OverlapMode::Glide;
         constexpr int lastScaleSnapPolicy = ScaleSnapPolicy::ForceToScale;
 
-        template <typename Tracks>
-        auto firstTrackOfType (Tracks& tracks, int laneType) -> decltype (&tracks.front())
-        {
-            for (auto& track : tracks)
-                if (track.type == laneType)
-                    return &track;
-
-            return nullptr;
-        }
-
         template <typename Project>
         auto findTrackForLaneIn (Project& project, const juce::String& laneId) -> decltype (&project.tracks.front())
         {
@@ -34,7 +24,7 @@ namespace dsg
             if (entry == nullptr || ! entry->runtimeTrackType.has_value())
                 return nullptr;
 
-            return firstTrackOfType (project.tracks, *entry->runtimeTrackType);
+            return project.firstTrackOfType (*entry->runtimeTrackType);
         }
 
         std::int64_t startTickOf (int step, int microOffset) noexcept
@@ -89,6 +79,20 @@ namespace dsg
         return std::nullopt;
     }
 
+    LaneTrack* PatternProject::firstTrackOfType (int laneType)
+    {
+        return const_cast<LaneTrack*> (std::as_const (*this).firstTrackOfType (laneType));
+    }
+
+    const LaneTrack* PatternProject::firstTrackOfType (int laneType) const
+    {
+        for (const auto& track : tracks)
+            if (track.type == laneType)
+                return &track;
+
+        return nullptr;
+    }
+
     void PatternProject::setBars (int newBars)
     {
         const auto bars = juce::jlimit (1, maxBars, newBars);
@@ -124,7 +128,7 @@ namespace dsg
             return;
         }
 
-        auto* track = firstTrackOfType (tracks, laneType);
+        auto* track = firstTrackOfType (laneType);
 
         if (track == nullptr || track->locked || ! track->enabled)
             return;
@@ -135,7 +139,7 @@ namespace dsg
 
     void PatternProject::setSub808Notes (int laneType, std::vector<Sub808NoteEvent> notes)
     {
-        auto* track = firstTrackOfType (tracks, laneType);
+        auto* track = firstTrackOfType (laneType);
 
         if (track == nullptr || track->locked || ! track->enabled || track->type != LaneType::Sub808)
             return;
@@ -147,7 +151,7 @@ namespace dsg
 
     void PatternProject::setSub808LaneSettings (int laneType, const Sub808LaneSettings& newSettings)
     {
-        auto* track = firstTrackOfType (tracks, laneType);
+        auto* track = firstTrackOfType (laneType);
 
         if (track == nullptr || track->type != LaneType::Sub808)
             return;
@@ -182,13 +186,13 @@ namespace dsg
         if (! laneType.has_value())
             return;
 
-        if (const auto* track = firstTrackOfType (tracks, *laneType))
+        if (const auto* track = firstTrackOfType (*laneType))
             soundModuleTrackIndex = static_cast<int> (track - tracks.data());
     }
 
     void PatternProject::setTrackSoundLayer (int laneType, const SoundLayerState& layer)
     {
-        if (auto* track = firstTrackOfType (tracks, laneType))
+        if (auto* track = firstTrackOfType (laneType))
             track->sound = layer;
     }
 

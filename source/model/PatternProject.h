@@ -57,6 +57,10 @@ namespace dsg
         // The lane type of the first layout entry with that id; tracks are not consulted.
         std::optional<int> getRuntimeTrackType (const juce::String& laneId) const;
 
+        // The first track of the lane type, in track order; nullptr when there is none.
+        LaneTrack* firstTrackOfType (int laneType);
+        const LaneTrack* firstTrackOfType (int laneType) const;
+
         //==============================================================================
         // Editing. An operation addressed by lane type acts on the first track of that type only and
         // does nothing when there is none. Values out of range are clamped, never rejected.

@@ -92,15 +92,6 @@ namespace dsg
                 if (track.type == LaneType::Sub808 && ! track.notes.empty())
                     track.sub808Notes = toSub808Notes (track.notes);
         }
-
-        const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType) noexcept
-        {
-            for (const auto& track : project.tracks)
-                if (track.type == laneType)
-                    return &track;
-
-            return nullptr;
-        }
     } // namespace
 
     DustgrooveGeneratorAudioProcessor::RawParameterValues::RawParameterValues (const juce::AudioProcessorValueTreeState& tree)
@@ -978,7 +969,7 @@ namespace dsg
 
             if (request.laneKind == LaneType::Sub808)
             {
-                if (const auto* track = firstTrackOfType (project, LaneType::Sub808))
+                if (const auto* track = project.firstTrackOfType (LaneType::Sub808))
                 {
                     const auto& voice = track->sub808Settings;
                     params.mono = voice.mono;

@@ -183,15 +183,6 @@ namespace dsg
             return stats;
         }
 
-        const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType)
-        {
-            for (const auto& track : project.tracks)
-                if (track.type == laneType)
-                    return &track;
-
-            return nullptr;
-        }
-
         //==============================================================================
         struct ReferenceInputSummary
         {
@@ -353,7 +344,7 @@ namespace dsg
         juce::String describeStructure (const PatternProject& project)
         {
             const auto stats = [&project] (int laneType)
-            { return computeLaneNoteStats (firstTrackOfType (project, laneType)); };
+            { return computeLaneNoteStats (project.firstTrackOfType (laneType)); };
 
             const auto kick = stats (LaneType::Kick);
             const auto snare = stats (LaneType::Snare);
@@ -529,7 +520,7 @@ namespace dsg
 
         for (const auto& track : project.tracks)
         {
-            const auto* before = firstTrackOfType (previous, track.type);
+            const auto* before = previous.firstTrackOfType (track.type);
 
             if (before != nullptr && laneNotesEqual (track, *before))
                 continue;

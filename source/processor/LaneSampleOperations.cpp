@@ -10,19 +10,6 @@ namespace dsg
         constexpr int rapGenre = 1;
         constexpr int dirtySouthClassicId = 2;
 
-        const LaneTrack* firstTrackOfType (const PatternProject& project, int laneType)
-        {
-            for (const auto& track : project.tracks)
-                if (track.type == laneType)
-                    return &track;
-
-            return nullptr;
-        }
-
-        LaneTrack* firstTrackOfType (PatternProject& project, int laneType)
-        {
-            return const_cast<LaneTrack*> (firstTrackOfType (std::as_const (project), laneType));
-        }
 
         void setError (juce::String* error, const juce::String& text)
         {
@@ -81,7 +68,7 @@ namespace dsg
                 continue;
 
             const auto t = (size_t) track.type;
-            const auto* before = firstTrackOfType (previous, track.type);
+            const auto* before = previous.firstTrackOfType (track.type);
 
             if (track.locked || (before != nullptr && before->locked))
                 locked[t] = true;
@@ -122,7 +109,7 @@ namespace dsg
             {
                 takeSlotSelection (track, bank);
             }
-            else if (const auto* before = firstTrackOfType (previous, track.type))
+            else if (const auto* before = previous.firstTrackOfType (track.type))
             {
                 track.selectedSampleIndex = before->selectedSampleIndex;
                 track.selectedSampleName = before->selectedSampleName;
@@ -189,7 +176,7 @@ namespace dsg
         const std::lock_guard<std::mutex> guard (lock);
         installRescan (rescan);
 
-        if (auto* track = firstTrackOfType (project, laneType))
+        if (auto* track = project.firstTrackOfType (laneType))
             takeSlotSelection (*track, bank);
     }
 
@@ -279,7 +266,7 @@ namespace dsg
         if (bank.hasSamples (laneType))
             result = forward ? bank.selectNext (laneType) : bank.selectPrevious (laneType);
 
-        if (auto* track = firstTrackOfType (project, laneType))
+        if (auto* track = project.firstTrackOfType (laneType))
             takeSlotSelection (*track, bank);
 
         return result;

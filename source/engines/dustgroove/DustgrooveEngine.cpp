@@ -407,16 +407,12 @@ namespace dsg
     //==============================================================================
     LaneTrack* findLaneTrack (PatternProject& project, int laneType)
     {
-        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane)
-                                         { return lane.type == laneType; });
-        return found != project.tracks.end() ? &*found : nullptr;
+        return project.firstTrackOfType (laneType);
     }
 
     const LaneTrack* findLaneTrack (const PatternProject& project, int laneType)
     {
-        const auto found = std::find_if (project.tracks.begin(), project.tracks.end(), [laneType] (const LaneTrack& lane)
-                                         { return lane.type == laneType; });
-        return found != project.tracks.end() ? &*found : nullptr;
+        return project.firstTrackOfType (laneType);
     }
 
     bool laneHasStep (const std::vector<NoteEvent>& notes, int step)
