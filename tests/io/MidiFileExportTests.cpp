@@ -1,3 +1,4 @@
+#include "TrackLookup.h"
 #include "io/MidiFileExport.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,6 @@ namespace dsg
                 track.enabled = true;
             }
             return project;
-        }
-
-        LaneTrack& trackOf (PatternProject& project, int laneType)
-        {
-            for (auto& track : project.tracks)
-                if (track.type == laneType)
-                    return track;
-            throw std::logic_error ("no track of that type");
         }
 
         struct PlayedNote
@@ -101,10 +94,10 @@ namespace dsg
     TEST (MidiMerged, EachDrumNoteKeepsItsOwnPitch)
     {
         auto project = emptyProject();
-        trackOf (project, LaneType::Kick).notes = { note (0, 36) };
-        trackOf (project, LaneType::Snare).notes = { note (0, 38, 2) };
-        trackOf (project, LaneType::HiHat).notes = { note (0, 0) };
-        trackOf (project, LaneType::Sub808).notes = { note (0, 0, 4) };
+        test::requireTrack (project, LaneType::Kick).notes = { note (0, 36) };
+        test::requireTrack (project, LaneType::Snare).notes = { note (0, 38, 2) };
+        test::requireTrack (project, LaneType::HiHat).notes = { note (0, 0) };
+        test::requireTrack (project, LaneType::Sub808).notes = { note (0, 0, 4) };
 
         const std::vector<PlayedNote> expected {
             { 42, 0, 120, 100 }, // pitch 0 takes the lane's default note
@@ -122,9 +115,9 @@ namespace dsg
     TEST (MidiMerged, NotesEndBeforeTheNextOnsetOfTheirLane)
     {
         auto project = emptyProject();
-        trackOf (project, LaneType::HiHat).notes = { note (0, 42, 4), note (1, 42) };
-        trackOf (project, LaneType::HatFX).notes = { note (0, 44, 1, 100, 60) };
-        trackOf (project, LaneType::Kick).notes = { note (0, 36, 2), note (0, 36, 1, 90, 1), note (3, 36, 4) };
+        test::requireTrack (project, LaneType::HiHat).notes = { note (0, 42, 4), note (1, 42) };
+        test::requireTrack (project, LaneType::HatFX).notes = { note (0, 44, 1, 100, 60) };
+        test::requireTrack (project, LaneType::Kick).notes = { note (0, 36, 2), note (0, 36, 1, 90, 1), note (3, 36, 4) };
 
         const std::vector<PlayedNote> expected {
             { 42, 0, 59, 100 }, // cut by the HatFX onset
@@ -141,9 +134,9 @@ namespace dsg
     TEST (MidiMerged, NotesOfOnePitchNeverCollide)
     {
         auto project = emptyProject();
-        trackOf (project, LaneType::Kick).notes = { note (0, 36, 4), note (8, 36) };
-        project.tracks.push_back (trackOf (project, LaneType::Kick)); // a second Kick track, same notes
-        trackOf (project, LaneType::Perc).notes = { note (2, 36, 1, 70) }; // same pitch, other lane
+        test::requireTrack (project, LaneType::Kick).notes = { note (0, 36, 4), note (8, 36) };
+        project.tracks.push_back (test::requireTrack (project, LaneType::Kick)); // a second Kick track, same notes
+        test::requireTrack (project, LaneType::Perc).notes = { note (2, 36, 1, 70) }; // same pitch, other lane
 
         const std::vector<PlayedNote> expected {
             { 36, 0, 480, 100 },
@@ -179,9 +172,9 @@ namespace dsg
         for (const auto& c : cases)
         {
             auto project = emptyProject();
-            trackOf (project, LaneType::Kick).notes = { note (1, 36) };
-            trackOf (project, LaneType::Snare).notes = { note (0, 38) };
-            auto& changed = trackOf (project, c.changedLane);
+            test::requireTrack (project, LaneType::Kick).notes = { note (1, 36) };
+            test::requireTrack (project, LaneType::Snare).notes = { note (0, 38) };
+            auto& changed = test::requireTrack (project, c.changedLane);
             changed.enabled = c.enabled;
             changed.muted = c.muted;
             changed.solo = c.solo;
@@ -215,9 +208,9 @@ namespace dsg
     TEST (MidiFiles, PatternFileHasElevenNamedTracksAndIsReplacedWhole)
     {
         auto project = emptyProject();
-        trackOf (project, LaneType::HiHat).notes = { note (0, 42, 4), note (2, 42) };
-        trackOf (project, LaneType::HatFX).notes = { note (0, 44, 1, 100, 60) };
-        trackOf (project, LaneType::Kick).notes = { note (0, 36) };
+        test::requireTrack (project, LaneType::HiHat).notes = { note (0, 42, 4), note (2, 42) };
+        test::requireTrack (project, LaneType::HatFX).notes = { note (0, 44, 1, 100, 60) };
+        test::requireTrack (project, LaneType::Kick).notes = { note (0, 36) };
 
         const auto folder = juce::File::createTempFile ("vork-midi");
         folder.createDirectory();
@@ -252,9 +245,9 @@ namespace dsg
     TEST (MidiFiles, SequenceFileIsOneUnnamedTrack)
     {
         auto project = emptyProject();
-        trackOf (project, LaneType::Kick).notes = { note (0, 36) };
-        trackOf (project, LaneType::Snare).notes = { note (0, 38) };
-        trackOf (project, LaneType::Kick).muted = true; // the file ignores mute and solo
+        test::requireTrack (project, LaneType::Kick).notes = { note (0, 36) };
+        test::requireTrack (project, LaneType::Snare).notes = { note (0, 38) };
+        test::requireTrack (project, LaneType::Kick).muted = true; // the file ignores mute and solo
 
         const auto file = juce::File::createTempFile (".mid");
         ASSERT_TRUE (exportSequenceMidi (project, file, { LaneType::Kick, true }));

@@ -1,3 +1,4 @@
+#include "TrackLookup.h"
 #include "model/PatternProject.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,6 @@ namespace dsg
             for (const auto& n : notes)
                 steps.push_back (n.step);
             return steps;
-        }
-
-        LaneTrack& trackOfType (PatternProject& project, int type)
-        {
-            for (auto& track : project.tracks)
-                if (track.type == type)
-                    return track;
-
-            throw std::logic_error ("no such track");
         }
 
         struct ModelEditing : public ::testing::Test
@@ -69,7 +61,7 @@ namespace dsg
     TEST_F (ModelEditing, SetBarsCutsEveryListOfEveryTrackAtTheNewEnd)
     {
         project.setBars (4);
-        auto& kick = trackOfType (project, LaneType::Kick);
+        auto& kick = test::requireTrack (project, LaneType::Kick);
         kick.locked = true; // bar changes apply to locked lanes as well
         kick.notes = { note (60), note (8), note (31, 130), note (32, -10), note (31, 119) };
         kick.baseNotes = { note (40), note (2) };
@@ -77,7 +69,7 @@ namespace dsg
         kick.sub808BaseNotes = { bassNote (1) };
         kick.hasPerformanceBase = true;
         kick.performanceBase.bars = 4;
-        trackOfType (project, LaneType::Snare).notes = { note (33) };
+        test::requireTrack (project, LaneType::Snare).notes = { note (33) };
 
         project.setBars (2);
 
@@ -88,15 +80,15 @@ namespace dsg
         EXPECT_TRUE (kick.sub808Notes.empty());
         EXPECT_EQ (stepsOf (kick.sub808BaseNotes), (std::vector<int> { 1 }));
         EXPECT_EQ (kick.performanceBase.bars, 2);
-        EXPECT_TRUE (trackOfType (project, LaneType::Snare).notes.empty());
+        EXPECT_TRUE (test::requireTrack (project, LaneType::Snare).notes.empty());
     }
 
     TEST_F (ModelEditing, SetBarsKeepsNotesThatStartEarlyOnTheFirstStep)
     {
-        auto& hat = trackOfType (project, LaneType::HiHat);
+        auto& hat = test::requireTrack (project, LaneType::HiHat);
         hat.notes = { note (4), note (0, -30) };
         hat.baseNotes = { note (0, -119) };
-        auto& bass = trackOfType (project, LaneType::Sub808);
+        auto& bass = test::requireTrack (project, LaneType::Sub808);
         bass.sub808Notes = { bassNote (0, -60) };
 
         project.setBars (1);
@@ -113,7 +105,7 @@ namespace dsg
 
     TEST_F (ModelEditing, SetBarsRebuildsTheSub808DrumViewFromItsEditLists)
     {
-        auto& bass = trackOfType (project, LaneType::Sub808);
+        auto& bass = test::requireTrack (project, LaneType::Sub808);
         bass.notes = { note (3) }; // no 808 edit list behind it
         bass.baseNotes = { note (3) };
         project.setBars (2);
@@ -148,7 +140,7 @@ namespace dsg
     TEST_F (ModelEditing, SetLaneNotesClampsSortsAndSkipsLockedOrDisabledLanes)
     {
         project.setBars (1);
-        auto& snare = trackOfType (project, LaneType::Snare);
+        auto& snare = test::requireTrack (project, LaneType::Snare);
         snare.baseNotes = { note (1) };
 
         auto loud = note (4, 0, 40);
@@ -192,7 +184,7 @@ namespace dsg
 
     TEST_F (ModelEditing, Sub808NotesDeriveTheDrumViewWithoutGhosts)
     {
-        auto& bass = trackOfType (project, LaneType::Sub808);
+        auto& bass = test::requireTrack (project, LaneType::Sub808);
         bass.sub808BaseNotes = { bassNote (7) };
 
         auto ghost = note (6, 0, 30);
@@ -210,7 +202,7 @@ namespace dsg
         EXPECT_EQ (bass.sub808Notes[0].semanticRole, "glide");
         EXPECT_EQ (bass.notes[0].semanticRole, "glide");
 
-        auto& kick = trackOfType (project, LaneType::Kick);
+        auto& kick = test::requireTrack (project, LaneType::Kick);
         project.setSub808Notes (LaneType::Kick, { bassNote (2) });
         EXPECT_TRUE (kick.sub808Notes.empty());
         EXPECT_TRUE (kick.notes.empty());
@@ -279,7 +271,7 @@ namespace dsg
             settings.scaleSnapPolicy = c.snap;
             project.setSub808LaneSettings (LaneType::Sub808, settings);
 
-            const auto& stored = trackOfType (project, LaneType::Sub808).sub808Settings;
+            const auto& stored = test::requireTrack (project, LaneType::Sub808).sub808Settings;
             EXPECT_FALSE (stored.mono);
             EXPECT_FALSE (stored.cutItself);
             EXPECT_EQ (stored.glideTimeMs, c.expectedGlide);
@@ -290,7 +282,7 @@ namespace dsg
         Sub808LaneSettings forKick;
         forKick.glideTimeMs = 999;
         project.setSub808LaneSettings (LaneType::Kick, forKick);
-        EXPECT_EQ (trackOfType (project, LaneType::Kick).sub808Settings.glideTimeMs, 120);
+        EXPECT_EQ (test::requireTrack (project, LaneType::Kick).sub808Settings.glideTimeMs, 120);
     }
 
     TEST_F (ModelEditing, SoundModuleTrackPointsAtTheFirstTrackOfTheType)

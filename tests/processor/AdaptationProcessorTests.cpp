@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TrackLookup.h"
 #include "ProcessorTestSupport.h"
 #include "processor/ParameterIds.h"
 
@@ -9,15 +10,6 @@ namespace dsg
 {
     namespace
     {
-        const LaneTrack& trackOf (const PatternProject& project, int laneType)
-        {
-            for (const auto& track : project.tracks)
-                if (track.type == laneType)
-                    return track;
-
-            throw std::logic_error ("no track of that type");
-        }
-
         void setGroove (DustgrooveGeneratorAudioProcessor& processor, float swing, float density, float timing)
         {
             processor.setParameterValue (ParamIDs::swingPercent, swing);
@@ -49,8 +41,8 @@ namespace dsg
         driver.startHost();
         playAndSettle (processor, driver);
         const auto before = processor.getProjectSnapshot();
-        ASSERT_FALSE (trackOf (before, LaneType::HiHat).notes.empty());
-        ASSERT_FALSE (trackOf (before, LaneType::Snare).notes.empty());
+        ASSERT_FALSE (test::requireTrack (before, LaneType::HiHat).notes.empty());
+        ASSERT_FALSE (test::requireTrack (before, LaneType::Snare).notes.empty());
 
         const auto swing = before.settings.swingPercent;
         const auto density = before.settings.densityAmount;
@@ -61,15 +53,15 @@ namespace dsg
         const auto moved = processor.getProjectSnapshot();
 
         EXPECT_FLOAT_EQ (moved.settings.swingPercent, 66.0f);
-        EXPECT_NE (trackOf (moved, LaneType::HiHat).notes, trackOf (before, LaneType::HiHat).notes);
-        EXPECT_EQ (trackOf (moved, LaneType::Snare).notes, trackOf (before, LaneType::Snare).notes);
-        EXPECT_EQ (trackOf (moved, LaneType::HiHat).baseNotes, trackOf (before, LaneType::HiHat).baseNotes);
+        EXPECT_NE (test::requireTrack (moved, LaneType::HiHat).notes, test::requireTrack (before, LaneType::HiHat).notes);
+        EXPECT_EQ (test::requireTrack (moved, LaneType::Snare).notes, test::requireTrack (before, LaneType::Snare).notes);
+        EXPECT_EQ (test::requireTrack (moved, LaneType::HiHat).baseNotes, test::requireTrack (before, LaneType::HiHat).baseNotes);
 
         setGroove (processor, swing, density, timing);
         playAndSettle (processor, driver);
         const auto back = processor.getProjectSnapshot();
 
         for (const auto& track : back.tracks)
-            EXPECT_EQ (track.notes, trackOf (before, track.type).notes) << laneKindName (track.type);
+            EXPECT_EQ (track.notes, test::requireTrack (before, track.type).notes) << laneKindName (track.type);
     }
 } // namespace dsg

@@ -1,3 +1,4 @@
+#include "TrackLookup.h"
 #include "SampleTestFiles.h"
 
 #include "model/PatternProject.h"
@@ -9,14 +10,6 @@ namespace dsg
 {
     namespace
     {
-        LaneTrack& trackOf (PatternProject& project, int laneType)
-        {
-            for (auto& track : project.tracks)
-                if (track.type == laneType)
-                    return track;
-
-            throw std::logic_error ("no track of that type");
-        }
     } // namespace
 
     // A default project over a temporary sample root, with the operations on a local lock.
@@ -36,7 +29,7 @@ namespace dsg
                 test::writeWav (laneFolder (laneType).getChildFile (name), 16);
         }
 
-        LaneTrack& track (int laneType) { return trackOf (project, laneType); }
+        LaneTrack& track (int laneType) { return test::requireTrack (project, laneType); }
 
         test::TempFolder temp;
         juce::File root = temp.folder.getChildFile ("Samples");
@@ -179,7 +172,7 @@ namespace dsg
             {
                 const auto previous = project;
                 rotateLaneSamples (previous, project, bank);
-                indices.push_back (trackOf (project, LaneType::Kick).selectedSampleIndex);
+                indices.push_back (test::requireTrack (project, LaneType::Kick).selectedSampleIndex);
             }
             return indices;
         }
@@ -191,13 +184,13 @@ namespace dsg
     TEST_F (SamplesRotation, EachGenerationMovesUnlockedLanesOnAndKeepsLockedOnes)
     {
         test::replaceSlot (bank, LaneType::Kick, { "a", "b", "c" });
-        trackOf (project, LaneType::HiHat).selectedSampleName = "kept";
+        test::requireTrack (project, LaneType::HiHat).selectedSampleName = "kept";
 
         EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 1, 2, 0 }));
-        EXPECT_EQ (trackOf (project, LaneType::Kick).selectedSampleName, "a");
-        EXPECT_EQ (trackOf (project, LaneType::HiHat).selectedSampleName, "kept") << "a lane without samples is left alone";
+        EXPECT_EQ (test::requireTrack (project, LaneType::Kick).selectedSampleName, "a");
+        EXPECT_EQ (test::requireTrack (project, LaneType::HiHat).selectedSampleName, "kept") << "a lane without samples is left alone";
 
-        trackOf (project, LaneType::Kick).locked = true;
+        test::requireTrack (project, LaneType::Kick).locked = true;
         EXPECT_EQ (kickIndicesOverGenerations (2), (std::vector<int> { 0, 0 }));
     }
 
@@ -209,7 +202,7 @@ namespace dsg
         EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 2, 3, 2 }));
 
         project.settings.rapSubstyle = 0;
-        trackOf (project, LaneType::Kick).selectedSampleIndex = 0;
+        test::requireTrack (project, LaneType::Kick).selectedSampleIndex = 0;
         EXPECT_EQ (kickIndicesOverGenerations (3), (std::vector<int> { 1, 2, 3 }));
     }
 } // namespace dsg
