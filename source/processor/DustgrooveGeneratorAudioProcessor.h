@@ -164,6 +164,8 @@ namespace dsg
     private:
         friend struct ProcessorTestAccess;
 
+        static constexpr int maxPreviewNotes = 32; // the newest queued preview notes that are kept
+
         // Polls for the work that the audio thread asks for. The audio thread only sets atomic flags:
         // posting a message could allocate or block. [message thread]
         struct MessageThreadWork final : juce::Timer
