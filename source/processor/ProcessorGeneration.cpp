@@ -143,6 +143,7 @@ namespace dsg
             }
 
             installPlayback (playback);
+            noteProjectChanged();
         }
 
         // The replaced project, the old playback forms and any retired sample buffers are freed here,
@@ -252,6 +253,7 @@ namespace dsg
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             std::swap (project, work);
             installPlayback (playback);
+            noteProjectChanged();
         }
 
         return applied;
