@@ -9,7 +9,7 @@
 
 // The processor's construction, lifecycle, buses, parameters and state entry points. Its other
 // concerns live in ProcessorAudioThread.cpp, ProcessorPlayback.cpp, ProcessorGeneration.cpp,
-// ProcessorEditing.cpp and ProcessorSamples.cpp.
+// ProcessorEditing.cpp, ProcessorSamples.cpp and ProcessorAnalysis.cpp.
 namespace dsg
 {
     namespace

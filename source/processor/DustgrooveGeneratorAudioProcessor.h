@@ -325,6 +325,7 @@ namespace dsg
         void runGeneration (GenerationAction action, std::optional<int> laneType);
         void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
         bool applySampleAnalysis (PatternProject& target);
+        void takeGrooveControls (PatternProject& target, const GenerationSettings& controls);
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
         // The playback forms of a project, built on the message thread without the lock.
@@ -380,6 +381,10 @@ namespace dsg
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
         std::int64_t loopLengthSamples() const noexcept;
+
+        // Whether the groove amounts (swing, velocity, timing, humanize, density) of two settings differ
+        // by more than a knob's resolution. [any thread]
+        static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
 
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
