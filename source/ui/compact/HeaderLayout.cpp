@@ -16,7 +16,7 @@ namespace dsg::header_layout
         constexpr int titleTextWidth = 60; // "Vork" in the 18 px title font, with room
         constexpr int bpmBlockWidth = 196;
         constexpr int buttonInset = 2;
-        constexpr int firstRowButtons = 5; // Generate .. Export Full; the rest go on the second row
+        constexpr size_t firstRowButtons = 5; // Generate .. Export Full; the rest go on the second row
 
         struct Builder
         {
@@ -58,10 +58,20 @@ namespace dsg::header_layout
             }
         };
 
+        // The share of the bar each button asks for: its width plus its insets, and never less than the
+        // least width a button may have (the narrow transport buttons are raised to it).
+        std::vector<int> buttonShares (size_t first, size_t last)
+        {
+            std::vector<int> shares;
+            for (auto i = first; i < last; ++i)
+                shares.push_back (juce::jmax (actionButtonWidths[i], minimumActionButtonWidth + 2 * buttonInset));
+            return shares;
+        }
+
+        int total (const std::vector<int>& widths) { return std::accumulate (widths.begin(), widths.end(), 0); }
+
         void layoutButtons (Builder& b, Rect area)
         {
-            const std::vector<int> nominal (actionButtonWidths.begin(), actionButtonWidths.end());
-
             const auto placeRow = [&b] (Rect row, int firstSlot, const std::vector<int>& widths)
             {
                 for (size_t i = 0; i < widths.size(); ++i)
@@ -72,15 +82,13 @@ namespace dsg::header_layout
 
             if (! b.out.twoButtonRows)
             {
-                placeRow (area, generate, fitWidths (nominal, area.getWidth(), minimumShare));
+                placeRow (area, generate, fitWidths (buttonShares (0, actionButtonCount), area.getWidth(), minimumShare));
                 return;
             }
 
-            const std::vector<int> first (nominal.begin(), nominal.begin() + firstRowButtons);
-            const std::vector<int> second (nominal.begin() + firstRowButtons, nominal.end());
             auto upper = area.removeFromTop (area.getHeight() / 2);
-            placeRow (upper, generate, fitWidths (first, upper.getWidth(), minimumShare));
-            placeRow (area, generate + firstRowButtons, fitWidths (second, area.getWidth(), minimumShare));
+            placeRow (upper, generate, fitWidths (buttonShares (0, firstRowButtons), upper.getWidth(), minimumShare));
+            placeRow (area, generate + static_cast<int> (firstRowButtons), fitWidths (buttonShares (firstRowButtons, actionButtonCount), area.getWidth(), minimumShare));
         }
 
         void layoutTopRow (Builder& b, Rect top, int mode, bool maximiseVisible)
@@ -90,8 +98,8 @@ namespace dsg::header_layout
 
             // The buttons go on one row when they fit at their full widths beside the full title;
             // otherwise on two rows, and the title narrows (down to a minimum) before they shrink.
-            const auto nominalTotal = std::accumulate (actionButtonWidths.begin(), actionButtonWidths.end(), 0);
-            const auto firstRowTotal = std::accumulate (actionButtonWidths.begin(), actionButtonWidths.begin() + firstRowButtons, 0);
+            const auto nominalTotal = total (buttonShares (0, actionButtonCount));
+            const auto firstRowTotal = total (buttonShares (0, firstRowButtons));
             const auto fixed = bpmBlockWidth + 4;
             b.out.twoButtonRows = top.getWidth() - fullTitleWidth - fixed < nominalTotal;
             const auto titleWidth = b.out.twoButtonRows ? juce::jlimit (narrowestTitleWidth, fullTitleWidth, top.getWidth() - fixed - firstRowTotal) : fullTitleWidth;

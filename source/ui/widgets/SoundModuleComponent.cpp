@@ -541,6 +541,7 @@ namespace dsg
 
         layer.deriveMacros();
         refreshValueReadouts();
+        controlsShowLayer = false;
 
         if (targetValid && onLayerEdited)
             onLayerEdited (currentTarget, editedLayer);
@@ -550,13 +551,13 @@ namespace dsg
     {
         const auto sameTarget = sameSoundTarget (current, currentTarget);
 
-        // The owner refreshes periodically: an unchanged state must neither reload nor repaint.
-        if (targetStateShown && sameTarget && sameSoundLayer (layer, editedLayer)
+        // The owner refreshes periodically: an unchanged state must neither reload nor repaint. After an
+        // edit the controls are reloaded once, so that values the layer clamped show clamped.
+        if (controlsShowLayer && sameTarget && sameSoundLayer (layer, editedLayer)
             && std::equal (options.begin(), options.end(), targetOptions.begin(), targetOptions.end(), [] (const auto& a, const auto& b)
                            { return a.label == b.label && sameSoundTarget (a.target, b.target); }))
             return;
 
-        targetStateShown = true;
         auto& combo = getCombo (targetCombo);
         combo.clear (juce::dontSendNotification);
         targetOptions = options;
@@ -611,6 +612,7 @@ namespace dsg
         setEditingEnabled (targetValid);
         refreshValueReadouts();
         repaintContentArea (layout.eqDisplayArea);
+        controlsShowLayer = true;
     }
 
     void SoundModuleComponent::cancelBandDrag()

@@ -198,7 +198,7 @@ namespace dsg
         SoundTargetDescriptor currentTarget;
         SoundLayerState editedLayer;
         bool targetValid = true;
-        bool targetStateShown = false; // a first setTargetState always loads
+        bool controlsShowLayer = false; // false after an edit: the controls may hold values the layer clamped
         int focusedStage = sound_layout::noStage;
         int expandedCard = sound_layout::noCard;
         KeptValues kept;

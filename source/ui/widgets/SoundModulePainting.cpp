@@ -125,11 +125,14 @@ namespace dsg
             g.setFont (makeFont (10.2f, true));
             g.drawFittedText (lower, { x + 6, y + 4 + u + gap, iw, v }, juce::Justification::centredLeft, 1);
 
+            // The level bar sits 10 px above the bottom, or just under the lower text where that row
+            // reaches further down (as in a collapsed card), so that it never strikes the text through.
+            const auto barY = static_cast<float> (juce::jmin (juce::jmax (y + h - 10, y + 4 + u + gap + v + 1), y + h - 2));
             const auto barWidth = static_cast<float> (juce::jmin (iw, 74));
             g.setColour (alpha (accent, static_cast<juce::uint8> (0x2e)));
-            g.fillRoundedRectangle (static_cast<float> (x + 6), static_cast<float> (y + h - 10), barWidth, 2.0f, 1.0f);
+            g.fillRoundedRectangle (static_cast<float> (x + 6), barY, barWidth, 2.0f, 1.0f);
             g.setColour (alpha (accent, static_cast<juce::uint8> (0x9e)));
-            g.fillRoundedRectangle (static_cast<float> (x + 6), static_cast<float> (y + h - 10), barWidth * 0.62f, 2.0f, 1.0f);
+            g.fillRoundedRectangle (static_cast<float> (x + 6), barY, barWidth * 0.62f, 2.0f, 1.0f);
         }
 
         void drawStereoFieldDisplay (juce::Graphics& g, juce::Rectangle<int> bounds, double pan, double width)
