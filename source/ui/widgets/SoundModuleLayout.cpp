@@ -2,6 +2,8 @@
 
 #include "ui/widgets/SoundModuleTexts.h"
 
+#include <optional>
+
 namespace dsg::sound_layout
 {
     namespace
@@ -199,13 +201,25 @@ namespace dsg::sound_layout
             b.place (stereoTab, inner);
         }
 
+        // A card's header row: the title from the left, buttons from the right (the first named is the
+        // outermost; each is followed by a gap of 8), the subtitle in what is left.
+        void layoutCardHeader (Builder& b, Rect header, Slot title, int titleWidth, std::initializer_list<std::pair<Slot, int>> rightButtons, std::optional<Slot> subtitle)
+        {
+            b.place (title, cutLeft (header, titleWidth));
+
+            for (const auto& [button, width] : rightButtons)
+            {
+                b.place (button, cutRight (header, width));
+                cutRight (header, 8);
+            }
+
+            if (subtitle.has_value())
+                b.place (*subtitle, header);
+        }
+
         void layoutEqCard (Builder& b, const CardLayout& card, bool focused, bool detail)
         {
-            auto header = card.header;
-            b.place (eqTitle, cutLeft (header, focused ? 68 : 56));
-            b.place (eqActiveButton, cutRight (header, detail ? 92 : 84));
-            cutRight (header, 8);
-            b.place (eqSubtitle, header);
+            layoutCardHeader (b, card.header, eqTitle, focused ? 68 : 56, { { eqActiveButton, detail ? 92 : 84 } }, eqSubtitle);
 
             if (! detail)
                 return;
@@ -237,19 +251,13 @@ namespace dsg::sound_layout
 
         void layoutStereoCard (Builder& b, const CardLayout& card, bool focused, bool detail)
         {
-            auto header = card.header;
-            b.place (stereoTitle, cutLeft (header, 118));
-
-            if (detail)
+            if (! detail)
             {
-                b.place (monoSafeButton, cutRight (header, 104));
-                cutRight (header, 8);
+                layoutCardHeader (b, card.header, stereoTitle, 118, {}, stereoSubtitle);
+                return;
             }
 
-            b.place (stereoSubtitle, header);
-
-            if (! detail)
-                return;
+            layoutCardHeader (b, card.header, stereoTitle, 118, { { monoSafeButton, 104 } }, stereoSubtitle);
 
             auto body = card.body;
             b.out.stereoDisplayArea = cut (body, focused ? 72 : 40);
@@ -274,15 +282,7 @@ namespace dsg::sound_layout
 
         void layoutCompCard (Builder& b, const CardLayout& card, bool focused, bool detail, bool subtitleVisible)
         {
-            auto header = card.header;
-            b.place (compTitle, cutLeft (header, 118));
-            b.place (powerButton, cutRight (header, 84));
-
-            if (subtitleVisible)
-            {
-                cutRight (header, 8);
-                b.place (compSubtitle, header);
-            }
+            layoutCardHeader (b, card.header, compTitle, 118, { { powerButton, 84 } }, subtitleVisible ? std::optional<Slot> (compSubtitle) : std::nullopt);
 
             if (! detail)
                 return;
@@ -304,9 +304,7 @@ namespace dsg::sound_layout
 
         void layoutReverbCard (Builder& b, const CardLayout& card, bool focused, bool detail)
         {
-            auto header = card.header;
-            b.place (reverbTitle, cutLeft (header, 92));
-            b.place (reverbSubtitle, header);
+            layoutCardHeader (b, card.header, reverbTitle, 92, {}, reverbSubtitle);
 
             if (! detail)
                 return;
@@ -319,38 +317,25 @@ namespace dsg::sound_layout
 
         void layoutMonstaCard (Builder& b, const CardLayout& card, bool detail)
         {
-            auto header = card.header;
-            b.place (monstaTitle, cutLeft (header, 104));
-
-            if (detail)
+            if (! detail)
             {
-                b.place (chaosButton, cutRight (header, 86));
-                cutRight (header, 8);
+                layoutCardHeader (b, card.header, monstaTitle, 104, {}, monstaSubtitle);
+                return;
             }
 
-            b.place (monstaSubtitle, header);
-
-            if (detail)
-                b.dialRow (card.body, { dry, wet });
+            layoutCardHeader (b, card.header, monstaTitle, 104, { { chaosButton, 86 } }, monstaSubtitle);
+            b.dialRow (card.body, { dry, wet });
         }
 
         void layoutTransientCard (Builder& b, const CardLayout& card, bool focused, bool detail)
         {
-            auto header = card.header;
-            b.place (transientTitle, cutLeft (header, 110));
-
-            if (detail)
+            if (! detail)
             {
-                b.place (limitButton, cutRight (header, 82));
-                cutRight (header, 8);
-                b.place (smoothButton, cutRight (header, 82));
-                cutRight (header, 8);
+                layoutCardHeader (b, card.header, transientTitle, 110, {}, transientSubtitle);
+                return;
             }
 
-            b.place (transientSubtitle, header);
-
-            if (! detail)
-                return;
+            layoutCardHeader (b, card.header, transientTitle, 110, { { limitButton, 82 }, { smoothButton, 82 } }, transientSubtitle);
 
             auto body = card.body;
             b.out.transientDisplayArea = cut (body, focused ? 70 : 44);
