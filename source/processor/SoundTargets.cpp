@@ -4,96 +4,98 @@ namespace dsg
 {
     namespace
     {
-        constexpr int globalKind = 0;
-        constexpr int laneKind = 1;
-        constexpr int trackKind = 2;
-
-        // The lane target of the lane that backs the track: its id must name the first layout entry
-        // with that id, and that entry must have a lane type (custom lanes never back a track).
-        std::optional<SoundTargetDescriptor> backingLaneTarget (const PatternProject& project, const LaneTrack& track)
+        // The layout entry that backs the track: the first entry with the track's id, when it has a
+        // lane type. Custom lanes have none, so they never back a track.
+        const RuntimeLaneLayoutEntry* backingLane (const PatternProject& project, const LaneTrack& track)
         {
             if (track.laneId.isEmpty())
-                return std::nullopt;
+                return nullptr;
 
             const auto* entry = project.runtimeLaneProfile.findLane (track.laneId);
-
-            if (entry == nullptr || ! entry->runtimeTrackType.has_value())
-                return std::nullopt;
-
-            return SoundTargetDescriptor::forLane (entry->laneId, *entry->runtimeTrackType);
+            return entry != nullptr && entry->runtimeTrackType.has_value() ? entry : nullptr;
         }
 
-        SoundTargetDescriptor trackTarget (int type)
-        {
-            SoundTargetDescriptor target;
-            target.kind = trackKind;
-            target.trackType = type;
-            return target;
-        }
-
-        SoundTargetDescriptor laneOfTypeOrTrackTarget (const PatternProject& project, int type)
+        // The lane target of the first track of the type that is backed by a lane, else a track target.
+        SoundTargetDescriptor targetForType (const PatternProject& project, int laneType)
         {
             for (const auto& track : project.tracks)
-                if (track.type == type)
-                    if (auto lane = backingLaneTarget (project, track))
-                        return *lane;
+                if (track.type == laneType)
+                    if (const auto* entry = backingLane (project, track))
+                        return SoundTargetDescriptor::forLane (entry->laneId, *entry->runtimeTrackType);
 
-            return trackTarget (type);
+            return SoundTargetDescriptor::forTrack (laneType);
         }
     } // namespace
 
     SoundTargetDescriptor SoundTargetDescriptor::forLane (const juce::String& laneId, int laneType)
     {
         SoundTargetDescriptor target;
-        target.kind = laneKind;
+        target.kind = lane;
         target.laneId = laneId;
         target.laneTrackType = laneType;
         return target;
+    }
+
+    SoundTargetDescriptor SoundTargetDescriptor::forTrack (int laneType)
+    {
+        SoundTargetDescriptor target;
+        target.kind = track;
+        target.trackType = laneType;
+        return target;
+    }
+
+    bool SoundTargetDescriptor::operator== (const SoundTargetDescriptor& other) const noexcept
+    {
+        return kind == other.kind && laneId == other.laneId && laneTrackType == other.laneTrackType && trackType == other.trackType;
     }
 
     SoundTargetDescriptor soundModuleTrackTarget (const PatternProject& project)
     {
         const auto index = project.soundModuleTrackIndex;
 
-        if (index < 0 || index >= static_cast<int> (project.tracks.size()))
+        if (index < 0 || (size_t) index >= project.tracks.size())
             return {};
 
-        const auto& track = project.tracks[static_cast<size_t> (index)];
+        const auto& track = project.tracks[(size_t) index];
 
-        if (auto lane = backingLaneTarget (project, track))
-            return *lane;
+        if (const auto* entry = backingLane (project, track))
+            return SoundTargetDescriptor::forLane (entry->laneId, *entry->runtimeTrackType);
 
-        return trackTarget (track.type);
+        return SoundTargetDescriptor::forTrack (track.type);
     }
 
     SoundTargetDescriptor resolveSoundTarget (const PatternProject& project, const SoundTargetDescriptor& target)
     {
-        if (target.kind == globalKind)
+        if (target.kind == SoundTargetDescriptor::global)
             return {};
 
-        if (target.kind == laneKind)
+        if (target.kind == SoundTargetDescriptor::lane)
         {
             if (target.laneId.isNotEmpty())
-                if (const auto* entry = project.runtimeLaneProfile.findLane (target.laneId); entry != nullptr && entry->runtimeTrackType.has_value())
-                    return SoundTargetDescriptor::forLane (entry->laneId, *entry->runtimeTrackType);
+            {
+                const auto* entry = project.runtimeLaneProfile.findLane (target.laneId);
 
-            return target.laneTrackType.has_value() ? laneOfTypeOrTrackTarget (project, *target.laneTrackType) : SoundTargetDescriptor {};
+                if (entry != nullptr && entry->runtimeTrackType.has_value())
+                    return SoundTargetDescriptor::forLane (entry->laneId, *entry->runtimeTrackType);
+            }
+
+            return target.laneTrackType.has_value() ? targetForType (project, *target.laneTrackType) : SoundTargetDescriptor {};
         }
 
-        return target.trackType.has_value() ? laneOfTypeOrTrackTarget (project, *target.trackType) : SoundTargetDescriptor {};
+        return target.trackType.has_value() ? targetForType (project, *target.trackType) : SoundTargetDescriptor {};
     }
 
     SoundLayerState soundLayerForTarget (const PatternProject& project, const SoundTargetDescriptor& target)
     {
         const auto resolved = resolveSoundTarget (project, target);
 
-        if (resolved.kind == laneKind)
+        if (resolved.kind == SoundTargetDescriptor::lane)
         {
             for (const auto& track : project.tracks)
                 if (track.laneId == resolved.laneId)
                     return track.sound;
         }
-        else if (resolved.kind != globalKind && resolved.trackType.has_value())
+        else if (resolved.kind != SoundTargetDescriptor::global && resolved.trackType.has_value())
         {
             if (const auto* track = project.firstTrackOfType (*resolved.trackType))
                 return track->sound;

@@ -90,11 +90,6 @@ namespace dsg
         }
     } // namespace
 
-    bool sameSoundTarget (const SoundTargetDescriptor& a, const SoundTargetDescriptor& b) noexcept
-    {
-        return a.kind == b.kind && a.laneId == b.laneId && a.laneTrackType == b.laneTrackType && a.trackType == b.trackType;
-    }
-
     bool sameSoundLayer (const SoundLayerState& a, const SoundLayerState& b)
     {
         return storedForm (a).isEquivalentTo (storedForm (b));
@@ -549,13 +544,13 @@ namespace dsg
 
     void SoundModuleComponent::setTargetState (const std::vector<SoundTargetOption>& options, const SoundTargetDescriptor& current, const SoundLayerState& layer)
     {
-        const auto sameTarget = sameSoundTarget (current, currentTarget);
+        const auto sameTarget = current == currentTarget;
 
         // The owner refreshes periodically: an unchanged state must neither reload nor repaint. After an
         // edit the controls are reloaded once, so that values the layer clamped show clamped.
         if (controlsShowLayer && sameTarget && sameSoundLayer (layer, editedLayer)
             && std::equal (options.begin(), options.end(), targetOptions.begin(), targetOptions.end(), [] (const auto& a, const auto& b)
-                           { return a.label == b.label && sameSoundTarget (a.target, b.target); }))
+                           { return a.label == b.label && a.target == b.target; }))
             return;
 
         auto& combo = getCombo (targetCombo);
@@ -572,7 +567,7 @@ namespace dsg
             if (options[i].label.isNotEmpty())
                 combo.addItem (options[i].label, id);
 
-            if (matchedId == 0 && sameSoundTarget (options[i].target, current))
+            if (matchedId == 0 && options[i].target == current)
             {
                 matchedId = id;
                 matchedLabel = options[i].label;

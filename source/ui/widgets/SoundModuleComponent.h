@@ -22,9 +22,6 @@ namespace dsg
         SoundTargetDescriptor target;
     };
 
-    // Kinds, lane ids and both optional lane types all equal.
-    bool sameSoundTarget (const SoundTargetDescriptor& a, const SoundTargetDescriptor& b) noexcept;
-
     // Equal in every value a project stores of a layer.
     bool sameSoundLayer (const SoundLayerState& a, const SoundLayerState& b);
 

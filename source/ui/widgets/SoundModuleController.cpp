@@ -71,17 +71,9 @@ namespace dsg
             if (row == nullptr || ! row->isVisibleInEditor)
                 continue;
 
-            SoundTargetDescriptor target;
-
-            if (track.runtimeTrackType.has_value() && track.laneId.isNotEmpty())
-            {
-                target = SoundTargetDescriptor::forLane (track.laneId, *track.runtimeTrackType);
-            }
-            else
-            {
-                target.kind = 2;
-                target.trackType = track.type;
-            }
+            const auto target = track.runtimeTrackType.has_value() && track.laneId.isNotEmpty()
+                                    ? SoundTargetDescriptor::forLane (track.laneId, *track.runtimeTrackType)
+                                    : SoundTargetDescriptor::forTrack (track.type);
 
             options.push_back ({ row->displayName, target });
         }

@@ -16,7 +16,7 @@ namespace dsg
         virtual PatternProject getProjectSnapshot() const = 0;
 
         // The target of the project's sound-module track.
-        virtual SoundTargetDescriptor getSoundModuleTarget() = 0;
+        virtual SoundTargetDescriptor getSoundModuleTarget() const = 0;
 
         // Resolves the target against the live project and points the sound-module track at it.
         virtual void setSoundModuleTarget (const SoundTargetDescriptor& target) = 0;

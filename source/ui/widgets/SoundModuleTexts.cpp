@@ -128,10 +128,10 @@ namespace dsg::sound_texts
 
     juce::String soundTargetShortName (const SoundTargetDescriptor& target)
     {
-        if (target.kind == 1 && target.laneTrackType.has_value())
+        if (target.kind == SoundTargetDescriptor::lane && target.laneTrackType.has_value())
             return laneTypeNameOrTrack (*target.laneTrackType);
 
-        if (target.kind == 2 && target.trackType.has_value())
+        if (target.kind != SoundTargetDescriptor::global && target.kind != SoundTargetDescriptor::lane && target.trackType.has_value())
             return laneTypeNameOrTrack (*target.trackType);
 
         return "Global";
@@ -144,10 +144,10 @@ namespace dsg::sound_texts
 
         const auto name = label.isNotEmpty() ? label : soundTargetShortName (target);
 
-        if (target.kind == 0)
+        if (target.kind == SoundTargetDescriptor::global)
             return { "Editing: Global sound layer", "GLOBAL", palette::gold, "Routing: shared sound shaping for the full kit.", palette::coolGrey };
 
-        if (target.kind == 1)
+        if (target.kind == SoundTargetDescriptor::lane)
             return { "Editing: " + name + " lane", "LANE", palette::green, "Routing: edits the current backed runtime lane only.", juce::Colour (0xffaed6a0) };
 
         return { "Editing: " + name + " track", "TRACK", palette::copper, "Routing: edits the selected track target.", palette::gold };

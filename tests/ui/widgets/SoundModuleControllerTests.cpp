@@ -19,20 +19,20 @@ namespace dsg
 
             PatternProject getProjectSnapshot() const override { return project; }
 
-            SoundTargetDescriptor getSoundModuleTarget() override { return soundModuleTrackTarget (project); }
+            SoundTargetDescriptor getSoundModuleTarget() const override { return soundModuleTrackTarget (project); }
 
             void setSoundModuleTarget (const SoundTargetDescriptor& target) override
             {
                 ++targetSets;
                 const auto resolved = resolveSoundTarget (project, target);
 
-                if (resolved.kind == 0)
+                if (resolved.kind == SoundTargetDescriptor::global)
                 {
                     project.soundModuleTrackIndex = -1;
                     return;
                 }
 
-                if (resolved.kind == 1)
+                if (resolved.kind == SoundTargetDescriptor::lane)
                 {
                     for (size_t i = 0; i < project.tracks.size(); ++i)
                         if (project.tracks[i].laneId == resolved.laneId)
@@ -42,7 +42,7 @@ namespace dsg
                         }
                 }
 
-                project.setSoundModuleTrack (resolved.kind == 1 ? resolved.laneTrackType : resolved.trackType);
+                project.setSoundModuleTrack (resolved.kind == SoundTargetDescriptor::lane ? resolved.laneTrackType : resolved.trackType);
             }
 
             void setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer) override
@@ -50,9 +50,9 @@ namespace dsg
                 ++stores;
                 const auto resolved = resolveSoundTarget (project, target);
 
-                if (resolved.kind == 0)
+                if (resolved.kind == SoundTargetDescriptor::global)
                     project.globalSound = layer;
-                else if (auto* track = resolved.kind == 1 ? project.findTrackForLane (resolved.laneId) : project.firstTrackOfType (*resolved.trackType))
+                else if (auto* track = resolved.kind == SoundTargetDescriptor::lane ? project.findTrackForLane (resolved.laneId) : project.firstTrackOfType (*resolved.trackType))
                     track->sound = layer;
             }
 

@@ -94,9 +94,7 @@ namespace dsg
         EXPECT_EQ (lane.badgeColour, juce::Colour (0xff96bf85));
         EXPECT_EQ (lane.routing, "Routing: edits the current backed runtime lane only.");
 
-        SoundTargetDescriptor track;
-        track.kind = 2;
-        track.trackType = 9;
+        const auto track = SoundTargetDescriptor::forTrack (9);
         const auto unlabelled = targetStatus (track, true, {});
         EXPECT_EQ (unlabelled.status, "Editing: Hat Accent track"); // no matching option: the short name
         EXPECT_EQ (unlabelled.badge, "TRACK");
