@@ -424,32 +424,32 @@ namespace dsg::sound_layout
         return out;
     }
 
+    namespace
+    {
+        // The first card, in card order, whose chosen part holds the point; only in the overview.
+        int cardWhere (const Layout& layout, int focusedStage, juce::Point<int> panelPoint, juce::Rectangle<int> CardLayout::*part)
+        {
+            if (focusedStage != noStage || ! layout.viewportArea.contains (panelPoint))
+                return noCard;
+
+            const auto point = layout.toContent (panelPoint);
+
+            for (int card = eqCard; card <= transientCard; ++card)
+                if ((layout.cardLayout (card).*part).contains (point))
+                    return card;
+
+            return noCard;
+        }
+    } // namespace
+
     int cardAt (const Layout& layout, int focusedStage, juce::Point<int> panelPoint)
     {
-        if (focusedStage != noStage || ! layout.viewportArea.contains (panelPoint))
-            return noCard;
-
-        const auto point = layout.toContent (panelPoint);
-
-        for (int card = eqCard; card <= transientCard; ++card)
-            if (layout.cardLayout (card).card.contains (point))
-                return card;
-
-        return noCard;
+        return cardWhere (layout, focusedStage, panelPoint, &CardLayout::card);
     }
 
     int cardHeaderAt (const Layout& layout, int focusedStage, juce::Point<int> panelPoint)
     {
-        if (focusedStage != noStage || ! layout.viewportArea.contains (panelPoint))
-            return noCard;
-
-        const auto point = layout.toContent (panelPoint);
-
-        for (int card = eqCard; card <= transientCard; ++card)
-            if (layout.cardLayout (card).header.contains (point))
-                return card;
-
-        return noCard;
+        return cardWhere (layout, focusedStage, panelPoint, &CardLayout::header);
     }
 
     int wheelScrollDelta (float deltaY, bool isSmooth)
