@@ -95,7 +95,7 @@ namespace dsg
                 keepOnly (fx.notes, [hat] (const NoteEvent& n)
                           {
                               for (const auto& h : hat->notes)
-                                  if (h.semanticRole == drillRole::hatBackbone && std::abs (tickOf (n) - tickOf (h)) <= hatFxClearanceTicks)
+                                  if (std::abs (tickOf (n) - tickOf (h)) <= hatFxClearanceTicks && h.semanticRole == drillRole::hatBackbone)
                                       return false;
 
                               return true; });
@@ -224,30 +224,33 @@ namespace dsg
 
     void capDrillBarNotes (std::vector<NoteEvent>& notes, int barIndex, int n)
     {
-        std::vector<size_t> inBar;
+        struct Ranked
+        {
+            size_t index;
+            int priority;
+            int velocity;
+        };
+
+        std::vector<Ranked> inBar;
 
         for (size_t i = 0; i < notes.size(); ++i)
             if (barOf (notes[i]) == barIndex)
-                inBar.push_back (i);
+                inBar.push_back ({ i, 0, notes[i].velocity });
 
         if ((int) inBar.size() <= n)
             return;
 
+        for (auto& r : inBar)
+            r.priority = drillRolePriority (notes[r.index].semanticRole);
+
         // Best first; the stable sort keeps the earlier note ahead at a full tie.
-        std::stable_sort (inBar.begin(), inBar.end(), [&notes] (size_t a, size_t b)
-                          {
-                              const auto pa = drillRolePriority (notes[a].semanticRole);
-                              const auto pb = drillRolePriority (notes[b].semanticRole);
-
-                              if (pa != pb)
-                                  return pa > pb;
-
-                              return notes[a].velocity > notes[b].velocity; });
+        std::stable_sort (inBar.begin(), inBar.end(), [] (const Ranked& a, const Ranked& b)
+                          { return a.priority != b.priority ? a.priority > b.priority : a.velocity > b.velocity; });
 
         std::vector<bool> drop (notes.size(), false);
 
         for (size_t k = (size_t) std::max (0, n); k < inBar.size(); ++k)
-            drop[inBar[k]] = true;
+            drop[inBar[k].index] = true;
 
         std::vector<NoteEvent> kept;
         kept.reserve (notes.size());
@@ -270,12 +273,13 @@ namespace dsg
 
             const auto step = bar.barIndex * stepsPerBar + s;
             const auto tick = step * ticksPerStep;
+            // Positions are compared before roles: only the few notes around the step need a text test.
             const auto covered = std::any_of (hatTrack.notes.begin(), hatTrack.notes.end(), [step, tick] (const NoteEvent& n)
                                               {
-                                                  if (n.semanticRole == drillRole::hatBackbone && n.step == step && n.microOffset == 0)
+                                                  if (n.step == step && n.microOffset == 0 && n.semanticRole == drillRole::hatBackbone)
                                                       return true;
 
-                                                  return isReferenceHat (n) && std::abs (tickOf (n) - tick) <= referenceWindowTicks; });
+                                                  return std::abs (tickOf (n) - tick) <= referenceWindowTicks && isReferenceHat (n); });
 
             if (! covered)
                 hatTrack.notes.push_back (drillNote (pitch, step, 86, 0, drillRole::hatBackbone));
