@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -356,11 +357,26 @@ namespace dsg
         void renderBackground (juce::Rectangle<int> area);
         BackgroundKey makeBackgroundKey (juce::Rectangle<int> area) const;
         juce::Rectangle<int> visibleArea() const;
-        void drawNote (juce::Graphics& g, const NoteEvent& note, juce::Rectangle<int> bounds, juce::Rectangle<int> rowBounds, bool selected, bool expanded, bool dimmed, bool muted, bool velocityBar, bool hovered) const;
+        // Everything a note's picture depends on besides its size and its row's height.
+        struct NoteLook
+        {
+            int velocity = 100;
+            bool ghost = false;
+            bool anchorRole = false;
+            bool selected = false;
+            bool expanded = true;
+            bool dimmed = false;
+            bool muted = false;
+            bool velocityBar = false;
+            bool hovered = false;
+        };
+
+        void drawNote (juce::Graphics& g, const NoteLook& look, juce::Rectangle<int> bounds, juce::Rectangle<int> rowBounds) const;
+        void drawNoteFromCache (juce::Graphics& g, const NoteLook& look, juce::Rectangle<int> bounds, juce::Rectangle<int> rowBounds) const;
+        void drawHalo (juce::Graphics& g, juce::Rectangle<int> bounds) const;
         void drawInsertionPreview (juce::Graphics& g) const;
         void drawLoopUnderlay (juce::Graphics& g) const;
         void drawLoopOverlay (juce::Graphics& g) const;
-        void drawSelectionHalos (juce::Graphics& g, juce::Rectangle<int> clip) const;
         void drawPlayheadCursorAndMarquee (juce::Graphics& g) const;
 
         //==============================================================================
@@ -369,6 +385,23 @@ namespace dsg
         bool backgroundDirty = true;
         BackgroundKey backgroundKey;
         int backgroundRenderCount = 0;
+
+        // Pictures of notes and selection halos by look and size: most notes of a pattern look
+        // alike, and copying a small picture is far cheaper than drawing its shapes again.
+        struct Sprite
+        {
+            juce::Image image; // trimmed to its visible pixels
+            juce::Point<int> offset; // of the image within the area it was drawn for
+        };
+
+        struct SpriteCache
+        {
+            std::unordered_map<juce::uint64, Sprite> sprites;
+            size_t pixels = 0; // held by all sprites; the cache starts afresh past its budget
+        };
+
+        mutable SpriteCache noteSprites;
+        mutable SpriteCache haloSprites;
         float pixelsPerStep = 20.0f;
         int laneHeight = 30;
         int rulerHeight = 24;

@@ -184,8 +184,7 @@ namespace dsg
             renderBackground (area);
         }
 
-        g.fillAll (backgroundColour);
-
+        // The opaque picture covers the clip; the fill under it would never be seen.
         if (! g.isClipEmpty())
             g.drawImageAt (backgroundCache, area.getX(), area.getY());
 
@@ -200,6 +199,24 @@ namespace dsg
         const auto focusLane = anchorNote.has_value() ? anchorNote->laneId : currentLaneId;
         const auto cullArea = clip.expanded (4);
 
+        // Which notes of each row are selected, looked up once per paint rather than per note.
+        std::vector<std::vector<char>> selectedInRow (laneIds.size());
+
+        for (const auto& ref : selection)
+        {
+            const auto row = static_cast<size_t> (std::find (laneIds.begin(), laneIds.end(), ref.laneId) - laneIds.begin());
+
+            if (row < laneIds.size() && ref.noteIndex >= 0)
+            {
+                auto& rowFlags = selectedInRow[row];
+                rowFlags.resize (std::max (rowFlags.size(), static_cast<size_t> (ref.noteIndex) + 1), 0);
+                rowFlags[static_cast<size_t> (ref.noteIndex)] = 1;
+            }
+        }
+
+        std::vector<juce::Rectangle<int>> halos; // drawn over everything else, after the notes
+        halos.reserve (selection.size());
+
         for (size_t row = 0; row < laneIds.size(); ++row)
         {
             const auto& laneId = laneIds[row];
@@ -209,10 +226,14 @@ namespace dsg
             if (track == nullptr || ! rowBounds.intersects (cullArea))
                 continue;
 
-            const auto expanded = ! isLaneCollapsed (laneId);
-            const auto dimmed = focusedLane.has_value() && *focusedLane != laneId;
-            const auto muted = isLaneEditorMuted (laneId);
-            const auto laneHasVelocityBars = velocityView && laneId == focusLane;
+            const auto& selectedFlags = selectedInRow[row];
+            const auto hoveredIndex = hoverNote.has_value() && hoverNote->laneId == laneId ? hoverNote->noteIndex : -1;
+            const auto isFocusLane = laneId == focusLane;
+
+            NoteLook look;
+            look.expanded = ! isLaneCollapsed (laneId);
+            look.dimmed = focusedLane.has_value() && *focusedLane != laneId;
+            look.muted = isLaneEditorMuted (laneId);
 
             for (size_t i = 0; i < track->notes.size(); ++i)
             {
@@ -222,39 +243,139 @@ namespace dsg
                 if (! bounds.has_value() || ! bounds->intersects (cullArea))
                     continue;
 
-                const NoteRef ref { laneId, static_cast<int> (i) };
-                const auto selected = isNoteSelected (ref);
-                const auto hovered = hoverNote.has_value() && *hoverNote == ref;
-                drawNote (g, note, *bounds, rowBounds, selected, expanded, dimmed, muted, laneHasVelocityBars || (velocityView && selected), hovered);
+                look.velocity = note.velocity;
+                look.ghost = note.isGhost;
+                look.anchorRole = note.semanticRole.isNotEmpty() && note.semanticRole.trim().equalsIgnoreCase ("anchor");
+                look.selected = i < selectedFlags.size() && selectedFlags[i] != 0;
+                look.hovered = static_cast<int> (i) == hoveredIndex;
+                look.velocityBar = velocityView && (isFocusLane || look.selected);
+                drawNoteFromCache (g, look, *bounds, rowBounds);
+
+                if (look.selected)
+                    halos.push_back (*bounds);
             }
         }
 
         drawLoopOverlay (g);
         drawInsertionPreview (g);
-        drawSelectionHalos (g, cullArea);
+
+        for (const auto& bounds : halos)
+            drawHalo (g, bounds);
+
         drawPlayheadCursorAndMarquee (g);
     }
 
-    void GridEditorComponent::drawNote (juce::Graphics& g,
-                                        const NoteEvent& note,
-                                        juce::Rectangle<int> intBounds,
-                                        juce::Rectangle<int> rowBounds,
-                                        bool selected,
-                                        bool expanded,
-                                        bool dimmed,
-                                        bool muted,
-                                        bool velocityBar,
-                                        bool hovered) const
+    namespace
     {
+        constexpr int spriteMargin = 4; // room for glows, outlines and anti-aliasing around a note
+        constexpr int maxSpriteWidth = 512; // wider notes are drawn directly
+        constexpr size_t maxSpritePixels = 2 * 1024 * 1024; // 8 MB of ARGB pictures per cache
+
+        template <typename NoteLook>
+        juce::uint64 noteSpriteKey (const NoteLook& look, juce::Rectangle<int> bounds, int rowHeight)
+        {
+            juce::uint64 key = static_cast<juce::uint64> (bounds.getWidth());
+            key = (key << 8) | static_cast<juce::uint64> (bounds.getHeight() & 0xff);
+            key = (key << 8) | static_cast<juce::uint64> (rowHeight & 0xff);
+            key = (key << 8) | static_cast<juce::uint64> (look.velocity & 0xff);
+
+            for (const auto flag : { look.ghost, look.anchorRole, look.selected, look.expanded, look.dimmed, look.muted, look.velocityBar, look.hovered })
+                key = (key << 1) | (flag ? 1u : 0u);
+
+            return key;
+        }
+
+        // The smallest rectangle holding every pixel that is not fully transparent.
+        juce::Rectangle<int> visiblePixelBounds (const juce::Image& image)
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            auto left = pixels.width, right = -1, top = pixels.height, bottom = -1;
+
+            for (int y = 0; y < pixels.height; ++y)
+            {
+                for (int x = 0; x < pixels.width; ++x)
+                {
+                    if (pixels.getPixelColour (x, y).getAlpha() == 0)
+                        continue;
+
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+            }
+
+            return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+        }
+
+        // A cached picture, drawn by `draw` on first use into an area of the given size and kept
+        // trimmed to its visible pixels: copying transparent pixels costs as much as any other.
+        template <typename Cache, typename Draw>
+        const auto& spriteFor (Cache& cache, juce::uint64 key, int width, int height, Draw&& draw)
+        {
+            if (const auto found = cache.sprites.find (key); found != cache.sprites.end())
+                return found->second;
+
+            if (cache.pixels > maxSpritePixels)
+            {
+                cache.sprites.clear();
+                cache.pixels = 0;
+            }
+
+            juce::Image full (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::SoftwareImageType());
+
+            {
+                juce::Graphics g (full);
+                draw (g);
+            }
+
+            auto& sprite = cache.sprites[key];
+            const auto visible = visiblePixelBounds (full);
+            sprite.offset = visible.getPosition();
+            sprite.image = visible.isEmpty() ? juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType())
+                                             : full.getClippedImage (visible).createCopy();
+            cache.pixels += static_cast<size_t> (sprite.image.getWidth() * sprite.image.getHeight());
+            return sprite;
+        }
+    } // namespace
+
+    void GridEditorComponent::drawNoteFromCache (juce::Graphics& g, const NoteLook& look, juce::Rectangle<int> bounds, juce::Rectangle<int> rowBounds) const
+    {
+        if (bounds.getWidth() > maxSpriteWidth)
+        {
+            drawNote (g, look, bounds, rowBounds);
+            return;
+        }
+
+        // Everything of a note is placed relative to its left edge and its row's top.
+        const juce::Point<int> origin (bounds.getX() - spriteMargin, rowBounds.getY() - spriteMargin);
+        const auto localRow = juce::Rectangle<int> (0, spriteMargin, bounds.getWidth() + 2 * spriteMargin, rowBounds.getHeight());
+        const auto& sprite = spriteFor (noteSprites,
+                                        noteSpriteKey (look, bounds, rowBounds.getHeight()),
+                                        localRow.getWidth(),
+                                        rowBounds.getHeight() + 2 * spriteMargin,
+                                        [&] (juce::Graphics& sg)
+                                        { drawNote (sg, look, bounds - origin, localRow); });
+
+        g.drawImageAt (sprite.image, origin.x + sprite.offset.x, origin.y + sprite.offset.y);
+    }
+
+    void GridEditorComponent::drawNote (juce::Graphics& g, const NoteLook& look, juce::Rectangle<int> intBounds, juce::Rectangle<int> rowBounds) const
+    {
+        const auto selected = look.selected;
+        const auto expanded = look.expanded;
+        const auto dimmed = look.dimmed;
+        const auto muted = look.muted;
+
         const auto bounds = intBounds.toFloat();
         const auto x = bounds.getX();
         const auto y = bounds.getY();
         const auto w = bounds.getWidth();
         const auto h = bounds.getHeight();
-        const auto v = juce::jlimit (0.0f, 1.0f, static_cast<float> (note.velocity) / 127.0f);
+        const auto v = juce::jlimit (0.0f, 1.0f, static_cast<float> (look.velocity) / 127.0f);
 
-        const auto base = note.isGhost ? juce::Colour (0xff78b0ff).withAlpha (0.45f + 0.45f * v)
-                                       : juce::Colour (0xffffa44a).withAlpha (0.4f + 0.5f * v);
+        const auto base = look.ghost ? juce::Colour (0xff78b0ff).withAlpha (0.45f + 0.45f * v)
+                                     : juce::Colour (0xffffa44a).withAlpha (0.4f + 0.5f * v);
 
         auto fill = selected ? base.brighter (0.28f).withAlpha (0.92f) : base;
         auto outline = selected ? juce::Colour (0xffffecb2).withAlpha (0.98f) : base.brighter (0.35f).withAlpha (0.72f);
@@ -278,7 +399,7 @@ namespace dsg
         juce::Colour finalOutline;
         float finalThickness = 1.0f;
 
-        if (velocityBar)
+        if (look.velocityBar)
         {
             const auto bottom = static_cast<float> (rowBounds.getBottom() - 2);
             const auto rowH = static_cast<float> (rowBounds.getHeight());
@@ -310,7 +431,7 @@ namespace dsg
             g.setColour (outline.withAlpha (0.92f));
             g.drawLine (x + 1.0f, y + h - 2.5f, x + w - 1.0f, y + h - 2.5f, 1.6f);
 
-            if (note.semanticRole.trim().equalsIgnoreCase ("anchor"))
+            if (look.anchorRole)
             {
                 g.setColour (juce::Colour (0xd4ffeaa4));
                 g.drawLine (x + 1.0f, y + 1.5f, x + w - 1.0f, y + 1.5f, 1.8f);
@@ -323,7 +444,7 @@ namespace dsg
         g.setColour (finalOutline);
         g.drawRoundedRectangle (bounds, 2.0f, finalThickness);
 
-        if (hovered && ! selected)
+        if (look.hovered && ! selected)
         {
             g.setColour (juce::Colour (0x48ffffff));
             g.drawRoundedRectangle (bounds.expanded (0.5f), 2.5f, 1.0f);
@@ -405,24 +526,32 @@ namespace dsg
         g.drawRoundedRectangle (bounds->toFloat(), 2.0f, 1.0f);
     }
 
-    void GridEditorComponent::drawSelectionHalos (juce::Graphics& g, juce::Rectangle<int> cullArea) const
+    void GridEditorComponent::drawHalo (juce::Graphics& g, juce::Rectangle<int> bounds) const
     {
-        const juce::Colour haloFill (0x22fff6c6);
-        const auto haloOutline = juce::Colour (0xffffecb2).withAlpha (0.98f);
-
-        for (const auto& ref : selection)
+        const auto drawAt = [] (juce::Graphics& target, juce::Rectangle<float> b)
         {
-            const auto bounds = getNoteBounds (ref);
+            target.setColour (juce::Colour (0x22fff6c6));
+            target.fillRoundedRectangle (b.getX() - 3.0f, b.getY() - 2.0f, std::max (0.0f, b.getWidth() + 6.0f), std::max (0.0f, b.getHeight() + 4.0f), 3.0f);
+            target.setColour (juce::Colour (0xffffecb2).withAlpha (0.98f));
+            target.drawRoundedRectangle (b.expanded (1.0f), 2.5f, 2.0f);
+        };
 
-            if (! bounds.has_value() || ! bounds->intersects (cullArea))
-                continue;
-
-            const auto b = bounds->toFloat();
-            g.setColour (haloFill);
-            g.fillRoundedRectangle (b.getX() - 3.0f, b.getY() - 2.0f, std::max (0.0f, b.getWidth() + 6.0f), std::max (0.0f, b.getHeight() + 4.0f), 3.0f);
-            g.setColour (haloOutline);
-            g.drawRoundedRectangle (b.expanded (1.0f), 2.5f, 2.0f);
+        if (bounds.getWidth() > maxSpriteWidth)
+        {
+            drawAt (g, bounds.toFloat());
+            return;
         }
+
+        const auto key = (static_cast<juce::uint64> (bounds.getWidth()) << 16) | static_cast<juce::uint64> (bounds.getHeight() & 0xffff);
+        const auto origin = bounds.getPosition() - juce::Point<int> (spriteMargin + 1, spriteMargin);
+        const auto& sprite = spriteFor (haloSprites,
+                                        key,
+                                        bounds.getWidth() + 2 * spriteMargin + 2,
+                                        bounds.getHeight() + 2 * spriteMargin,
+                                        [&] (juce::Graphics& sg)
+                                        { drawAt (sg, (bounds - origin).toFloat()); });
+
+        g.drawImageAt (sprite.image, origin.x + sprite.offset.x, origin.y + sprite.offset.y);
     }
 
     void GridEditorComponent::drawPlayheadCursorAndMarquee (juce::Graphics& g) const
