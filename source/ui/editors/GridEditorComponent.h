@@ -334,12 +334,30 @@ namespace dsg
         void notifyLanes (const gridedit::LaneSet& laneIds);
         gridedit::LaneSet lanesOfSelection() const;
         void takeSelectionFromRefs (const std::vector<NoteRef>& refs);
+        bool selectNotesOfLanes (const std::vector<juce::String>& laneIds); // every note, in lane order
+        // The selected, anchor and hovered notes by value, to be found again after their indices
+        // moved (an insertion or removal before them, a fresh project copy).
+        struct HeldNotes
+        {
+            std::vector<gridedit::NoteValue> selection;
+            std::vector<int> selectionHints; // the indices they had
+            std::vector<gridedit::NoteValue> anchor;
+            std::vector<gridedit::NoteValue> hover;
+        };
+
+        HeldNotes captureHeldNotes() const;
+        std::optional<NoteRef> findHeldNote (const std::vector<gridedit::NoteValue>& value) const;
         void remapSelectionAfter (const std::function<void()>& edit);
+
+        // Prunes the selection, takes a snapshot and applies the edit; reports the selected lanes when
+        // it changed something.
+        bool editSelectionFromSnapshot (const std::function<bool()>& apply);
         void rebaseGesture();
         void resetGesture();
         gridedit::LaneSet endGesture(); // the lanes to report for the gesture that ends
 
         // Mouse helpers.
+        void beginGestureOn (const NoteRef& hit, GridDragMode mode, juce::Point<int> position);
         bool strokeLine (juce::Point<int> from, juce::Point<int> to, bool erase, const std::optional<juce::String>& lockedLane);
         bool eraseAlongLine (juce::Point<int> from, juce::Point<int> to);
         bool paintAt (const juce::String& laneId, int tick);

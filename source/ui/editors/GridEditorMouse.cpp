@@ -17,43 +17,6 @@ namespace dsg
         constexpr float stepWheelPixels = 220.0f;
         constexpr int maxMicroOffset = ticksPerStep / 2;
 
-        int nearest (double value)
-        {
-            return static_cast<int> (std::lround (value));
-        }
-
-        // Calls the function for every cell of the straight line between two cells, both ends included.
-        template <typename Visit>
-        void walkLine (int x0, int y0, int x1, int y1, Visit&& visit)
-        {
-            const auto dx = std::abs (x1 - x0);
-            const auto dy = -std::abs (y1 - y0);
-            const auto sx = x0 < x1 ? 1 : -1;
-            const auto sy = y0 < y1 ? 1 : -1;
-            auto error = dx + dy;
-
-            for (;;)
-            {
-                visit (x0, y0);
-
-                if (x0 == x1 && y0 == y1)
-                    return;
-
-                const auto twice = 2 * error;
-
-                if (twice >= dy)
-                {
-                    error += dy;
-                    x0 += sx;
-                }
-
-                if (twice <= dx)
-                {
-                    error += dx;
-                    y0 += sy;
-                }
-            }
-        }
     } // namespace
 
     //==============================================================================
@@ -194,14 +157,7 @@ namespace dsg
 
             if (hit.has_value() && isUsable (*hit))
             {
-                if (isNoteSelected (*hit))
-                    anchorNote = hit;
-                else
-                    selectOnly (*hit);
-
-                dragStartPoint = position;
-                captureGestureSnapshot();
-                dragMode = GridDragMode::Velocity;
+                beginGestureOn (*hit, GridDragMode::Velocity, position);
                 lastGestureValue = velocityFromY (position.y, hit->laneId);
                 gestureChanged = setSelectedVelocity (lastGestureValue);
             }
@@ -231,21 +187,9 @@ namespace dsg
 
             if (hit.has_value() && isStretchResizeHeld() && (hoverZone == leftEdgeZone || hoverZone == rightEdgeZone))
             {
-                if (isNoteSelected (*hit))
-                {
-                    anchorNote = hit;
-                    pruneSelection();
-                }
-                else
-                {
-                    selectOnly (*hit);
-                }
-
-                dragStartPoint = position;
                 dragStartTick = pixelToTick (position.x);
                 resizeFromLeft = hoverZone == leftEdgeZone;
-                captureGestureSnapshot();
-                dragMode = GridDragMode::Resize;
+                beginGestureOn (*hit, GridDragMode::Resize, position);
                 repaint();
                 return;
             }
@@ -282,19 +226,7 @@ namespace dsg
 
         if (isModifierBindingActive (mouseBindings.microtimingModifiers, mods.getRawFlags()) && hit.has_value())
         {
-            if (isNoteSelected (*hit))
-            {
-                anchorNote = hit;
-                pruneSelection();
-            }
-            else
-            {
-                selectOnly (*hit);
-            }
-
-            dragStartPoint = position;
-            captureGestureSnapshot();
-            dragMode = GridDragMode::MicroTiming;
+            beginGestureOn (*hit, GridDragMode::MicroTiming, position);
             repaint();
             return;
         }
@@ -348,16 +280,9 @@ namespace dsg
                 }
                 else
                 {
-                    if (isNoteSelected (*hit))
-                        anchorNote = hit;
-                    else
-                        selectOnly (*hit);
-
-                    dragStartPoint = position;
                     dragStartTick = tick;
-                    captureGestureSnapshot();
                     resizeFromLeft = false;
-                    dragMode = GridDragMode::Move;
+                    beginGestureOn (*hit, GridDragMode::Move, position);
                     repaint();
                 }
                 break;
@@ -384,6 +309,19 @@ namespace dsg
                 repaint();
                 break;
         }
+    }
+
+    void GridEditorComponent::beginGestureOn (const NoteRef& hit, GridDragMode mode, juce::Point<int> position)
+    {
+        // A note of the selection anchors it; any other note becomes the selection.
+        if (isNoteSelected (hit))
+            anchorNote = hit;
+        else
+            selectOnly (hit);
+
+        dragStartPoint = position;
+        captureGestureSnapshot();
+        dragMode = mode;
     }
 
     void GridEditorComponent::mouseDrag (const juce::MouseEvent& e)
@@ -532,9 +470,9 @@ namespace dsg
     void GridEditorComponent::dragMove (juce::Point<int> position)
     {
         const auto pixels = static_cast<double> (position.x - dragStartPoint.x);
-        const auto ticks = nearest (pixels * ticksPerStep / std::max (pixelsPerStep, 1.0f));
+        const auto ticks = gridsnap::nearestInt (pixels * ticksPerStep / std::max (pixelsPerStep, 1.0f));
         const auto unit = std::max (1, snapMode == snapmodes::micro ? getGridLineTicks() : getSnapTicks());
-        const auto quantised = unit * nearest (static_cast<double> (ticks) / unit);
+        const auto quantised = unit * gridsnap::nearestInt (static_cast<double> (ticks) / unit);
         const auto stepDelta = quantised / ticksPerStep;
         const auto tickDelta = quantised - ticksPerStep * stepDelta;
 
@@ -722,40 +660,22 @@ namespace dsg
 
         if (isModifierBindingActive (mouseBindings.microtimingModifiers, e.mods.getRawFlags()))
         {
-            const auto delta = nearest (amount * wheelMicroTicks);
+            const auto delta = gridsnap::nearestInt (amount * wheelMicroTicks);
 
-            if (delta != 0)
-            {
-                pruneSelection();
-
-                if (! selection.empty())
-                {
-                    captureGestureSnapshot();
-
-                    if (applyMicroOffsetDelta (delta))
-                    {
-                        notifyLanes (lanesOfSelection());
-                        repaint();
-                        return true;
-                    }
-                }
-            }
+            if (delta != 0 && editSelectionFromSnapshot ([this, delta]
+                                                         { return applyMicroOffsetDelta (delta); }))
+                return true;
         }
 
         if (isVelocityEditHeld())
         {
-            const auto delta = nearest (amount * wheelVelocitySteps);
+            const auto delta = gridsnap::nearestInt (amount * wheelVelocitySteps);
 
             if (! selection.empty())
             {
-                captureGestureSnapshot();
-
-                if (applyVelocityDelta (delta))
-                {
-                    notifyLanes (lanesOfSelection());
-                    repaint();
+                if (editSelectionFromSnapshot ([this, delta]
+                                               { return applyVelocityDelta (delta); }))
                     return true;
-                }
             }
             else
             {
@@ -781,8 +701,8 @@ namespace dsg
     {
         auto* viewport = findViewport();
         const auto speed = wheel.isSmooth ? smoothWheelPixels : stepWheelPixels;
-        auto dx = nearest (-wheel.deltaX * speed);
-        auto dy = nearest (-wheel.deltaY * speed);
+        auto dx = gridsnap::nearestInt (-wheel.deltaX * speed);
+        auto dy = gridsnap::nearestInt (-wheel.deltaY * speed);
 
         if (wheel.isReversed)
         {
@@ -810,188 +730,4 @@ namespace dsg
         return findParentComponentOfClass<juce::Viewport>();
     }
 
-    //==============================================================================
-    int GridEditorComponent::cellKey (const juce::String& laneId, int tick) const
-    {
-        return ((tick & 0xfffff) << 2 ^ laneId.hashCode()) & 0x0fffffff;
-    }
-
-    bool GridEditorComponent::paintAt (const juce::String& laneId, int tick)
-    {
-        if (! paintedCells.insert (cellKey (laneId, tick)).second)
-            return false;
-
-        if (! insertNoteAt (laneId, tick))
-            return false;
-
-        strokeChangedLanes.insert (laneId);
-        return true;
-    }
-
-    bool GridEditorComponent::eraseAt (const juce::String& laneId, int tick)
-    {
-        if (! erasedCells.insert (cellKey (laneId, tick)).second || ! isLaneEditable (laneId))
-            return false;
-
-        const auto covering = findNoteAtTick (laneId, tick);
-        return covering.has_value() && eraseNote (*covering);
-    }
-
-    bool GridEditorComponent::eraseNote (const NoteRef& ref)
-    {
-        const auto* note = noteFor (ref);
-
-        if (note == nullptr)
-            return false;
-
-        const auto erasedNote = *note;
-        auto erased = false;
-
-        remapSelectionAfter ([&]
-                             { erased = gridedit::eraseSelectedNotes (project, { ref }, nullptr); });
-
-        if (! erased)
-            return false;
-
-        if (dragMode == GridDragMode::EraseStroke)
-            strokeEdits.push_back ({ ref.laneId, erasedNote, false });
-
-        pruneSelection();
-        strokeChangedLanes.insert (ref.laneId);
-        return true;
-    }
-
-    bool GridEditorComponent::strokeLine (juce::Point<int> from, juce::Point<int> to, bool erase, const std::optional<juce::String>& lockedLane)
-    {
-        const auto laneIds = getDisplayLaneIds();
-
-        if (laneIds.empty())
-            return false;
-
-        const auto unit = std::max (1, getSnapTicks());
-        const auto lastColumn = (getPatternTicks() - 1) / unit;
-        const auto lowestY = std::max (rulerHeight, getHeight() - 1);
-
-        const auto rowFor = [&] (int y)
-        {
-            if (lockedLane.has_value())
-                return getLaneRowIndex (*lockedLane);
-
-            const auto row = getLaneRowAtY (juce::jlimit (rulerHeight, lowestY, y));
-            return row < 0 ? static_cast<int> (laneIds.size()) - 1 : row;
-        };
-
-        const auto columnFor = [&] (int x)
-        {
-            return juce::jlimit (0, lastColumn, pixelToTick (std::max (0, x)) / unit);
-        };
-
-        const auto row0 = rowFor (from.y);
-        const auto row1 = rowFor (to.y);
-
-        if (row0 < 0 || row1 < 0)
-            return false;
-
-        auto changed = false;
-
-        walkLine (columnFor (from.x), row0, columnFor (to.x), row1, [&] (int column, int row)
-                  {
-                      const auto& laneId = laneIds[static_cast<size_t> (row)];
-                      const auto tick = clampTick (column * unit);
-                      changed = (erase ? eraseAt (laneId, tick) : paintAt (laneId, tick)) || changed; });
-
-        return changed;
-    }
-
-    bool GridEditorComponent::eraseAlongLine (juce::Point<int> from, juce::Point<int> to)
-    {
-        // Erasing follows the pointer pixel by pixel at its raw tick, so only the notes it passes over
-        // go (a snapped tick can lie in the neighbouring note).
-        const auto laneIds = getDisplayLaneIds();
-
-        if (laneIds.empty())
-            return false;
-
-        const auto lowestY = std::max (rulerHeight, getHeight() - 1);
-        const auto rowFor = [&] (int y)
-        {
-            const auto row = getLaneRowAtY (juce::jlimit (rulerHeight, lowestY, y));
-            return row < 0 ? static_cast<int> (laneIds.size()) - 1 : row;
-        };
-
-        auto changed = false;
-
-        walkLine (std::max (0, from.x), rowFor (from.y), std::max (0, to.x), rowFor (to.y), [&] (int x, int row)
-                  { changed = eraseAt (laneIds[static_cast<size_t> (row)], pixelToRawTick (x)) || changed; });
-
-        return changed;
-    }
-
-    void GridEditorComponent::commitMarqueeSelection()
-    {
-        std::vector<NoteRef> refs = marqueeAdditive ? marqueeBaseSelection : std::vector<NoteRef> {};
-        std::unordered_set<NoteRef, NoteRefHash> present (refs.begin(), refs.end());
-        const auto& laneIds = getDisplayLaneIds();
-
-        for (size_t row = 0; row < laneIds.size(); ++row)
-        {
-            const auto rowBounds = getLaneRowBounds (static_cast<int> (row));
-
-            if (! rowBounds.intersects (marqueeRect))
-                continue;
-
-            if (const auto* track = project.findTrackForLane (laneIds[row]))
-            {
-                for (size_t i = 0; i < track->notes.size(); ++i)
-                {
-                    const auto bounds = noteBoundsInRow (track->notes[i], rowBounds);
-
-                    if (bounds.has_value() && bounds->intersects (marqueeRect))
-                    {
-                        const NoteRef ref { laneIds[row], static_cast<int> (i) };
-                        if (present.insert (ref).second)
-                            refs.push_back (ref);
-                    }
-                }
-            }
-        }
-
-        setSelection (std::move (refs));
-        pruneSelection();
-    }
-
-    int GridEditorComponent::velocityFromY (int y, const juce::String& laneId) const
-    {
-        const auto row = getLaneRowIndex (laneId);
-
-        if (row < 0)
-            return 100;
-
-        const auto bounds = getLaneRowBounds (row);
-        const auto top = bounds.getY();
-        const auto height = bounds.getHeight();
-        const auto clamped = juce::jlimit (top, top + height - 1, y);
-        const auto proportion = 1.0 - static_cast<double> (clamped - top) / std::max (height - 1, 1);
-        return juce::jlimit (1, 127, nearest (proportion * 126.0 + 1.0));
-    }
-
-    bool GridEditorComponent::setSelectedVelocity (int velocity)
-    {
-        if (gestureSnapshot.empty())
-            captureGestureSnapshot();
-
-        velocity = juce::jlimit (1, 127, velocity);
-        auto changed = false;
-
-        for (const auto& entry : gestureSnapshot)
-        {
-            if (auto* note = const_cast<NoteEvent*> (noteFor (entry.ref)))
-            {
-                changed = changed || note->velocity != velocity;
-                note->velocity = velocity;
-            }
-        }
-
-        return changed;
-    }
 } // namespace dsg

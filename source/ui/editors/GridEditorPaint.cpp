@@ -11,11 +11,6 @@ namespace dsg
     {
         const juce::Colour backgroundColour (0xff121418);
 
-        int nearest (double value)
-        {
-            return static_cast<int> (std::lround (value));
-        }
-
         juce::Colour scaleAlpha (juce::Colour colour, float factor)
         {
             return colour.withAlpha (juce::jlimit (0.0f, 1.0f, colour.getFloatAlpha() * factor));
@@ -124,7 +119,7 @@ namespace dsg
                         break;
                 }
 
-                return juce::MouseCursor (image, nearest (hotSpot.x), nearest (hotSpot.y));
+                return juce::MouseCursor (image, gridsnap::nearestInt (hotSpot.x), gridsnap::nearestInt (hotSpot.y));
             }
 
             std::array<juce::MouseCursor, 4> cursors;
@@ -620,8 +615,8 @@ namespace dsg
         // Bar shading behind the rows, and below them.
         for (int bar = 0; bar < bars; ++bar)
         {
-            const auto barX = nearest (stepsPerBar * bar * p);
-            const auto barWidth = std::max (1, nearest (stepsPerBar * p));
+            const auto barX = gridsnap::nearestInt (stepsPerBar * bar * p);
+            const auto barWidth = std::max (1, gridsnap::nearestInt (stepsPerBar * p));
 
             if (barX > area.getRight() || barX + barWidth < area.getX())
                 continue;
@@ -727,7 +722,7 @@ namespace dsg
             {
                 g.setColour (juce::Colour (tick % division == 0 ? (accents ? 0xae586272u : 0xa0565e6cu)
                                                                 : (accents ? 0x0ca0acc0u : 0x10a0acc0u)));
-                g.fillRect (nearest (x), ruler, 1, height - ruler);
+                g.fillRect (gridsnap::nearestInt (x), ruler, 1, height - ruler);
             }
         }
 

@@ -60,39 +60,48 @@ namespace dsg
                 onLaneNotesChanged (report.first, std::move (report.second));
     }
 
+    GridEditorComponent::HeldNotes GridEditorComponent::captureHeldNotes() const
+    {
+        HeldNotes held;
+        held.selection = gridedit::captureNoteValues (project, selection);
+
+        for (const auto& ref : selection)
+            if (isUsable (ref))
+                held.selectionHints.push_back (ref.noteIndex);
+
+        if (anchorNote.has_value())
+            held.anchor = gridedit::captureNoteValues (project, { *anchorNote });
+
+        if (hoverNote.has_value())
+            held.hover = gridedit::captureNoteValues (project, { *hoverNote });
+
+        return held;
+    }
+
+    std::optional<NoteRef> GridEditorComponent::findHeldNote (const std::vector<gridedit::NoteValue>& value) const
+    {
+        const auto found = gridedit::findNotesByValue (project, value);
+        return found.empty() ? std::nullopt : std::optional<NoteRef> (found.front());
+    }
+
     void GridEditorComponent::remapSelectionAfter (const std::function<void()>& edit)
     {
-        // An edit that inserts or removes notes shifts the indices behind them: the selection, the
-        // anchor and the hovered note are found again by value, unless the edit replaced them itself.
+        // Whatever the edit replaced itself is left as the edit made it.
         const auto selectionBefore = selection;
         const auto anchorBefore = anchorNote;
         const auto hoverBefore = hoverNote;
-
-        std::vector<int> hints;
-        for (const auto& ref : selection)
-            if (isUsable (ref))
-                hints.push_back (ref.noteIndex);
-
-        const auto selectionValues = gridedit::captureNoteValues (project, selection);
-        const auto anchorValues = anchorNote.has_value() ? gridedit::captureNoteValues (project, { *anchorNote }) : std::vector<gridedit::NoteValue> {};
-        const auto hoverValues = hoverNote.has_value() ? gridedit::captureNoteValues (project, { *hoverNote }) : std::vector<gridedit::NoteValue> {};
+        const auto held = captureHeldNotes();
 
         edit();
 
-        const auto findOne = [this] (const std::vector<gridedit::NoteValue>& values) -> std::optional<NoteRef>
-        {
-            const auto found = gridedit::findNotesByValue (project, values);
-            return found.empty() ? std::nullopt : std::optional<NoteRef> (found.front());
-        };
-
         if (selection == selectionBefore)
-            setSelection (gridedit::findNotesByValue (project, selectionValues, false, &hints));
+            setSelection (gridedit::findNotesByValue (project, held.selection, false, &held.selectionHints));
 
         if (anchorNote == anchorBefore)
-            anchorNote = findOne (anchorValues);
+            anchorNote = findHeldNote (held.anchor);
 
         if (hoverNote == hoverBefore)
-            hoverNote = findOne (hoverValues);
+            hoverNote = findHeldNote (held.hover);
     }
 
     void GridEditorComponent::takeSelectionFromRefs (const std::vector<NoteRef>& refs)
@@ -130,7 +139,7 @@ namespace dsg
         if (hasNoteAtTick (laneId, gridsnap::noteStartTick (note)))
             return false;
 
-        const auto hoverValues = hoverNote.has_value() ? gridedit::captureNoteValues (project, { *hoverNote }) : std::vector<gridedit::NoteValue> {};
+        const auto held = captureHeldNotes();
 
         track->notes.push_back (note);
         gridedit::sortLaneNotes (track->notes);
@@ -138,9 +147,7 @@ namespace dsg
         if (dragMode == GridDragMode::PaintStroke || dragMode == GridDragMode::LanePaint)
             strokeEdits.push_back ({ laneId, note, true });
 
-        const auto hover = gridedit::findNotesByValue (project, hoverValues);
-        hoverNote = hover.empty() ? std::nullopt : std::optional<NoteRef> (hover.front());
-
+        hoverNote = findHeldNote (held.hover);
         clearSelection();
         return true;
     }
@@ -337,13 +344,13 @@ namespace dsg
         updateRegionState();
     }
 
-    bool GridEditorComponent::selectAllNotes()
+    bool GridEditorComponent::selectNotesOfLanes (const std::vector<juce::String>& laneIds)
     {
         clearSelection();
 
         std::vector<NoteRef> refs;
 
-        for (const auto& laneId : getDisplayLaneIds())
+        for (const auto& laneId : laneIds)
             if (const auto* track = project.findTrackForLane (laneId))
                 for (size_t i = 0; i < track->notes.size(); ++i)
                     refs.push_back ({ laneId, static_cast<int> (i) });
@@ -354,23 +361,17 @@ namespace dsg
         return ! selection.empty();
     }
 
+    bool GridEditorComponent::selectAllNotes()
+    {
+        return selectNotesOfLanes (getDisplayLaneIds());
+    }
+
     bool GridEditorComponent::selectLaneNotes (const juce::String& laneId)
     {
-        const auto* track = project.findTrackForLane (laneId);
-
-        if (! isLaneEditable (laneId) || track == nullptr)
+        if (! isLaneEditable (laneId) || project.findTrackForLane (laneId) == nullptr)
             return false;
 
-        clearSelection();
-
-        std::vector<NoteRef> refs;
-        for (size_t i = 0; i < track->notes.size(); ++i)
-            refs.push_back ({ laneId, static_cast<int> (i) });
-
-        takeSelectionFromRefs (refs);
-        updateRegionState();
-        repaint();
-        return ! selection.empty();
+        return selectNotesOfLanes ({ laneId });
     }
 
     bool GridEditorComponent::selectByRole (const juce::String& role)
@@ -436,7 +437,7 @@ namespace dsg
         return gridedit::setMicroOffsetsFromSnapshot (project, gestureSnapshot, delta);
     }
 
-    bool GridEditorComponent::adjustSelectedVelocity (int delta)
+    bool GridEditorComponent::editSelectionFromSnapshot (const std::function<bool()>& apply)
     {
         pruneSelection();
 
@@ -445,7 +446,7 @@ namespace dsg
 
         captureGestureSnapshot();
 
-        if (! applyVelocityDelta (delta))
+        if (! apply())
             return false;
 
         notifyLanes (lanesOfSelection());
@@ -453,21 +454,16 @@ namespace dsg
         return true;
     }
 
+    bool GridEditorComponent::adjustSelectedVelocity (int delta)
+    {
+        return editSelectionFromSnapshot ([this, delta]
+                                          { return applyVelocityDelta (delta); });
+    }
+
     bool GridEditorComponent::nudgeSelectionMicro (int direction)
     {
-        pruneSelection();
-
-        if (selection.empty())
-            return false;
-
-        captureGestureSnapshot();
-
-        if (! applyMicroOffsetDelta (direction * microNudgeTicks))
-            return false;
-
-        notifyLanes (lanesOfSelection());
-        repaint();
-        return true;
+        return editSelectionFromSnapshot ([this, direction]
+                                          { return applyMicroOffsetDelta (direction * microNudgeTicks); });
     }
 
     bool GridEditorComponent::nudgeSelection (int direction)

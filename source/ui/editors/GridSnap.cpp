@@ -130,10 +130,15 @@ namespace dsg::gridsnap
         return "Snap: " + snapLabel (mode, p);
     }
 
+    int nearestInt (double value) noexcept
+    {
+        return static_cast<int> (std::lround (value));
+    }
+
     int roundToMultiple (int tick, int unit) noexcept
     {
         unit = std::max (1, unit);
-        return static_cast<int> (std::lround (static_cast<double> (tick) / unit)) * unit;
+        return nearestInt (static_cast<double> (tick) / unit) * unit;
     }
 
     int noteStartTick (const NoteEvent& note) noexcept

@@ -33,6 +33,9 @@ namespace dsg::gridsnap
     // "Snap: Adaptive (1/16)", "Snap: Micro" or "Snap: 1/8".
     juce::String snapStatusText (SnapMode mode, float pixelsPerStep);
 
+    // The nearest whole number, halves away from zero.
+    int nearestInt (double value) noexcept;
+
     // Rounds to the nearest multiple of the unit, halves away from zero.
     int roundToMultiple (int tick, int unit) noexcept;
 
