@@ -109,31 +109,7 @@ namespace dsg
             case GridDragMode::LanePaint:
             case GridDragMode::EraseStroke:
                 remapSelectionAfter ([this]
-                                     {
-                                         for (const auto& edit : strokeEdits)
-                                         {
-                                             auto* track = project.findTrackForLane (edit.laneId);
-
-                                             if (track == nullptr)
-                                                 continue;
-
-                                             auto& notes = track->notes;
-
-                                             if (edit.inserted)
-                                             {
-                                                 if (! hasNoteAtTick (edit.laneId, gridsnap::noteStartTick (edit.note)))
-                                                 {
-                                                     notes.push_back (edit.note);
-                                                     gridedit::sortLaneNotes (notes);
-                                                 }
-                                             }
-                                             else
-                                             {
-                                                 const auto found = std::find (notes.begin(), notes.end(), edit.note);
-                                                 if (found != notes.end())
-                                                     notes.erase (found);
-                                             }
-                                         } });
+                                     { replayStroke(); });
                 break;
 
             case GridDragMode::Marquee:
@@ -144,6 +120,32 @@ namespace dsg
             case GridDragMode::Pan:
             case GridDragMode::Cut:
                 break;
+        }
+    }
+
+    void GridEditorComponent::replayStroke()
+    {
+        for (const auto& edit : strokeEdits)
+        {
+            auto* track = project.findTrackForLane (edit.laneId);
+
+            if (track == nullptr)
+                continue;
+
+            auto& notes = track->notes;
+
+            if (! edit.inserted)
+            {
+                const auto found = std::find (notes.begin(), notes.end(), edit.note);
+
+                if (found != notes.end())
+                    notes.erase (found);
+            }
+            else if (! hasNoteAtTick (edit.laneId, gridsnap::noteStartTick (edit.note)))
+            {
+                notes.push_back (edit.note);
+                gridedit::sortLaneNotes (notes);
+            }
         }
     }
 

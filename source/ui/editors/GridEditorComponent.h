@@ -353,6 +353,7 @@ namespace dsg
         // it changed something.
         bool editSelectionFromSnapshot (const std::function<bool()>& apply);
         void rebaseGesture();
+        void replayStroke(); // the running stroke's inserts and erasures, on the current copy
         void resetGesture();
         gridedit::LaneSet endGesture(); // the lanes to report for the gesture that ends
 
