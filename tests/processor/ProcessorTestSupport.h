@@ -70,6 +70,12 @@ namespace dsg
 
         static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
 
+        // Keeps an analysis as if the processor had just read it with its stored request in `mode`.
+        static bool storeAnalysis (DustgrooveGeneratorAudioProcessor& p, SampleAnalysisResult result, int mode)
+        {
+            return p.storeAnalysisResult (p.getSampleAnalysisRequest(), std::move (result), mode);
+        }
+
         static std::vector<PreviewNoteRequest> queuedPreviewNotes (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);
