@@ -299,7 +299,7 @@ namespace dsg
     {
         sampleApplyReport.clear();
 
-        if (! analysisReady || ! (analysisMode == 2 || analysisMode == 3))
+        if (! analysisReady || ! isSampleAwareMode (analysisMode))
             return false;
 
         const auto header = describeSampleApply (sampleGuidance);

@@ -20,6 +20,19 @@ namespace dsg
     {
         constexpr double maxSecondsRead = 240.0;
         constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
+
+        // The framework's WAV and AIFF readers never finish reading frames larger than their 5760-byte
+        // buffer, and the AIFF reader divides by the frame size: a header claiming thousands of channels
+        // or samples of thousands of bits would hang the analysis, one of 4 bits would crash it. Up to 64
+        // channels of 8 to 32 bits keep every frame within 1..256 bytes.
+        constexpr unsigned int maxFileChannels = 64;
+        constexpr unsigned int minFileBits = 8, maxFileBits = 32;
+
+        bool isReadableLayout (const juce::AudioFormatReader& reader) noexcept
+        {
+            return reader.numChannels >= 1 && reader.numChannels <= maxFileChannels
+                   && reader.bitsPerSample >= minFileBits && reader.bitsPerSample <= maxFileBits;
+        }
         constexpr float normalisedPeak = 0.95f;
 
         SampleAnalysisResult fail (juce::String* error, const char* message)
@@ -42,7 +55,7 @@ namespace dsg
 
             const auto rate = reader->sampleRate;
 
-            if (! (rate >= minFileSampleRate && rate <= maxFileSampleRate) || reader->numChannels < 1)
+            if (! (rate >= minFileSampleRate && rate <= maxFileSampleRate) || ! isReadableLayout (*reader))
                 return fail (error, "Unsupported audio file format.");
 
             const auto channels = (int) std::min<unsigned int> (reader->numChannels, 2);

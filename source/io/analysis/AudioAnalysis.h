@@ -14,7 +14,7 @@ namespace dsg
     //
     // On failure the result is the default (invalid) one and `error`, when given, receives the reason:
     // "Audio file does not exist.", "Unsupported audio file format." (also for sample rates outside
-    // 8 kHz..384 kHz), "Audio file is empty.", "Failed to read audio file samples." or "Analysis
+    // 8 kHz..384 kHz, more than 64 channels or samples of other than 8 to 32 bits), "Audio file is empty.", "Failed to read audio file samples." or "Analysis
     // completed with invalid result.". At most the first 240 seconds are read. Nothing is thrown.
 
     // Reads the file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, by its extension) and analyses it.

@@ -20,29 +20,6 @@ namespace
         request.useTempoHint = hint > 0.0;
         return readAndAnalyseAudioFile (file, request, hint, &error);
     }
-
-    // Writes a WAV header with any rate, channel count and claimed data size, and `frames` frames of
-    // 16-bit silence after it.
-    juce::File writeRawWav (const juce::File& file, std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t claimedDataBytes, int frames)
-    {
-        juce::MemoryOutputStream out;
-        const auto blockAlign = (std::uint16_t) (channels * 2);
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + claimedDataBytes));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort ((short) channels);
-        out.writeInt ((int) sampleRate);
-        out.writeInt ((int) (sampleRate * blockAlign));
-        out.writeShort ((short) blockAlign);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt ((int) claimedDataBytes);
-        out.writeRepeatedByte (0, (size_t) frames * blockAlign);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
-    }
 } // namespace
 
 TEST (AnalysisFile, RefusesWhatItCannotReadWithItsMessage)
@@ -63,10 +40,14 @@ TEST (AnalysisFile, RefusesWhatItCannotReadWithItsMessage)
                            Case { juce::File(), "Audio file does not exist." },
                            Case { folder.getChildFile ("text.wav"), "Unsupported audio file format." },
                            Case { folder.getChildFile ("loop.xyz"), "Unsupported audio file format." },
-                           Case { writeRawWav (folder.getChildFile ("empty.wav"), 44100, 1, 0, 0), "Audio file is empty." },
-                           Case { writeRawWav (folder.getChildFile ("slow.wav"), 4000, 1, 8000, 4000), "Unsupported audio file format." },
-                           Case { writeRawWav (folder.getChildFile ("fast.wav"), 768000, 1, 8000, 4000), "Unsupported audio file format." },
-                           Case { writeRawWav (folder.getChildFile ("nochannels.wav"), 44100, 0, 8000, 0), "Unsupported audio file format." } })
+                           Case { loops::writeRawWav (folder.getChildFile ("empty.wav"), 44100, 1, 0, 0), "Audio file is empty." },
+                           Case { loops::writeRawWav (folder.getChildFile ("slow.wav"), 4000, 1, 8000, 4000), "Unsupported audio file format." },
+                           Case { loops::writeRawWav (folder.getChildFile ("fast.wav"), 768000, 1, 8000, 4000), "Unsupported audio file format." },
+                           Case { loops::writeRawWav (folder.getChildFile ("nochannels.wav"), 44100, 0, 8000, 0), "Unsupported audio file format." },
+                           Case { loops::writeRawWav (folder.getChildFile ("65-channels.wav"), 44100, 65, 65 * 2 * 100, 100), "Unsupported audio file format." },
+                           Case { loops::writeRawWav (folder.getChildFile ("huge-frames.wav"), 8127, 64769, 0x57003e80u, 1), "Unsupported audio file format." },
+                           Case { loops::writeRawAiff (folder.getChildFile ("4bit.aiff"), 1, 4, 100, 100, true), "Unsupported audio file format." },
+                           Case { loops::writeRawAiff (folder.getChildFile ("wide.aiff"), 2, 32767, 2, 16382), "Unsupported audio file format." } })
     {
         SCOPED_TRACE (c.file.getFileName());
         juce::String error;
@@ -83,7 +64,7 @@ TEST (AnalysisFile, RefusesWhatItCannotReadWithItsMessage)
     }
 
     juce::String error = "untouched";
-    EXPECT_TRUE (analyseFile (writeRawWav (folder.getChildFile ("lowest.wav"), 8000, 1, 16000, 8000), error, 120.0).stepAnalysis.valid);
+    EXPECT_TRUE (analyseFile (loops::writeRawWav (folder.getChildFile ("lowest.wav"), 8000, 1, 16000, 8000), error, 120.0).stepAnalysis.valid);
     EXPECT_EQ (error, "untouched"); // success writes no message
 }
 
@@ -93,7 +74,7 @@ TEST (AnalysisFile, AHeaderThatClaimsTooMuchReadsWhatTheFileHolds)
 
     // 2 GB of data claimed, one second present: at most 240 seconds are allocated, the rest reads as silence.
     juce::String error;
-    const auto result = analyseFile (writeRawWav (scratch.folder.getChildFile ("liar.wav"), 8000, 1, 0x7ffffff0u, 8000), error, 120.0);
+    const auto result = analyseFile (loops::writeRawWav (scratch.folder.getChildFile ("liar.wav"), 8000, 1, 0x7ffffff0u, 8000), error, 120.0);
     EXPECT_TRUE (result.stepAnalysis.valid) << error.toStdString();
     EXPECT_TRUE (result.drumHits.empty());
 }
