@@ -290,6 +290,7 @@ namespace dsg
             const ProbedLockGuard lock (projectMutex, lockHoldProbe);
             std::swap (project, work);
             installPlayback (playback);
+            noteProjectChanged();
         }
 
         return applied;

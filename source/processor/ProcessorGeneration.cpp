@@ -104,6 +104,7 @@ namespace dsg
         takeBankSelections (work, sampleBank); // the bank changes only on this thread
         applySampleAnalysis (work);
         followRewrittenSub808Lines (before, work);
+        takeGrooveControls (work, settings);
 
         const auto* actionName = action == GenerationAction::generate ? "Generate Pattern"
                                  : action == GenerationAction::mutate ? "Mutate Pattern"
@@ -133,10 +134,25 @@ namespace dsg
             }
 
             installPlayback (playback);
+            noteProjectChanged();
         }
 
         // The replaced project, the old playback forms and any retired sample buffers are freed here,
         // after unlocking.
+    }
+
+    void DustgrooveGeneratorAudioProcessor::takeGrooveControls (PatternProject& target, const GenerationSettings& controls)
+    {
+        // The style step leaves its own blend of the groove amounts in the settings, and the lanes'
+        // bases hold that blend. The pattern is re-shaped to the controls here, as block processing
+        // would do a moment after the swap: the result is then final when the operation returns, and
+        // a state saved before the first block holds what plays.
+        const auto moved = grooveMacrosMoved (controls, target.settings);
+        target.settings = controls;
+        target.ensurePerformanceBase (controls);
+
+        if (moved)
+            target.reapplyPerformanceParams (controls);
     }
 
     void DustgrooveGeneratorAudioProcessor::runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType)
