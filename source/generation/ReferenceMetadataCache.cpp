@@ -1,8 +1,8 @@
 #include "generation/ReferenceMetadataCache.h"
 
+#include "platform/FileStamp.h"
 #include "stylelab/ReferenceJson.h"
 
-#include <map>
 #include <mutex>
 
 namespace dsg
@@ -15,19 +15,19 @@ namespace dsg
 
         // File times may count whole seconds only: a file changed within the second it was read could
         // keep its time and size. Files this young are read every time.
-        constexpr double unsettledSeconds = 2.0;
+        constexpr std::int64_t unsettledNanos = 2000000000;
+        constexpr std::int64_t nanosPerMilli = 1000000;
 
         struct Entry
         {
-            juce::int64 size = 0;
-            juce::Time modified;
+            platform::FileStamp stamp;
             std::shared_ptr<const CachedReferenceMetadata> value;
         };
 
         struct Cache
         {
             std::mutex lock;
-            std::map<juce::String, Entry> entries; // by full path
+            std::unordered_map<juce::String, Entry, ReferencePathHash> entries;
             size_t notes = 0;
         };
 
@@ -37,10 +37,19 @@ namespace dsg
             return instance;
         }
 
+        thread_local ReferenceReadScope* currentScope = nullptr;
+
         size_t noteCountOf (const CachedReferenceMetadata& value)
         {
             const auto& n = value.notes;
             return n.hatNotes.size() + n.kickNotes.size() + n.snareNotes.size();
+        }
+
+        std::shared_ptr<const CachedReferenceMetadata> missingFile()
+        {
+            auto missing = std::make_shared<CachedReferenceMetadata>();
+            missing->error = stylelab::metadataParseFailed;
+            return missing;
         }
 
         std::shared_ptr<const CachedReferenceMetadata> readEntry (const juce::File& file)
@@ -57,51 +66,75 @@ namespace dsg
 
             return value;
         }
+
+        std::shared_ptr<const CachedReferenceMetadata> readThroughCache (const juce::File& file, const juce::String& path)
+        {
+            const auto stamp = platform::stampOfFile (file);
+
+            if (! stamp.isFile)
+                return missingFile();
+
+            auto& c = cache();
+
+            {
+                const std::lock_guard<std::mutex> guard (c.lock);
+                const auto found = c.entries.find (path);
+
+                if (found != c.entries.end() && found->second.stamp == stamp)
+                    return found->second.value;
+            }
+
+            // Read and parse outside the lock; a file that changed meanwhile is read again next time.
+            auto value = readEntry (file);
+            const auto now = juce::Time::currentTimeMillis() * nanosPerMilli;
+
+            if (now - stamp.modifiedNanos < unsettledNanos)
+                return value;
+
+            const auto notes = noteCountOf (*value);
+            const std::lock_guard<std::mutex> guard (c.lock);
+
+            if (c.entries.size() >= maxEntries || c.notes + notes > maxNotes)
+            {
+                c.entries.clear();
+                c.notes = 0;
+            }
+
+            auto& entry = c.entries[path];
+            c.notes -= entry.value != nullptr ? noteCountOf (*entry.value) : 0;
+            entry = { stamp, value };
+            c.notes += notes;
+            return value;
+        }
     } // namespace
+
+    ReferenceReadScope::ReferenceReadScope()
+        : outer (currentScope)
+    {
+        currentScope = this;
+    }
+
+    ReferenceReadScope::~ReferenceReadScope()
+    {
+        currentScope = outer;
+    }
 
     std::shared_ptr<const CachedReferenceMetadata> readCachedReferenceMetadata (const juce::File& metadataFile)
     {
-        if (metadataFile.getFullPathName().isEmpty() || ! metadataFile.existsAsFile())
-        {
-            auto missing = std::make_shared<CachedReferenceMetadata>();
-            missing->error = stylelab::metadataParseFailed;
-            return missing;
-        }
-
         const auto path = metadataFile.getFullPathName();
-        const auto size = metadataFile.getSize();
-        const auto modified = metadataFile.getLastModificationTime();
-        auto& c = cache();
 
-        {
-            const std::lock_guard<std::mutex> guard (c.lock);
-            const auto found = c.entries.find (path);
+        if (path.isEmpty())
+            return missingFile();
 
-            if (found != c.entries.end() && found->second.size == size && found->second.modified == modified)
-                return found->second.value;
-        }
+        if (currentScope == nullptr)
+            return readThroughCache (metadataFile, path);
 
-        // Read and parse outside the lock; a file that changed meanwhile is read again next time.
-        auto value = readEntry (metadataFile);
+        auto& seen = currentScope->seen[path];
 
-        if ((juce::Time::getCurrentTime() - modified).inSeconds() < unsettledSeconds)
-            return value;
+        if (seen == nullptr)
+            seen = readThroughCache (metadataFile, path);
 
-        const auto notes = noteCountOf (*value);
-
-        const std::lock_guard<std::mutex> guard (c.lock);
-
-        if (c.entries.size() >= maxEntries || c.notes + notes > maxNotes)
-        {
-            c.entries.clear();
-            c.notes = 0;
-        }
-
-        auto& entry = c.entries[path];
-        c.notes -= entry.value != nullptr ? noteCountOf (*entry.value) : 0;
-        entry = { size, modified, value };
-        c.notes += notes;
-        return value;
+        return seen;
     }
 
     void clearReferenceMetadataCache()

@@ -310,7 +310,7 @@ namespace dsg
     {
         const auto& file = record.metadataJsonPath;
 
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        if (file.getFullPathName().isEmpty())
             return {};
 
         auto notes = readCachedReferenceMetadata (file)->notes;

@@ -97,6 +97,22 @@ namespace dsg
             return r.totalRuntimeLaneCount <= 0 ? 0.0f : clamp01 ((float) r.backedLaneCount / (float) r.totalRuntimeLaneCount);
         }
 
+        // What the blend reads of a single-reference profile: its features, which are the built-in
+        // features of its substyle and, for Drill, its hi-hat rhythm. Its lanes and note inputs are not
+        // built, which keeps a selection of many references fast.
+        StyleLabProfile referenceFeatureProfile (int genre, const StyleLabReferenceRecord& record)
+        {
+            StyleLabProfile profile;
+            const auto index = clampSubstyleIndex (genre, substyleIndexFromName (genre, record.substyle));
+            writeGrooveFeatures (profile, getSubstyle (genre, index));
+            writeGenreStyleFeatures (profile, genre, index);
+
+            if (genre == genreDrill)
+                writeDrillReferenceFeatures (profile, analyseDrillHatRhythm (record));
+
+            return profile;
+        }
+
         template <typename Ratio>
         double weightedRatio (const std::vector<StyleLabReferenceRecord>& records, const std::vector<float>& weights, Ratio ratio)
         {
@@ -200,7 +216,7 @@ namespace dsg
         std::vector<StyleLabProfile> singles;
 
         for (const auto& record : records)
-            singles.push_back (buildSingleReferenceProfile (genre, record));
+            singles.push_back (referenceFeatureProfile (genre, record));
 
         blendProfileFeatures (profile, singles, weights);
         writeLibraryFeatures (profile, records, weights);

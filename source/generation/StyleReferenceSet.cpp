@@ -51,6 +51,8 @@ namespace dsg
                                                              juce::String* message,
                                                              ReferenceSelectionReport* report)
     {
+        // Every reference is looked at once in this selection, however many inputs are built from it.
+        const ReferenceReadScope readOnce;
         const auto genre = genreIndexFromName (genreName);
         const auto genreFolder = childFolder (libraryRoot, genreName);
         const auto substyleFolder = childFolder (genreFolder, substyleName);

@@ -348,3 +348,28 @@ TEST (StyleLabReferenceSet, ResolutionTakesTheReferenceProfile)
     EXPECT_EQ (profile.genre, genreDustgroove);
     EXPECT_EQ (profile.selectionReport.selectedCount, 1);
 }
+
+TEST (StyleLabReferenceSet, CachedReadsGiveTheSameProfileAndSeeChangedFiles)
+{
+    TemporaryLibrary library;
+    Ref ref;
+    ref.priority = 10;
+    ref.tracks = hats ({ 0, 240, 480, 960 });
+    const auto metadata = save (library, "r", ref).getChildFile ("metadata.json");
+    save (library, "s", {});
+    const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    metadata.setLastModificationTime (earlier);
+
+    const auto cold = load (library);
+    const auto warm = load (library); // from the cache
+    ASSERT_TRUE (cold.profile.has_value() && warm.profile.has_value());
+    EXPECT_TRUE (cold.profile->features == warm.profile->features);
+    EXPECT_EQ (cold.profile->hatReferenceSet->inputs.size(), warm.profile->hatReferenceSet->inputs.size());
+    EXPECT_NEAR (feature (*warm.profile, "library.reference_priority"), (0.1 * 0.65 + 0.5) / 1.65, 1e-6);
+
+    // The same file rewritten (same size, another time) is read again.
+    ref.priority = 90;
+    metadata.replaceWithText (metadataText (ref));
+    metadata.setLastModificationTime (earlier + juce::RelativeTime::seconds (5));
+    EXPECT_NEAR (feature (*load (library).profile, "library.reference_priority"), (0.9 + 0.5 * 0.65) / 1.65, 1e-6);
+}
