@@ -53,14 +53,21 @@ namespace dsg
             values.erase (std::unique (values.begin(), values.end()), values.end());
         }
 
-        // Sorted by tick, the loudest first on a tick, then one note per tick.
+        // Sorted by the key (a tick or a step), keeping the loudest item of each key.
+        template <typename Item, typename Key>
+        void keepLoudestPer (std::vector<Item>& items, Key key)
+        {
+            std::sort (items.begin(), items.end(), [&key] (const Item& a, const Item& b)
+                       { return key (a) != key (b) ? key (a) < key (b) : a.velocity > b.velocity; });
+            items.erase (std::unique (items.begin(), items.end(), [&key] (const Item& a, const Item& b)
+                                      { return key (a) == key (b); }),
+                         items.end());
+        }
+
         void sortLoudestPerTick (std::vector<ReferenceNote>& notes)
         {
-            std::sort (notes.begin(), notes.end(), [] (const ReferenceNote& a, const ReferenceNote& b)
-                       { return a.tick != b.tick ? a.tick < b.tick : a.velocity > b.velocity; });
-            notes.erase (std::unique (notes.begin(), notes.end(), [] (const ReferenceNote& a, const ReferenceNote& b)
-                                      { return a.tick == b.tick; }),
-                         notes.end());
+            keepLoudestPer (notes, [] (const ReferenceNote& n)
+                            { return n.tick; });
         }
 
         int noteTick (const juce::var& note)
@@ -371,14 +378,8 @@ namespace dsg
         }
 
         for (auto& bar : input.bars)
-        {
-            auto& hits = bar.hits;
-            std::sort (hits.begin(), hits.end(), [] (const KickStepHit& a, const KickStepHit& b)
-                       { return a.step != b.step ? a.step < b.step : a.velocity > b.velocity; });
-            hits.erase (std::unique (hits.begin(), hits.end(), [] (const KickStepHit& a, const KickStepHit& b)
-                                     { return a.step == b.step; }),
-                        hits.end());
-        }
+            keepLoudestPer (bar.hits, [] (const KickStepHit& hit)
+                            { return hit.step; });
 
         return input;
     }
