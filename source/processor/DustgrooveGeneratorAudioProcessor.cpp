@@ -92,7 +92,7 @@ namespace dsg
             laneBuffer.setSize (channels, laneBufferCapacity, false, true, false);
 
         soundingMidiNotes.fill (0);
-        midiWasRunning = false;
+        windowWasRunning = false;
 
         // The events are in samples: follow the new rate.
         retimePlayback();

@@ -11,7 +11,7 @@ namespace dsg
 
         int roundHalfAway (float x) noexcept { return (int) std::lround (x); }
 
-        int pitchOf (int laneType) { return rapLaneNote (laneType, 36); }
+        int pitchOf (int laneType) { return laneDefaultNote (laneType, 36); }
     } // namespace
 
     float rapShaperUnitHash (std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t e) noexcept

@@ -23,7 +23,7 @@ namespace
             track.enabled = true;
 
             for (int s = 0; s < bars * 16; s += 3)
-                track.notes.push_back (rapNote (rapLaneNote (track.type, 40), s, 1, 70, 0, s % 2 == 1));
+                track.notes.push_back (rapNote (laneDefaultNote (track.type, 40), s, 1, 70, 0, s % 2 == 1));
         }
 
         return project;
