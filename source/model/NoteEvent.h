@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dsg
@@ -70,5 +71,13 @@ namespace dsg
             return a.step < b.step;
 
         return a.pitch < b.pitch;
+    }
+
+    // Sorts by noteOrderLess. Notes equal in step and pitch keep their order, so every standard
+    // library and every repeated repair gives the same list.
+    template <typename Note>
+    void sortNotes (std::vector<Note>& notes)
+    {
+        std::stable_sort (notes.begin(), notes.end(), noteOrderLess<Note>);
     }
 } // namespace dsg

@@ -48,7 +48,7 @@ namespace dsg
             for (auto& note : notes)
                 sanitise (note, bars);
 
-            std::sort (notes.begin(), notes.end(), noteOrderLess<Note>);
+            sortNotes (notes);
         }
 
         template <typename Note, typename Sanitise>
@@ -57,7 +57,7 @@ namespace dsg
             for (auto& note : notes)
                 sanitise (note, bars);
 
-            std::sort (notes.begin(), notes.end(), noteOrderLess<Note>);
+            sortNotes (notes);
         }
     } // namespace
 

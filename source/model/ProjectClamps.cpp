@@ -64,13 +64,6 @@ namespace dsg
             note.microOffset = juce::jlimit (-maxMicroOffset, maxMicroOffset, note.microOffset);
             note.semanticRole = note.semanticRole.trim();
         }
-
-        // Notes equal in step and pitch keep their order, so repeated repairs give the same list.
-        template <typename Note>
-        void sortNotes (std::vector<Note>& notes)
-        {
-            std::stable_sort (notes.begin(), notes.end(), noteOrderLess<Note>);
-        }
     } // namespace
 
     void clampStyleMultipliers (StyleControls& styleControls)

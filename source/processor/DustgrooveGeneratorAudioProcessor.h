@@ -11,6 +11,7 @@
 #include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
+#include "processor/SoundTargets.h"
 #include "processor/strip/ChannelStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -130,6 +132,11 @@ namespace dsg
         // A full copy of the live project.
         PatternProject getProjectSnapshot() const;
 
+        // Moves on with every change of the live project (generation, editing, state restore, the
+        // re-shape and bar-change work), so that an editor's timer copies the project only when it
+        // changed. [any thread]
+        std::uint64_t getProjectChangeCounter() const noexcept;
+
         void startPreview();
         void stopPreview();
         bool isPreviewPlaying() const;
@@ -140,6 +147,105 @@ namespace dsg
 
         // Queues an 808 note that the next audio block plays at its start (the 32 newest are kept).
         void previewSub808Note (int note, int velocity, int lengthTicks);
+
+        // The start step (clamped into the pattern; the play position stays where it is), the playback
+        // mode (0 from the start step, 1 the loop range) and the loop range in ticks. A mode or loop
+        // change while playing re-seats the position at once.
+        void setPreviewStartStep (int step);
+        void setPreviewPlaybackMode (int mode);
+        int getPreviewPlaybackMode() const;
+        void setPreviewLoopRange (std::optional<PreviewLoopRange> range);
+        std::optional<PreviewLoopRange> getPreviewLoopRange() const;
+
+        // The preview position in 16th steps inside the loop, or -1 while the preview is stopped.
+        float getPlayheadStep() const;
+
+        // Fits the project to the "bars" parameter (notes past the new end are dropped).
+        void syncBarsFromParameter();
+
+        //==============================================================================
+        // Editing [message thread]. The editors change the live project only through these. A lane id
+        // is resolved through the layout to a lane type (an unknown id or a custom lane does nothing)
+        // and the operation acts on the first track of that type. Most lane-id forms look the id up
+        // under the lock, release it and take it again for the change (the by-type form).
+
+        // Replaces the live project with an edited copy (undo, redo, most note edits): the parameters'
+        // settings win, the copy is repaired and lanes without stored settings get them.
+        void setProject (const PatternProject& edited);
+
+        void selectLane (const juce::String& laneId);
+
+        void setLaneEnabled (const juce::String& laneId, bool enabled);
+        void setLaneEnabled (int laneType, bool enabled);
+        void setLaneMuted (const juce::String& laneId, bool muted);
+        void setLaneMuted (int laneType, bool muted);
+        void setLaneSolo (const juce::String& laneId, bool solo);
+        void setLaneSolo (int laneType, bool solo);
+
+        // Locking keeps the lane out of generation; what plays does not change.
+        void setLaneLocked (const juce::String& laneId, bool locked);
+        void setLaneLocked (int laneType, bool locked);
+
+        // Volume clamped to 0..1.5.
+        void setLaneVolume (const juce::String& laneId, float volume);
+        void setLaneVolume (int laneType, float volume);
+
+        // The layer is clamped for processing and reconciled before it is stored.
+        void setLaneSoundLayer (const juce::String& laneId, const SoundLayerState& layer);
+        void setLaneSoundLayer (int laneType, const SoundLayerState& layer);
+
+        // Only the Sub808 track takes them (clamped). One lock for the whole operation.
+        void setSub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings);
+        void setSub808LaneSettings (int laneType, const Sub808LaneSettings& settings);
+
+        // Replaces the notes of an enabled, unlocked lane (clamped into the pattern) and takes its
+        // baseline. One lock for the whole operation.
+        void setLaneNotes (const juce::String& laneId, const std::vector<NoteEvent>& notes);
+
+        // The same for the 808 edit list of the Sub808 lane; the by-type form ignores other types.
+        void setSub808Notes (const juce::String& laneId, const std::vector<Sub808NoteEvent>& notes);
+        void setSub808Notes (int laneType, const std::vector<Sub808NoteEvent>& notes);
+
+        // Stores the layer into what the target resolves to in the live project; no playback rebuild,
+        // the strips read the layers block by block.
+        void setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer);
+
+        // The sound module's target: the global layer, a lane or a track.
+        SoundTargetDescriptor getSoundModuleTarget() const;
+        void setSoundModuleTarget (const SoundTargetDescriptor& target);
+
+        // "key_root" (0..11) and "scale_mode" (0..2), written with host notification; the getters read
+        // the parameters without the lock (0 when missing).
+        void setKeyRoot (int keyRoot);
+        void setScaleMode (int scaleMode);
+        int getKeyRoot() const;
+        int getScaleMode() const;
+
+        // The Hat Accent density knob of the editor header (0..2) and its lock. Nothing else reads them
+        // and they are not saved.
+        void setHatAccentDensity (float density, bool locked);
+        float getHatAccentDensity() const;
+        bool isHatAccentDensityLocked() const;
+
+        //==============================================================================
+        // MIDI files for export and drag-and-drop [message thread]. The project is copied under the
+        // lock; files are written and log lines appended after it is released. Every step is logged
+        // in "drag.log".
+
+        // A new temporary file of one lane (empty File for an unknown id or a custom lane, or when the
+        // file could not be written) or of the whole pattern.
+        juce::File createTemporaryLaneMidiFile (const juce::String& laneId);
+        juce::File createTemporaryTrackMidiFile (int laneType);
+        juce::File createTemporaryFullPatternMidiFile();
+
+        // Writes to a file the user chose; an existing file is replaced only by a complete new one.
+        bool exportLaneToFile (const juce::String& laneId, const juce::File& file);
+        bool exportTrackToFile (int laneType, const juce::File& file);
+        bool exportFullPatternToFile (const juce::File& file);
+
+        // The processor's lines of the diagnostic log, and its path.
+        void appendDragLogLine (const juce::String& message) const;
+        juce::File dragLogFile() const;
 
         //==============================================================================
         // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
@@ -220,6 +326,7 @@ namespace dsg
         void runGeneration (GenerationAction action, std::optional<int> laneType);
         void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
         bool applySampleAnalysis (PatternProject& target);
+        void takeGrooveControls (PatternProject& target, const GenerationSettings& controls);
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
         // The playback forms of a project, built on the message thread without the lock.
@@ -238,6 +345,36 @@ namespace dsg
         // `prepared` receives the old forms, to be freed after unlocking.
         void installPlayback (PreparedPlayback& prepared);
 
+        // Swaps a prepared project in with the parameters' current settings and its prepared playback
+        // forms, or forms built afresh when tempo or length moved meanwhile. The caller holds the lock;
+        // `prepared` receives the old project, to be freed after unlocking.
+        void installPreparedProject (PatternProject& prepared, PreparedPlayback& playback);
+
+        // Editing helpers [message thread]. The lane type of a layout lane, looked up under the lock.
+        std::optional<int> getRuntimeTrackType (const juce::String& laneId) const;
+
+        // Runs the edit under the lock; when it reports a change, rebuilds the playback forms (when
+        // asked) and counts the change.
+        void editProject (bool rebuild, const std::function<bool (PatternProject&)>& edit);
+
+        // The edit of the first track of the type, as above; nothing when there is no such track.
+        void editFirstTrack (int laneType, bool rebuild, const std::function<void (LaneTrack&)>& edit);
+
+        // A note-list replacement under one lock: the settings snapshot, the replacement on the lane
+        // type the project gives, then that lane's baseline; nothing when no track has the type.
+        void editLaneNotes (const std::function<std::optional<int> (const PatternProject&)>& laneTypeOf,
+                            const std::function<void (PatternProject&, int)>& replace);
+
+        void noteProjectChanged() noexcept { projectChangeCounter.fetch_add (1, std::memory_order_relaxed); }
+
+        // Counts a change when the operation reports one (a sample operation that selected a sample).
+        bool countedChange (bool changed) noexcept
+        {
+            if (changed)
+                noteProjectChanged();
+            return changed;
+        }
+
         // Helpers for a caller that holds the lock.
         void rebuildPlaybackEvents(); // [message thread]
         void storeLaneBaseline (int laneType);
@@ -245,6 +382,10 @@ namespace dsg
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
         std::int64_t loopLengthSamples() const noexcept;
+
+        // Whether the groove amounts (swing, velocity, timing, humanize, density) of two settings differ
+        // by more than a knob's resolution. [any thread]
+        static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
 
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
@@ -300,6 +441,9 @@ namespace dsg
         int cachedGenre = -1; // [message thread]
         std::array<int, 4> cachedSubstyleIndices { -1, -1, -1, -1 }; // [message thread] first genre, Rap, Trap, Drill
         SampleGuidance sampleGuidance; // [locked]
+        float hatAccentDensity = 1.0f; // [locked] 0..2
+        bool hatAccentDensityLocked = false; // [locked]
+        std::atomic<std::uint64_t> projectChangeCounter { 0 }; // any thread
 
         // The last audio analysis and how generation uses it [message thread]. Nothing runs an
         // analysis yet: they keep their initial "no analysis" values.

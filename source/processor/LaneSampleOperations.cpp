@@ -38,6 +38,12 @@ namespace dsg
         track.selectedSampleName = bank.hasSamples (track.type) ? bank.getSlot (track.type).selectedName : emptySampleName;
     }
 
+    void takeBankSelections (PatternProject& project, const LaneSampleBank& bank)
+    {
+        for (auto& track : project.tracks)
+            takeSlotSelection (track, bank);
+    }
+
     bool anyTrackHasLaneSamples (const PatternProject& project, const LaneSampleBank& bank)
     {
         for (const auto& track : project.tracks)

@@ -128,15 +128,20 @@ namespace dsg
         }
     }
 
+    bool DustgrooveGeneratorAudioProcessor::grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept
+    {
+        return std::abs (a.swingPercent - b.swingPercent) > swingTolerance
+               || std::abs (a.velocityAmount - b.velocityAmount) > amountTolerance
+               || std::abs (a.timingAmount - b.timingAmount) > amountTolerance
+               || std::abs (a.humanizeAmount - b.humanizeAmount) > amountTolerance
+               || std::abs (a.densityAmount - b.densityAmount) > amountTolerance;
+    }
+
     void DustgrooveGeneratorAudioProcessor::applySettingsSnapshot (const GenerationSettings& snapshot) noexcept
     {
         const auto& current = project.settings;
 
-        const auto macrosMoved = std::abs (snapshot.swingPercent - current.swingPercent) > swingTolerance
-                                 || std::abs (snapshot.velocityAmount - current.velocityAmount) > amountTolerance
-                                 || std::abs (snapshot.timingAmount - current.timingAmount) > amountTolerance
-                                 || std::abs (snapshot.humanizeAmount - current.humanizeAmount) > amountTolerance
-                                 || std::abs (snapshot.densityAmount - current.densityAmount) > amountTolerance;
+        const auto macrosMoved = grooveMacrosMoved (snapshot, current);
 
         const auto tempoChanged = snapshot.syncDawTempo != current.syncDawTempo || std::abs (snapshot.bpm - current.bpm) > tempoTolerance;
         const auto barsChanged = snapshot.bars != current.bars;

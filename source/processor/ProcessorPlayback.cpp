@@ -44,6 +44,21 @@ namespace dsg
         ++playbackVersion;
     }
 
+    void DustgrooveGeneratorAudioProcessor::installPreparedProject (PatternProject& prepared, PreparedPlayback& playback)
+    {
+        const auto preparedTiming = std::pair (prepared.settings.bpm, prepared.settings.bars);
+        std::swap (project, prepared);
+        project.settings = readSettingsSnapshot (hostPosition);
+
+        // A tempo or length that moved meanwhile needs forms built for it.
+        if (std::pair (project.settings.bpm, project.settings.bars) == preparedTiming)
+            installPlayback (playback);
+        else
+            rebuildPlaybackEvents();
+
+        noteProjectChanged();
+    }
+
     void DustgrooveGeneratorAudioProcessor::rebuildPlaybackEvents()
     {
         follow808LinesFromDrumNotes (project);
@@ -121,5 +136,6 @@ namespace dsg
             project.setBars (project.settings.bars);
 
         rebuildPlaybackEvents();
+        noteProjectChanged();
     }
 } // namespace dsg

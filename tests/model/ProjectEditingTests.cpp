@@ -166,6 +166,45 @@ namespace dsg
         project.setLaneNotes (99, { note (1) }); // no such track: nothing happens
     }
 
+    TEST_F (ModelEditing, NotesOfOneStepAndPitchKeepTheirOrder)
+    {
+        // Enough ties that an unstable sort would shuffle them; the velocity tells them apart.
+        std::vector<NoteEvent> notes;
+
+        for (int i = 0; i < 64; ++i)
+        {
+            auto n = note (i % 2 == 0 ? 8 : 0, 0, 36 + i % 3);
+            n.velocity = 1 + i;
+            notes.push_back (n);
+        }
+
+        const auto expected = [&notes]
+        {
+            std::vector<int> velocities;
+            for (const auto step : { 0, 8 })
+                for (const auto pitch : { 36, 37, 38 })
+                    for (const auto& n : notes)
+                        if (n.step == step && n.pitch == pitch)
+                            velocities.push_back (n.velocity);
+            return velocities;
+        }();
+
+        const auto velocitiesOf = [] (const std::vector<NoteEvent>& list)
+        {
+            std::vector<int> velocities;
+            for (const auto& n : list)
+                velocities.push_back (n.velocity);
+            return velocities;
+        };
+
+        project.setLaneNotes (LaneType::Snare, notes);
+        EXPECT_EQ (velocitiesOf (test::requireTrack (project, LaneType::Snare).notes), expected);
+
+        test::requireTrack (project, LaneType::Snare).notes = notes;
+        project.setBars (2);
+        EXPECT_EQ (velocitiesOf (test::requireTrack (project, LaneType::Snare).notes), expected);
+    }
+
     TEST_F (ModelEditing, OperationsTouchOnlyTheFirstTrackOfAType)
     {
         project.tracks.push_back (project.tracks[5]);

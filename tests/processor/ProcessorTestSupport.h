@@ -70,6 +70,19 @@ namespace dsg
 
         static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
 
+        // Moves on with every rebuild of the playback forms.
+        static std::uint32_t playbackVersion (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.playbackVersion;
+        }
+
+        static void setPlayPosition (DustgrooveGeneratorAudioProcessor& p, std::int64_t position)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            p.playPosition = position;
+        }
+
         static std::vector<PreviewNoteRequest> queuedPreviewNotes (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/SubstyleCatalogue.h"
+#include "model/ProjectTree.h"
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
 
@@ -57,6 +58,28 @@ TEST (ProcessorLifetime, ANewInstanceStartsFromTheFirstSampleAndItsFirstPatternM
         const auto isKick = track.type == LaneType::Kick;
         EXPECT_EQ (track.selectedSampleName, isKick ? "b-kick" : "(empty)") << track.type;
         EXPECT_EQ (track.selectedSampleIndex, isKick ? 1 : 0);
+    }
+}
+
+TEST (ProcessorLifetime, ANewInstancesPatternIsFinalWhenTheConstructorReturns)
+{
+    // A host may save the state before the first block: what it stores must be what plays.
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        const auto constructed = writePatternProject (processor.getProjectSnapshot()).toXmlString();
+
+        processor.prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 100; ++block)
+        {
+            processor.processBlock (buffer, midi);
+            ProcessorTestAccess::runPendingWork (processor);
+        }
+
+        EXPECT_EQ (writePatternProject (processor.getProjectSnapshot()).toXmlString(), constructed) << rate;
     }
 }
 

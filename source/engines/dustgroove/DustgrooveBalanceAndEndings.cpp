@@ -132,7 +132,7 @@ namespace dsg
             if (rng.nextFloat() <= clampf (c, 0.08f, 0.95f))
             {
                 const auto velocity = clampi (rng.nextInt (lo, hi), rideVelocityFloor, rideVelocityCeiling);
-                addLaneNote (ride->notes, makeLaneNote (ridePitch, note.step, velocity, clampi (note.microOffset + push, -80, 90), false));
+                ride->notes.push_back (makeLaneNote (ridePitch, note.step, velocity, clampi (note.microOffset + push, -80, 90), false));
             }
         }
 

@@ -316,7 +316,7 @@ namespace dsg
                 {
                     const auto v = rng.nextInt (velocity.min, velocity.max);
                     const auto micro = rng.nextInt (m1, m2) + snare.microOffset;
-                    addLaneNote (notes, makeLaneNote (pitch, snare.step, v, micro, false));
+                    notes.push_back (makeLaneNote (pitch, snare.step, v, micro, false));
                 }
             }
 
@@ -358,7 +358,7 @@ namespace dsg
 
             const auto v = rng.nextInt (profile.ghostVelocity.min, profile.ghostVelocity.max);
             const auto micro = std::max (4, rng.nextInt (m1, m2) / 2);
-            addLaneNote (notes, makeLaneNote (pitch, step, v, micro, true));
+            notes.push_back (makeLaneNote (pitch, step, v, micro, true));
             ++placed;
         }
     }
@@ -422,7 +422,7 @@ namespace dsg
 
             const auto v = rng.nextInt (velocity.min, velocity.max);
             const auto micro = rng.nextInt (1, spread);
-            addLaneNote (notes, makeLaneNote (pitch, step, v, micro, true));
+            notes.push_back (makeLaneNote (pitch, step, v, micro, true));
 
             if (counted)
                 ++placed[(size_t) bar];
@@ -488,7 +488,7 @@ namespace dsg
             {
                 auto note = makeLaneNote (pitch, hat.step, rng.nextInt (profile.openHatVelocity.min, profile.openHatVelocity.max), hat.microOffset, false);
                 note.length = ending ? endingLength : 1;
-                addLaneNote (notes, note);
+                notes.push_back (note);
             }
         }
     }

@@ -24,24 +24,6 @@ namespace dsg
         return note;
     }
 
-    void addLaneNote (std::vector<NoteEvent>& notes, const NoteEvent& note)
-    {
-        for (auto& existing : notes)
-        {
-            if (existing.step != note.step || existing.pitch != note.pitch)
-                continue;
-
-            const auto newRanksFirst = existing.isGhost != note.isGhost ? ! note.isGhost : note.velocity > existing.velocity;
-
-            if (newRanksFirst)
-                existing = note;
-
-            return;
-        }
-
-        notes.push_back (note);
-    }
-
     void DustgrooveEngine::generateCoreLane (const PatternProject& project,
                                              LaneTrack& lane,
                                              const DustgrooveSubstyleProfile& profile,

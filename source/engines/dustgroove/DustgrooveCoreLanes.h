@@ -6,12 +6,6 @@
 
 namespace dsg
 {
-    // Appends the note, unless the list already holds one of the same step and pitch: then the one that
-    // the lane's note order ranks first stays (non-ghost before ghost, then the louder; the earlier on a
-    // tie). Generators call it after drawing everything the note needs, so the draw order is the same
-    // whichever note stays.
-    void addLaneNote (std::vector<NoteEvent>& notes, const NoteEvent& note);
-
     // A plain generated note: length 1, no role, no slide, legato or glide.
     NoteEvent makeLaneNote (int pitch, int step, int velocity, int microOffset, bool isGhost);
 

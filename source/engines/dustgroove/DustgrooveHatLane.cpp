@@ -415,7 +415,7 @@ namespace dsg
                 micro = std::clamp (micro, -24, 36);
 
                 // An ending move can land on a step that already sounds; one note stays there.
-                addLaneNote (lane.notes, makeLaneNote (pitch, stepsPerBar * b + position, vel, micro, false));
+                lane.notes.push_back (makeLaneNote (pitch, stepsPerBar * b + position, vel, micro, false));
             }
         }
     }

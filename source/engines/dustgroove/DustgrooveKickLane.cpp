@@ -221,7 +221,7 @@ namespace dsg
                 if (classic)
                     micro = std::clamp (micro, -4, 8);
 
-                addLaneNote (lane.notes, makeLaneNote (pitch, k + position, velocity, micro, false));
+                lane.notes.push_back (makeLaneNote (pitch, k + position, velocity, micro, false));
             }
 
             for (int slot = 0; slot < kickTemplateSlots; ++slot)
@@ -302,7 +302,7 @@ namespace dsg
                     micro = anchor ? std::clamp (micro, -4, 8) : std::clamp (micro, -8, 14);
 
                 // A moved hit can land on a step that an earlier slot already holds; one note stays.
-                addLaneNote (lane.notes, makeLaneNote (pitch, step, velocity, micro, false));
+                lane.notes.push_back (makeLaneNote (pitch, step, velocity, micro, false));
             }
         }
     }

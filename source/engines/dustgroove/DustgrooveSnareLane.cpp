@@ -123,7 +123,7 @@ namespace dsg
 
         auto& notes = lane.notes;
         auto add = [&notes, pitch] (int step, int velocity, int micro, bool ghost)
-        { addLaneNote (notes, makeLaneNote (pitch, step, velocity, micro, ghost)); };
+        { notes.push_back (makeLaneNote (pitch, step, velocity, micro, ghost)); };
 
         for (int b = 0; b < bars; ++b)
         {

@@ -169,7 +169,7 @@ TEST (DustgrooveCompanionLanes, GhostKicksSitOneStepBeforeTheirKickWithTheTempla
 
             const auto velocity = twin.nextInt (profile.ghostVelocity.min, profile.ghostVelocity.max);
             const auto micro = twin.nextInt (1, profile.accentMicroSpread);
-            addLaneNote (expected, makeLaneNote (35, step, velocity, micro, true));
+            expected.push_back (makeLaneNote (35, step, velocity, micro, true));
             ++placed[bar];
         }
 

@@ -111,11 +111,13 @@ TEST (DustgrooveHatLane, SparseBarsNeverSoundOddPositions)
     }
 }
 
-TEST (DustgrooveHatLane, EndingMovesLeaveOneNotePerStep)
+TEST (DustgrooveHatLane, EndingMovesAppendBothNotesOfAStep)
 {
     // Jazzy ending bars move hits of "Jazzy Loose" onto steps that already sound (5 to 4, 15 to 14).
+    // The generator keeps both notes; the finalisation leaves one.
     auto project = classicProject (4);
     project.settings.dustgrooveSubstyle = 2;
+    int lanesWithASharedStep = 0;
 
     for (std::uint32_t seed = 1; seed < 200; ++seed)
     {
@@ -125,20 +127,14 @@ TEST (DustgrooveHatLane, EndingMovesLeaveOneNotePerStep)
 
         for (size_t a = 0; a < lane.notes.size(); ++a)
             for (size_t b = a + 1; b < lane.notes.size(); ++b)
-            {
-                EXPECT_FALSE (lane.notes[a].step == lane.notes[b].step) << "seed " << seed;
-            }
+                if (lane.notes[a].step == lane.notes[b].step)
+                {
+                    ++lanesWithASharedStep;
+                    a = b = lane.notes.size();
+                }
     }
 
-    // The note that stays is the one the lane order ranks first.
-    std::vector<NoteEvent> notes;
-    addLaneNote (notes, makeLaneNote (42, 4, 80, 0, false));
-    addLaneNote (notes, makeLaneNote (42, 4, 90, 5, false));
-    addLaneNote (notes, makeLaneNote (42, 4, 120, 0, true));
-    addLaneNote (notes, makeLaneNote (46, 4, 60, 0, false));
-    ASSERT_EQ (notes.size(), 2u);
-    EXPECT_EQ (notes[0].velocity, 90);
-    EXPECT_EQ (notes[0].microOffset, 5);
+    EXPECT_GT (lanesWithASharedStep, 0);
 }
 
 TEST (DustgrooveHatLane, ReferenceProfileOfABar)

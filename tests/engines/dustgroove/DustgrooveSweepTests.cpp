@@ -30,22 +30,29 @@ namespace
         return buildDustgrooveBarContexts (project, profile, plan, groove.busy, rng).contexts;
     }
 
+    // Two notes of one step and pitch would trigger twice.
+    void expectOneNotePerStepAndPitch (const LaneTrack& lane, const std::string& where)
+    {
+        for (size_t i = 0; i < lane.notes.size(); ++i)
+            for (size_t j = i + 1; j < lane.notes.size(); ++j)
+            {
+                EXPECT_FALSE (lane.notes[i].step == lane.notes[j].step && lane.notes[i].pitch == lane.notes[j].pitch)
+                    << where << " step " << lane.notes[i].step;
+            }
+    }
+
     // Jazzy swings its off-beats by up to 196 ticks; every other offset stays within -120..120.
     void expectSoundLane (const LaneTrack& lane, int bars, int latestOffset, const std::string& where)
     {
-        for (size_t i = 0; i < lane.notes.size(); ++i)
+        for (const auto& n : lane.notes)
         {
-            const auto& n = lane.notes[i];
             EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127) << where;
             EXPECT_TRUE (n.step >= 0 && n.step < bars * 16) << where;
             EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= latestOffset) << where << " step " << n.step << " micro " << n.microOffset;
             EXPECT_TRUE (n.length == 1 || n.length == 2) << where; // open hats of ending bars and crashes ring for two steps
-
-            for (size_t j = i + 1; j < lane.notes.size(); ++j)
-            {
-                EXPECT_FALSE (n.step == lane.notes[j].step && n.pitch == lane.notes[j].pitch) << where << " step " << n.step;
-            }
         }
+
+        expectOneNotePerStepAndPitch (lane, where);
     }
 } // namespace
 
@@ -124,5 +131,18 @@ TEST (DustgrooveSweep, EverySubstyleSeedAndLengthGivesASoundBackbone)
         EXPECT_EQ (rideAfter->templateId, 77) << where;
         EXPECT_FALSE (rideAfter->hasPerformanceBase) << where;
         EXPECT_EQ (findLaneTrack (project, LaneType::Perc)->notes, lockedPerc) << where;
+
+        // The generators append whatever they make; every operation still ends with one note per step
+        // and pitch in each lane.
+        project.generationCounter = 1;
+        engine.mutate (project);
+
+        for (const auto laneType : { LaneType::HiHat, LaneType::Snare, LaneType::Kick })
+            engine.regenerateLaneVariation (project, laneType);
+
+        engine.regenerateLane (project, LaneType::OpenHat);
+
+        for (const auto& lane : project.tracks)
+            expectOneNotePerStepAndPitch (lane, where + " after the follow-up operations, lane " + std::to_string (lane.type));
     }
 }
