@@ -50,6 +50,7 @@ namespace
     // One strip on a stereo drum signal in blocks of 128 samples at 48 kHz.
     void stripStage (benchmark::State& state)
     {
+        juce::ScopedNoDenormals noDenormals; // as in processBlock
         const auto layer = layerWithStage ((int) state.range (0));
         ChannelStripState strip;
         prepareChannelStrip (strip, test::stripSpec (benchRate, blockSize));

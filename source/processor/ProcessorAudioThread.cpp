@@ -426,8 +426,13 @@ namespace dsg
     BlockTransportInfo DustgrooveGeneratorAudioProcessor::transportAtOffset (const BlockTransportInfo& transport, int offset) const noexcept
     {
         auto moved = transport;
-        moved.samplePosition += offset;
-        moved.ppqPosition += (double) offset * transport.bpm / (60.0 * currentSampleRate);
+
+        if (offset != 0 && currentSampleRate > 0.0)
+        {
+            moved.samplePosition += offset;
+            moved.ppqPosition += (double) offset * transport.bpm / (60.0 * currentSampleRate);
+        }
+
         return moved;
     }
 

@@ -10,8 +10,6 @@ namespace dsg
         constexpr float reductionFloor = 1.5848932e-5f; // -96 dB: levels are measured no lower
         constexpr float makeupSmoothingSeconds = 0.045f;
 
-        float clampTo (float v, float lo, float hi) noexcept { return std::min (std::max (v, lo), hi); }
-
         // The coefficient of a level follower with that time constant.
         float onePole (float timeMs, double sampleRate) noexcept
         {
@@ -30,12 +28,12 @@ namespace dsg
         const auto punch = settings.character != 0;
         CompressorTiming timing;
 
-        timing.attackMs = punch ? clampTo (std::max (settings.attackMs * 1.22f, 4.5f), minAttackMs, maxAttackMs)
-                                : clampTo (settings.attackMs * 0.82f, minAttackMs, maxAttackMs);
-        timing.releaseMs = clampTo (punch ? settings.releaseMs * 0.84f : settings.releaseMs * 1.12f + 12.0f, minReleaseMs, maxReleaseMs);
+        timing.attackMs = punch ? std::clamp (std::max (settings.attackMs * 1.22f, 4.5f), minAttackMs, maxAttackMs)
+                                : std::clamp (settings.attackMs * 0.82f, minAttackMs, maxAttackMs);
+        timing.releaseMs = std::clamp (punch ? settings.releaseMs * 0.84f : settings.releaseMs * 1.12f + 12.0f, minReleaseMs, maxReleaseMs);
         timing.fastDetectorMs = settings.character == 1 ? 1.6f : 2.4f;
         timing.slowDetectorMs = settings.character == 1 ? 18.0f : 26.0f;
-        timing.softeningDepth = (settings.character == 1 ? 0.24f : 0.11f) * clampTo ((softeningEndsAtMs - timing.attackMs) / softeningRangeMs, 0.0f, 1.0f);
+        timing.softeningDepth = (settings.character == 1 ? 0.24f : 0.11f) * std::clamp ((softeningEndsAtMs - timing.attackMs) / softeningRangeMs, 0.0f, 1.0f);
         return timing;
     }
 
@@ -45,18 +43,18 @@ namespace dsg
     {
         constexpr float maxWeight = 1.25f;
         constexpr float smallestNormaliser = 0.001f;
-        const auto w = clampTo (amount * (character != 0 ? 1.08f : 0.94f), 0.0f, maxWeight);
+        const auto w = std::clamp (amount * (character != 0 ? 1.08f : 0.94f), 0.0f, maxWeight);
 
         if (hard)
         {
             drive = 1.08f * (6.6f * w + 1.0f);
-            normaliser = 1.0f / std::max (std::tanh (drive), smallestNormaliser);
+            normaliser = 1.0f / std::max (stripTanh (drive), smallestNormaliser);
             cleanDrive = 0.32f * w + 1.0f;
         }
         else
         {
             drive = 4.8f * w + 1.0f;
-            normaliser = 1.0f / std::max (std::tanh (drive), smallestNormaliser);
+            normaliser = 1.0f / std::max (stripTanh (drive), smallestNormaliser);
             cleanDrive = 1.0f;
         }
     }
@@ -64,14 +62,14 @@ namespace dsg
     float DriveShaper::operator() (float x) const noexcept
     {
         if (! hard)
-            return std::tanh (drive * x) * normaliser;
+            return stripTanh (drive * x) * normaliser;
 
         // 72 % shaped, 28 % nearly clean, with a touch of even-order asymmetry.
         constexpr float ceiling = 1.25f;
         const auto y = std::abs (x) * x * 0.18f + x;
-        const auto shaped = std::tanh (drive * y) * normaliser * 0.72f;
-        const auto clean = clampTo (cleanDrive * y, -ceiling, ceiling) * 0.28f;
-        return clampTo (shaped + clean, -ceiling, ceiling);
+        const auto shaped = stripTanh (drive * y) * normaliser * 0.72f;
+        const auto clean = std::clamp (cleanDrive * y, -ceiling, ceiling) * 0.28f;
+        return std::clamp (shaped + clean, -ceiling, ceiling);
     }
 
     float driveShaper (float x, float amount, int saturationMode, int character) noexcept
@@ -145,7 +143,7 @@ namespace dsg
             m *= channelShare;
             fastEnvelope = (fastEnvelope - m) * cf + m;
             slowEnvelope = (slowEnvelope - m) * cs + m;
-            const auto transientness = m > silentLevel ? clampTo (std::max (fastEnvelope - slowEnvelope, 0.0f) / (m + 0.001f), 0.0f, 1.0f) : 0.0f;
+            const auto transientness = m > silentLevel ? std::clamp (std::max (fastEnvelope - slowEnvelope, 0.0f) / (m + 0.001f), 0.0f, 1.0f) : 0.0f;
             const auto softening = 1.0f - depth * transientness;
 
             for (size_t ch = 0; ch < channels; ++ch)
@@ -201,7 +199,7 @@ namespace dsg
         // Heavier compression drives the saturation a little harder.
         constexpr float reductionForFullPush = 18.0f;
         constexpr float maxPush = 0.3f;
-        const auto amount = clampTo ((1.0f + clampTo (reductionDb / reductionForFullPush, 0.0f, maxPush)) * settings.saturation, 0.0f, 1.0f);
+        const auto amount = std::clamp ((1.0f + std::clamp (reductionDb / reductionForFullPush, 0.0f, maxPush)) * settings.saturation, 0.0f, 1.0f);
 
         if (amount > 0.001f)
         {
@@ -221,7 +219,7 @@ namespace dsg
         if (settings.autoMakeup)
         {
             constexpr float maxMakeupDb = 9.0f;
-            const auto target = clampTo (std::max (settings.inputTrimDb, 0.0f) * 0.18f + (settings.character != 0 ? 0.46f : 0.62f) * reductionDb + settings.saturation * 1.4f, 0.0f, maxMakeupDb);
+            const auto target = std::clamp (std::max (settings.inputTrimDb, 0.0f) * 0.18f + (settings.character != 0 ? 0.46f : 0.62f) * reductionDb + settings.saturation * 1.4f, 0.0f, maxMakeupDb);
 
             // One step of the per-sample smoother per block: the make-up gain settles slowly.
             const auto c = (float) std::exp (-1.0 / (sampleRate * makeupSmoothingSeconds));
@@ -238,7 +236,7 @@ namespace dsg
         if (outputGain != 1.0f)
             block.multiplyBy (outputGain);
 
-        const auto wet = clampTo (settings.mix, 0.0f, 1.0f);
+        const auto wet = std::clamp (settings.mix, 0.0f, 1.0f);
 
         if (1.0f - wet > 0.0f)
         {

@@ -8,8 +8,6 @@ namespace dsg
     {
         constexpr double maxPredelaySeconds = 0.06;
 
-        float clampTo (float v, float lo, float hi) noexcept { return std::min (std::max (v, lo), hi); }
-
         bool sameRoom (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
         {
             return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel
@@ -35,13 +33,13 @@ namespace dsg
         constexpr auto halfPi = juce::MathConstants<float>::halfPi;
         const auto a = settings.mix;
         const auto sz = settings.size;
-        const auto balance = clampTo (settings.erTail, 0.0f, 1.0f);
+        const auto balance = std::clamp (settings.erTail, 0.0f, 1.0f);
 
         DrumReverbMix mix;
         mix.earlyWeight = std::cos (balance * halfPi) * (0.08f * (1.0f - sz) + 0.64f);
         mix.tailWeight = std::sin (balance * halfPi) * (0.12f * sz + 0.56f + 0.08f * balance);
-        mix.lowCornerHz = clampTo (65.0f * (1.0f - balance) + 115.0f + 20.0f * sz, 95.0f, 220.0f);
-        mix.highCornerHz = clampTo (10400.0f - 2600.0f * sz - 1700.0f * a - 900.0f * balance, 3600.0f, 12000.0f);
+        mix.lowCornerHz = std::clamp (65.0f * (1.0f - balance) + 115.0f + 20.0f * sz, 95.0f, 220.0f);
+        mix.highCornerHz = std::clamp (10400.0f - 2600.0f * sz - 1700.0f * a - 900.0f * balance, 3600.0f, 12000.0f);
         mix.lowPole = onePoleFromFrequency (mix.lowCornerHz, sampleRate);
         mix.highPole = onePoleFromFrequency (mix.highCornerHz, sampleRate);
         mix.dryGain = std::cos (a * halfPi);
@@ -122,12 +120,12 @@ namespace dsg
         const auto sz = settings.size;
         const auto et = settings.erTail;
 
-        const auto early = room (clampTo (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
-                                 clampTo (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
-                                 clampTo (0.22f * sz + 0.3f, 0.2f, 0.75f));
-        const auto tail = room (clampTo (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
-                                clampTo (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
-                                clampTo (0.24f * sz + 0.48f, 0.35f, 0.92f));
+        const auto early = room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
+                                 std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
+                                 std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f));
+        const auto tail = room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
+                                std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
+                                std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f));
 
         if (! roomsConfigured || ! sameRoom (early, earlyParameters))
             earlyRoom.setParameters (earlyParameters = early);

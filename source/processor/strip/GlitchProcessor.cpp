@@ -20,12 +20,6 @@ namespace dsg
         // Slice length in beats by division index.
         constexpr std::array<double, 6> sliceBeats { 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125, 0.0625 };
 
-        template <typename T>
-        T clampTo (T v, T lo, T hi) noexcept
-        {
-            return std::min (std::max (v, lo), hi);
-        }
-
         // floor (u * n) for a draw u in [0, 1), kept below n.
         std::int64_t scaledDraw (float u, std::int64_t n) noexcept
         {
@@ -63,9 +57,9 @@ namespace dsg
             constexpr std::int64_t minFade = 2, maxFade = 24;
             const auto steps = (std::int64_t) event.gateSteps;
             const auto stepLength = std::max<std::int64_t> (1, length / steps);
-            const auto k = clampTo<std::int64_t> (offset / stepLength, 0, steps - 1);
+            const auto k = std::clamp<std::int64_t> (offset / stepLength, 0, steps - 1);
             const auto current = gateBit (event.gateMask, (int) k);
-            const auto fade = clampTo<std::int64_t> (stepLength / 3, minFade, maxFade);
+            const auto fade = std::clamp<std::int64_t> (stepLength / 3, minFade, maxFade);
             const auto m = offset - stepLength * k;
             auto gain = current;
 
@@ -80,7 +74,7 @@ namespace dsg
                 gain = current + (next - current) * (float) (m - stepLength + fade) / (float) fade;
             }
 
-            return clampTo (gain, 0.0f, 1.0f);
+            return std::clamp (gain, 0.0f, 1.0f);
         }
 
         // Fades a manipulated slice in and out at its edges.
@@ -89,10 +83,10 @@ namespace dsg
             if (length <= 2)
                 return 1.0f;
 
-            const auto f = (float) clampTo<std::int64_t> (length / 5, 2, 32);
-            const auto a = clampTo ((float) offset / f, 0.0f, 1.0f);
-            const auto b = clampTo ((float) (length - offset - 1) / f, 0.0f, 1.0f);
-            return clampTo (std::min (a, b), 0.0f, 1.0f);
+            const auto f = (float) std::clamp<std::int64_t> (length / 5, 2, 32);
+            const auto a = std::clamp ((float) offset / f, 0.0f, 1.0f);
+            const auto b = std::clamp ((float) (length - offset - 1) / f, 0.0f, 1.0f);
+            return std::clamp (std::min (a, b), 0.0f, 1.0f);
         }
 
         int historyLengthFor (double sampleRate) noexcept
@@ -127,19 +121,19 @@ namespace dsg
 
     float glitchQuantise (float y, int bits) noexcept
     {
-        const auto levels = (float) (1 << clampTo (bits, 4, 12));
-        return (float) std::lround (clampTo (y, -1.0f, 1.0f) * levels) / levels;
+        const auto levels = (float) (1 << std::clamp (bits, 4, 12));
+        return (float) std::lround (std::clamp (y, -1.0f, 1.0f) * levels) / levels;
     }
 
     double glitchTempo (double transportBpm) noexcept
     {
-        return transportBpm > 0.0 ? clampTo (transportBpm, minTempo, maxTempo) : defaultTempo;
+        return transportBpm > 0.0 ? std::clamp (transportBpm, minTempo, maxTempo) : defaultTempo;
     }
 
     GlitchSliceGrid glitchSliceGrid (int divisionIndex, double bpm, double sampleRate) noexcept
     {
         GlitchSliceGrid grid;
-        grid.beats = sliceBeats[(size_t) clampTo (divisionIndex, 0, (int) sliceBeats.size() - 1)];
+        grid.beats = sliceBeats[(size_t) std::clamp (divisionIndex, 0, (int) sliceBeats.size() - 1)];
         grid.samplesPerBeat = 60.0 / bpm * sampleRate;
         grid.sliceSamples = grid.beats * grid.samplesPerBeat;
         grid.length = std::max<std::int64_t> (1, std::llround (grid.sliceSamples));
@@ -220,7 +214,7 @@ namespace dsg
 
         event.crush = parameters.crushProbability > draw();
         event.gate = parameters.gateProbability > draw();
-        event.level = clampTo (parameters.levelBase - 0.05f * draw(), 0.7f, 1.0f);
+        event.level = std::clamp (parameters.levelBase - 0.05f * draw(), 0.7f, 1.0f);
 
         auto repeats = (std::int64_t) pick (repeatChoices, draw());
 
@@ -237,7 +231,7 @@ namespace dsg
 
         event.shift = (int) drawnFromRange (state, std::max<std::int64_t> (1, length / 8), std::max<std::int64_t> (1, length / 2));
         event.holdSamples = std::max (1, parameters.holdBase + (int) scaledDraw (draw(), 4));
-        event.bits = clampTo (parameters.bitsBase - (int) scaledDraw (draw(), 3), 4, 10);
+        event.bits = std::clamp (parameters.bitsBase - (int) scaledDraw (draw(), 3), 4, 10);
         event.gateSteps = parameters.gateSteps;
 
         if (event.gate)
@@ -293,7 +287,7 @@ namespace dsg
                 break;
         }
 
-        const auto source = sliceStart - length + clampTo<std::int64_t> (i, 0, length - 1);
+        const auto source = sliceStart - length + std::clamp<std::int64_t> (i, 0, length - 1);
 
         if (source >= position)
             return untouched;
@@ -462,7 +456,7 @@ namespace dsg
             }
 
             const auto length = grid.length;
-            const auto offset = clampTo<std::int64_t> (position - sliceStart, 0, std::max<std::int64_t> (0, length - 1));
+            const auto offset = std::clamp<std::int64_t> (position - sliceStart, 0, std::max<std::int64_t> (0, length - 1));
             const auto gate = gateGain (event, offset, length);
             const auto fade = edgeFade (offset, length);
             const auto shaped = event.mode != GlitchSliceEvent::none || event.gate;

@@ -4,11 +4,6 @@
 
 namespace dsg
 {
-    namespace
-    {
-        float clampTo (float v, float lo, float hi) noexcept { return std::min (std::max (v, lo), hi); }
-    } // namespace
-
     void StereoFieldState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
@@ -37,8 +32,8 @@ namespace dsg
         const auto monoSafe = layer.stereoFieldMonoSafe;
         const auto extra = std::max (wd - 1.0f, 0.0f); // widening beyond unchanged
 
-        const auto lowSplitHz = clampTo ((1.0f - lc) * 120.0f + 140.0f, 120.0f, 260.0f);
-        const auto airSplitHz = clampTo (2400.0f * air + 3400.0f + 1200.0f * extra + 600.0f * ed, 2600.0f, 9000.0f);
+        const auto lowSplitHz = std::clamp ((1.0f - lc) * 120.0f + 140.0f, 120.0f, 260.0f);
+        const auto airSplitHz = std::clamp (2400.0f * air + 3400.0f + 1200.0f * extra + 600.0f * ed, 2600.0f, 9000.0f);
         const auto gl = onePoleFromFrequency (lowSplitHz, sampleRate);
         const auto ga = onePoleFromFrequency (airSplitHz, sampleRate);
 
@@ -80,7 +75,7 @@ namespace dsg
             auto airBand = (side - airSide) * airSideGain;
 
             if (edgeOn)
-                airBand = std::tanh (edgeDrive * airBand) / edgeDivisor;
+                airBand = stripTanh (edgeDrive * airBand) / edgeDivisor;
 
             auto newSide = (airSide - lowSide) * midSideGain + lowSide * lowSideGain + airBand;
             const auto newMid = mid * midGain;
@@ -88,9 +83,9 @@ namespace dsg
             if (monoSafe)
             {
                 // The side may never outgrow the mid by much, so the sum to mono keeps its body.
-                newSide = std::tanh (newSide / safeScale) * safeScale;
+                newSide = stripTanh (newSide / safeScale) * safeScale;
                 const auto limit = std::abs (newMid) * safeRatio + 0.05f;
-                newSide = clampTo (newSide, -limit, limit);
+                newSide = std::clamp (newSide, -limit, limit);
             }
 
             left[i] = (newMid + newSide) * leftGain;

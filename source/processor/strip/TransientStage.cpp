@@ -11,8 +11,6 @@ namespace dsg
         constexpr float maxGain = 4.0f;
         constexpr float envelopeFloor = 0.03f; // keeps the attack and sustain ratios finite in silence
 
-        float clampTo (float v, float lo, float hi) noexcept { return std::min (std::max (v, lo), hi); }
-
         // The constants of one block; `smooth` picks the gentler set.
         struct ShaperConstants
         {
@@ -64,8 +62,8 @@ namespace dsg
             return;
 
         const auto a = settings.attack;
-        const auto h = settings.sustain >= neutralSustain ? clampTo ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
-                                                          : -clampTo ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
+        const auto h = settings.sustain >= neutralSustain ? std::clamp ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
+                                                          : -std::clamp ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
         const auto outputGain = std::pow (10.0f, settings.gainDb / 20.0f);
         const auto k = constantsFor (settings.smooth, sampleRate);
 
@@ -73,7 +71,8 @@ namespace dsg
         const auto boost = std::max (settings.gainDb, 0.0f);
         const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
         const auto ceiling = std::max (k.ceiling, 0.1f);
-        const auto limiterNormaliser = 1.0f / std::max (std::tanh (limiterDrive), 0.001f);
+        const auto limiterIn = limiterDrive / ceiling;
+        const auto limiterOut = ceiling / std::max (stripTanh (limiterDrive), 0.001f);
         const auto levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
         const auto sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
         const auto attackFactor = k.attackBoost * a;
@@ -95,17 +94,18 @@ namespace dsg
             const auto sustainness = std::max (slowEnv - fastEnv, 0.0f) / (slowEnv + envelopeFloor);
 
             // Terms that are zero skip their tanh: a gain-only setting is a plain multiply.
-            const auto sustainTerm = sustainFactor != 0.0f ? sustainFactor * std::tanh (k.sustainCurve * sustainness) : 0.0f;
-            const auto attackTerm = attackFactor != 0.0f ? attackFactor * std::tanh (k.attackCurve * attackness) : 0.0f;
-            const auto gain = clampTo (levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * outputGain, minGain, maxGain);
+            const auto sustainTerm = sustainFactor != 0.0f ? sustainFactor * stripTanh (k.sustainCurve * sustainness) : 0.0f;
+            const auto attackTerm = attackFactor != 0.0f ? attackFactor * stripTanh (k.attackCurve * attackness) : 0.0f;
+            const auto gain = std::clamp (levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * outputGain, minGain, maxGain);
 
             for (size_t ch = 0; ch < channels; ++ch)
             {
                 auto* data = block.getChannelPointer (ch);
                 auto y = gain * data[i];
 
+                // Soft limiting towards the ceiling.
                 if (settings.limit)
-                    y = std::tanh (y / ceiling * limiterDrive) * limiterNormaliser * ceiling;
+                    y = stripTanh (y * limiterIn) * limiterOut;
 
                 data[i] = y;
             }
