@@ -1,3 +1,4 @@
+#include "processor/strip/StripDsp.h"
 #include "processor/strip/StripTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,23 @@ TEST (StripStereo, PanWidthAndMonoBuffers)
 
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ (monoOut.getSample (0, i), mono.getSample (0, i));
+}
+
+TEST (StripMath, TanhIsAsAccurateAsTheLibrarys)
+{
+    auto worst = 0.0;
+
+    for (int i = -1200000; i <= 1200000; ++i)
+    {
+        const auto x = (float) i * 1.0e-5f;
+        const auto exact = std::tanh ((double) x);
+        const auto error = std::abs ((double) stripTanh (x) - exact);
+        worst = std::max (worst, exact != 0.0 ? error / std::abs (exact) : error);
+    }
+
+    EXPECT_LT (worst, 3.0e-7);
+    EXPECT_EQ (stripTanh (0.0f), 0.0f);
+    EXPECT_EQ (stripTanh (40.0f), 1.0f);
+    EXPECT_EQ (stripTanh (-1.0e30f), -1.0f);
+    EXPECT_TRUE (std::isnan (stripTanh (std::numeric_limits<float>::quiet_NaN())));
 }
