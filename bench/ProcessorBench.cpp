@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "DensePattern.h"
 #include "ProcessorBenchAccess.h"
 #include "platform/AppFolder.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
@@ -64,31 +65,6 @@ namespace
         return platform::getAppSubfolder (platform::samplesFolderName, true);
     }
 
-    // Sixteen bars with a note on every step of every lane.
-    PatternProject denseSixteenBars()
-    {
-        auto project = makeDefaultPatternProject();
-
-        for (auto& track : project.tracks)
-        {
-            track.enabled = true;
-            track.notes.clear();
-
-            for (int step = 0; step < 16 * 16; ++step)
-            {
-                NoteEvent note;
-                note.step = step;
-                note.pitch = 36 + track.type;
-                note.velocity = 50 + step % 70;
-                note.microOffset = (step % 5) * 7 - 14;
-                note.isGhost = step % 4 == 3;
-                track.notes.push_back (note);
-            }
-        }
-
-        return project;
-    }
-
     // Plays the dense pattern in blocks of the state's size; with every stage on in all twelve strips
     // or with every layer neutral (the fast path).
     void runDenseBlocks (benchmark::State& state, bool everyStageOn)
@@ -104,7 +80,7 @@ namespace
         RunningHost host;
         processor.setPlayHead (&host);
         processor.prepareToPlay (benchRate, blockSize);
-        auto project = denseSixteenBars();
+        auto project = bench::denseSixteenBars();
 
         if (everyStageOn)
         {

@@ -99,7 +99,7 @@ namespace dsg
         prepareChannelStrip (masterStrip, stripSpec);
 
         soundingMidiNotes.fill (0);
-        midiWasRunning = false;
+        windowWasRunning = false;
 
         // The events are in samples: follow the new rate.
         retimePlayback();

@@ -67,7 +67,7 @@ namespace dsg
         int getNumPrograms() override { return 1; }
         int getCurrentProgram() override { return 0; }
         void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
+        const juce::String getProgramName (int) override { return "Default"; }
         void changeProgramName (int, const juce::String&) override {}
 
         void getStateInformation (juce::MemoryBlock& destData) override;
@@ -381,22 +381,42 @@ namespace dsg
         void updatePlaybackStart();
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
+        double loopLengthTicks() const noexcept;
         std::int64_t loopLengthSamples() const noexcept;
 
         // Whether the groove amounts (swing, velocity, timing, humanize, density) of two settings differ
         // by more than a knob's resolution. [any thread]
         static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
 
+        // The stretch of the pattern that one block plays: loop positions [start, end) in samples at
+        // the pattern's tempo (unwrapped), spread evenly over the block's samples. While the host plays
+        // it follows the host's quarter notes, so it is longer or shorter than the block when the
+        // host's tempo differs from the pattern's.
+        struct PatternWindow
+        {
+            double start = 0.0;
+            double end = 0.0;
+            bool running = false; // pattern MIDI goes out in this block
+            bool followsHost = false; // anchored at the position of a playing host
+            bool restarted = false; // does not continue the previous block's window
+            double loopLength = 0.0; // in samples; with its fraction while following the host
+        };
+
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
         void applySettingsSnapshot (const GenerationSettings& snapshot) noexcept;
         BlockTransportInfo makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept;
+        PatternWindow advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept;
+        bool loopRangePlaybackActive() const noexcept;
+        bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
-        void writeMidiOutput (juce::MidiBuffer& midi, const HostPositionSnapshot& host, std::int64_t hostBlockPosition, std::int64_t loopLength, int numSamples) noexcept;
+        void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept; // loopLength: whole samples
         void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
-        void scheduleVoices (std::int64_t loopLength, int numSamples) noexcept;
-        void triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept; // at startSample - start
-        void triggerEvent (const PlaybackEvent& event, int offset) noexcept;
+        void scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept;
+        void triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept;
+        // Events starting in [from, to) at block sample (startSample - origin) * scale.
+        void triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept;
+        void triggerEvent (const PlaybackEvent& event, int offset, double lengthScale = 1.0) noexcept;
         bool needsStripPath() const noexcept;
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
         void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
@@ -456,13 +476,19 @@ namespace dsg
         LockHoldProbe* lockHoldProbe = nullptr; // [message thread] set by the benchmark only
         OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
 
-        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and where
-        // the previous block ended, so stops, jumps and loop changes close every sounding note.
+        // Where the previous block's window ended [audio thread]: the next block continues from there
+        // while the host's position agrees with it within the host's rounding.
+        bool windowWasRunning = false;
+        bool windowFollowedHost = false;
+        double windowNextStart = 0.0; // in samples at windowBpm
+        double windowBpm = 0.0;
+        double windowHostPpq = 0.0; // the position the host reported for the previous block
+
+        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
+        // the current block closed, so stops, jumps and loop changes close every sounding note.
         std::array<std::uint16_t, 128> soundingMidiNotes {};
-        bool midiWasRunning = false;
-        bool midiFollowedHost = false;
-        std::int64_t midiExpectedPosition = 0;
-        std::int64_t midiLoopLength = 0;
+        std::array<bool, 128> closedInThisBlock {};
+        int midiBars = 0;
         std::uint32_t midiPlaybackVersion = 0;
         std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild
         int laneBufferCapacity = 0; // [audio thread] samples the lane buffers hold without growing

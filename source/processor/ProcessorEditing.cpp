@@ -5,6 +5,7 @@
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The editors' operations: the project snapshot and write-back, lane flags, notes and sound, the sound
 // module's target, key, scale and Hat Accent density, and the preview transport.

@@ -149,6 +149,11 @@ namespace dsg::test
         FakePlayHead head;
         double hostBpm = 90.0;
         bool reportPosition = true; // the play head reports a tempo and a quarter-note position
+        bool positionStands = false; // the transport plays but its position does not move (a pre-roll)
+
+        // What the play head reports for the true quarter-note position (rounding, jitter); as it is
+        // when empty.
+        std::function<double (double)> reportedPpq;
         std::vector<SentMidi> midi;
         std::vector<float> left, right;
         std::int64_t samplesRun = 0;

@@ -1,4 +1,5 @@
 #include "engines/rap/RapEngine.h"
+#include "generation/ReferenceBars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,39 +10,6 @@ namespace dsg
     {
         constexpr int eighthSlots = 8;
         constexpr int lastThirtySecond = 31;
-
-        // The stored bar of a reference input that serves pattern bar `barIndex`: the bar index wraps by
-        // the declared bar count (else the stored count); nullptr when that bar is not stored.
-        template <typename Bar>
-        const Bar* referenceBarFor (const std::vector<Bar>& bars, int declaredBarCount, int barIndex)
-        {
-            const auto stored = (int) bars.size();
-            const auto e = std::max (1, declaredBarCount >= 1 ? declaredBarCount : stored);
-            const auto b = (e + barIndex % e) % e;
-            return b < stored ? &bars[(size_t) b] : nullptr;
-        }
-
-        // Calls visit with the bar of every valid input that serves pattern bar `barIndex`; returns how
-        // many inputs contributed.
-        template <typename Input, typename Visit>
-        int visitReferenceBars (const std::vector<Input>& inputs, int barIndex, Visit&& visit)
-        {
-            int contributing = 0;
-
-            for (const auto& input : inputs)
-            {
-                if (! input.valid || input.bars.empty())
-                    continue;
-
-                if (const auto* bar = referenceBarFor (input.bars, input.barCount, barIndex))
-                {
-                    visit (*bar);
-                    ++contributing;
-                }
-            }
-
-            return contributing;
-        }
 
         int sixteenthOfThirtySecond (int position) noexcept { return rapClampInt (position / 2, 0, stepsPerBar - 1); }
         int eighthOfSixteenth (int step) noexcept { return rapClampInt (step / 2, 0, eighthSlots - 1); }
@@ -59,21 +27,9 @@ namespace dsg
         return rapClampInt ((int) std::lround ((double) tick / ticksPerThirtySecond), 0, lastThirtySecond);
     }
 
-    RapBarRolePlan buildRapBarRolePlan (int bars, float density, RandomSource& rng, const RapSubstyleProfile&)
+    BarRolePlan buildRapBarRolePlan (int bars, float density, RandomSource& rng, const RapSubstyleProfile&)
     {
-        const auto n = std::max (1, bars);
-        RapBarRolePlan plan ((size_t) n, rapBaseBar);
-        const auto p = density * 0.26f + 0.22f;
-
-        for (int i = 1; i < n; ++i)
-        {
-            if (i == n - 1)
-                plan[(size_t) i] = rapEndingBar;
-            else if (rng.chance (p))
-                plan[(size_t) i] = rapVariationBar;
-        }
-
-        return plan;
+        return buildBarRolePlan (bars, density * 0.26f + 0.22f, rng);
     }
 
     RapReferenceBarProfile rapReferenceBarProfile (const PatternProject& project, int barIndex)

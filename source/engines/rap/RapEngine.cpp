@@ -14,7 +14,7 @@ namespace dsg
             return rapSubstyleProfile (project.settings.rapSubstyle);
         }
 
-        RapBarRolePlan planFor (const PatternProject& project, const RapSubstyleProfile& record, RandomSource& rng)
+        BarRolePlan planFor (const PatternProject& project, const RapSubstyleProfile& record, RandomSource& rng)
         {
             return buildRapBarRolePlan (std::max (1, project.settings.bars), project.settings.densityAmount, rng, record);
         }
@@ -237,7 +237,7 @@ namespace dsg
     void RapEngine::generateBaseLane (PatternProject& project,
                                       LaneTrack& track,
                                       const RapSubstyleProfile& record,
-                                      const RapBarRolePlan& plan,
+                                      const BarRolePlan& plan,
                                       RandomSource& rng) const
     {
         if (! track.enabled)
@@ -278,25 +278,7 @@ namespace dsg
     //==============================================================================
     int rapHalfTimeLevel (const PatternProject& project) noexcept
     {
-        constexpr int original = 1;
-        constexpr int halfTimeAware = 2;
-        const auto interpretation = project.settings.tempoInterpretation;
-
-        if (interpretation == original)
-            return 0;
-
-        const auto bpm = rapClamp (project.settings.bpm, 40.0f, 240.0f);
-
-        if (interpretation == halfTimeAware)
-            return bpm >= 128.0f ? 2 : 1;
-
-        return bpm >= 140.0f ? 2 : (bpm >= 120.0f ? 1 : 0);
-    }
-
-    int rapLaneNote (int laneType, int fallbackNote)
-    {
-        const auto* info = getLaneTypeInfo (laneType);
-        return info != nullptr ? info->defaultMidiNote : fallbackNote;
+        return halfTimeLevel (project.settings, { 128.0f, 140.0f, 120.0f });
     }
 
     const SubstyleLaneProfile& rapCatalogueLaneProfile (const PatternProject& project, int laneType)
@@ -315,21 +297,6 @@ namespace dsg
 
         if (laneType == LaneType::Snare)
             return position == 4 || position == 12;
-
-        return false;
-    }
-
-    bool rapHasNonGhostHitAtStep (const NoteEvent& note, const LaneTrack* snare, const LaneTrack* clapGhost)
-    {
-        for (const auto* track : { snare, clapGhost })
-        {
-            if (track == nullptr)
-                continue;
-
-            for (const auto& other : track->notes)
-                if (! other.isGhost && other.step == note.step)
-                    return true;
-        }
 
         return false;
     }

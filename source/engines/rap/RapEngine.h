@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engines/rap/RapSubstyleProfiles.h"
+#include "generation/BarRolePlan.h"
 #include "generation/GenreEngine.h"
+#include "generation/LaneQueries.h"
 #include "generation/Random.h"
 #include "generation/SubstyleCatalogue.h"
 #include "model/PatternProject.h"
@@ -18,16 +20,6 @@ namespace dsg
 
     // Lane types an operation (re)wrote; the passes after the base pass work only on these.
     using RapLaneTypes = std::set<int>;
-
-    enum RapBarRole : int
-    {
-        rapBaseBar = 0,
-        rapVariationBar = 1,
-        rapEndingBar = 2
-    };
-
-    // One RapBarRole per bar.
-    using RapBarRolePlan = std::vector<int>;
 
     // One bar of the Style Lab kick references; all zero unless valid.
     struct RapReferenceBarProfile
@@ -111,14 +103,14 @@ namespace dsg
         void generateBaseLane (PatternProject& project,
                                LaneTrack& track,
                                const RapSubstyleProfile& record,
-                               const RapBarRolePlan& plan,
+                               const BarRolePlan& plan,
                                RandomSource& rng) const;
 
         // Derives ClapGhost, GhostKick, OpenHat, Perc and Sub808 from the main lanes and clears Ride
         // and Cymbal, for the touched, enabled, unlocked lanes.
         void generateSupportLanes (PatternProject& project,
                                    const RapSubstyleProfile& record,
-                                   const RapBarRolePlan& plan,
+                                   const BarRolePlan& plan,
                                    RandomSource& rng,
                                    const RapLaneTypes& touched) const;
 
@@ -185,23 +177,14 @@ namespace dsg
         return note;
     }
 
-    // The role of a bar; a base bar past the end of the plan.
-    inline int rapBarRoleAt (const RapBarRolePlan& plan, int bar) noexcept
-    {
-        return bar >= 0 && bar < (int) plan.size() ? plan[(size_t) bar] : (int) rapBaseBar;
-    }
-
     // The fill bonus of a bar role: 0.42 on a variation bar, 0.55 on an ending bar, else 0.
     inline float rapRoleBonus (int role) noexcept
     {
-        return role == rapVariationBar ? 0.42f : (role == rapEndingBar ? 0.55f : 0.0f);
+        return role == variationBar ? 0.42f : (role == endingBar ? 0.55f : 0.0f);
     }
 
     // 0 full time, 1 or 2 for faster tempi by the tempo interpretation.
     int rapHalfTimeLevel (const PatternProject& project) noexcept;
-
-    // The default MIDI note of the lane type's table row, or the fallback.
-    int rapLaneNote (int laneType, int fallbackNote);
 
     // The catalogue lane profile of the lane type for the project's Rap substyle.
     const SubstyleLaneProfile& rapCatalogueLaneProfile (const PatternProject& project, int laneType);
@@ -209,14 +192,11 @@ namespace dsg
     // Kick notes on steps 0 and 8 of a bar and snare notes on 4 and 12 (remainder with the step's sign).
     bool isRapBackboneNote (int laneType, int step) noexcept;
 
-    // Whether the Snare or ClapGhost track (either may be null) holds a non-ghost note on the note's step.
-    bool rapHasNonGhostHitAtStep (const NoteEvent& note, const LaneTrack* snare, const LaneTrack* clapGhost);
-
     //==============================================================================
     // Bar plan and reference summaries.
 
     // Bar 0 base, the last bar ending, the others a variation with chance density * 0.26 + 0.22.
-    RapBarRolePlan buildRapBarRolePlan (int bars, float density, RandomSource& rng, const RapSubstyleProfile& record);
+    BarRolePlan buildRapBarRolePlan (int bars, float density, RandomSource& rng, const RapSubstyleProfile& record);
 
     RapReferenceBarProfile rapReferenceBarProfile (const PatternProject& project, int barIndex);
     RapHatReferenceSummary rapHatReferenceSummary (const PatternProject& project, int barIndex);
@@ -232,17 +212,17 @@ namespace dsg
                                const PatternProject& project,
                                const RapSubstyleProfile& record,
                                const StyleControls& controls,
-                               const RapBarRolePlan& plan,
+                               const BarRolePlan& plan,
                                RandomSource& rng);
 
     void generateRapKickLane (LaneTrack& track,
                               const PatternProject& project,
                               const RapSubstyleProfile& record,
                               const StyleControls& controls,
-                              const RapBarRolePlan& plan,
+                              const BarRolePlan& plan,
                               RandomSource& rng);
 
-    void generateRapSnareLane (LaneTrack& track, const PatternProject& project, const RapSubstyleProfile& record, const RapBarRolePlan& plan, RandomSource& rng);
+    void generateRapSnareLane (LaneTrack& track, const PatternProject& project, const RapSubstyleProfile& record, const BarRolePlan& plan, RandomSource& rng);
 
     const std::vector<RapKickStep>& rapKickStepTable (int id);
     RapTickWindow rapSnareMicroWindow (int id) noexcept;

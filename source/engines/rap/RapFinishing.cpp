@@ -1,4 +1,5 @@
 #include "engines/rap/RapEngine.h"
+#include "generation/SampleGuidancePass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,12 +46,6 @@ namespace dsg
                 default:
                     return bars * 10;
             }
-        }
-
-        const StepEvidenceCell& cellOf (const StepEvidenceGrid& grid, int step)
-        {
-            const auto count = (int) grid.cells.size();
-            return grid.cells[(size_t) (std::max (step, 0) % count)];
         }
 
         float laneEvidence (int laneType, const StepEvidenceCell& cell) noexcept
@@ -253,7 +248,7 @@ namespace dsg
             {
                 for (auto& note : track.notes)
                 {
-                    const auto evidence = laneEvidence (track.type, cellOf (grid, note.step));
+                    const auto evidence = laneEvidence (track.type, evidenceCellAt (grid, note.step));
                     const auto factor = rapClamp ((evidence - 0.5f) * lift + 1.0f + (0.5f - evidence) * support, 0.7f, 1.4f);
                     note.velocity = rapClampInt ((int) ((float) note.velocity * factor), 1, 127);
                 }
@@ -266,7 +261,7 @@ namespace dsg
                 auto& notes = track.notes;
                 notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& note)
                                              {
-                                                 const auto& cell = cellOf (grid, note.step);
+                                                 const auto& cell = evidenceCellAt (grid, note.step);
                                                  return cell.highBand > 0.8f && cell.flux < 0.28f && ! cell.onQuarter
                                                         && (note.step + note.velocity + type) % 8 == 0; }),
                              notes.end());
@@ -316,7 +311,7 @@ namespace dsg
                 const auto* clap = project.firstTrackOfType (LaneType::ClapGhost);
                 auto& notes = kick->notes;
                 notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const NoteEvent& note)
-                                             { return rapHasNonGhostHitAtStep (note, snare, clap); }),
+                                             { return hasNonGhostHitAtStep (snare, clap, note); }),
                              notes.end());
             }
         }

@@ -53,7 +53,7 @@ namespace dsg
 
             if (! r.valid)
             {
-                s.balance = role == rapEndingBar ? 1.04f : 1.0f;
+                s.balance = role == endingBar ? 1.04f : 1.0f;
                 return s;
             }
 
@@ -70,11 +70,11 @@ namespace dsg
             if (r.emptyEighthShare > 0.48f)
                 o += oddBar ? -0.05f : 0.02f;
 
-            if (role == rapVariationBar)
+            if (role == variationBar)
                 o += r.offbeatShare > 0.3f ? 0.05f : 0.02f;
-            else if (role == rapEndingBar)
+            else if (role == endingBar)
                 o += r.notesPerBar > 8.5f ? 0.05f : 0.02f;
-            else if (role == rapBaseBar && r.emptyEighthShare > 0.52f)
+            else if (role == baseBar && r.emptyEighthShare > 0.52f)
                 o -= 0.04f;
 
             s.balance = rapClamp (o, 0.86f, 1.16f);
@@ -86,12 +86,12 @@ namespace dsg
                                const PatternProject& project,
                                const RapSubstyleProfile& record,
                                const StyleControls& controls,
-                               const RapBarRolePlan& plan,
+                               const BarRolePlan& plan,
                                RandomSource& rng)
     {
         track.notes.clear();
 
-        const auto pitch = rapLaneNote (track.type, hatFallbackNote);
+        const auto pitch = laneDefaultNote (track.type, hatFallbackNote);
         const auto bars = std::max (1, project.settings.bars);
         const auto shape = rapLaneShapeProfile (record.id);
         const auto level = rapHalfTimeLevel (project);
@@ -107,7 +107,7 @@ namespace dsg
 
         for (int m = 0; m < bars; ++m)
         {
-            const auto role = rapBarRoleAt (plan, m);
+            const auto role = barRoleAt (plan, m);
             const auto r = rapHatReferenceBarProfile (controls, m);
             const auto s = shapeBar (r, m, role);
 
@@ -155,7 +155,7 @@ namespace dsg
                 if (i % 4 == 0)
                     v = std::min (v + 6, vMax);
 
-                if (role == rapEndingBar && i >= 12)
+                if (role == endingBar && i >= 12)
                     v = std::min (v + 4, vMax);
 
                 auto ghost = false;

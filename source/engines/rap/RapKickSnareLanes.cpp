@@ -74,12 +74,12 @@ namespace dsg
                               const PatternProject& project,
                               const RapSubstyleProfile& record,
                               const StyleControls& controls,
-                              const RapBarRolePlan& plan,
+                              const BarRolePlan& plan,
                               RandomSource& rng)
     {
         track.notes.clear();
 
-        const auto pitch = rapLaneNote (track.type, kickFallbackNote);
+        const auto pitch = laneDefaultNote (track.type, kickFallbackNote);
         const auto bars = std::max (1, project.settings.bars);
         const auto shape = rapLaneShapeProfile (record.id);
         const auto level = rapHalfTimeLevel (project);
@@ -92,7 +92,7 @@ namespace dsg
 
         for (int b = 0; b < bars; ++b)
         {
-            const auto role = rapBarRoleAt (plan, b);
+            const auto role = barRoleAt (plan, b);
             const auto v = rapRoleBonus (role);
             const auto r = rapReferenceBarProfile (project, b);
 
@@ -111,7 +111,7 @@ namespace dsg
                     {
                         w *= rapClamp (z * 0.42f + 0.88f + r.downbeatShare * 0.18f, 0.78f, 1.28f);
 
-                        if (r.density < 0.28f && role == rapBaseBar)
+                        if (r.density < 0.28f && role == baseBar)
                             w *= 0.9f;
                     }
                     else
@@ -152,7 +152,7 @@ namespace dsg
                 track.notes.push_back (rapNote (pitch, b * stepsPerBar + position, 1, 28 + rng.nextInt (0, 30), 0, true));
             }
 
-            if (role == rapEndingBar && rng.chance (record.id == 3 ? 0.18f : 0.32f))
+            if (role == endingBar && rng.chance (record.id == 3 ? 0.18f : 0.32f))
             {
                 const auto velocity = std::max (record.kickVelocityMin - 8, 45 + rng.nextInt (0, 37));
                 track.notes.push_back (rapNote (pitch, b * stepsPerBar + 15, 1, velocity, 0, true));
@@ -160,11 +160,11 @@ namespace dsg
         }
     }
 
-    void generateRapSnareLane (LaneTrack& track, const PatternProject& project, const RapSubstyleProfile& record, const RapBarRolePlan& plan, RandomSource& rng)
+    void generateRapSnareLane (LaneTrack& track, const PatternProject& project, const RapSubstyleProfile& record, const BarRolePlan& plan, RandomSource& rng)
     {
         track.notes.clear();
 
-        const auto pitch = rapLaneNote (track.type, snareFallbackNote);
+        const auto pitch = laneDefaultNote (track.type, snareFallbackNote);
         const auto bars = std::max (1, project.settings.bars);
         const auto window = rapSnareMicroWindow (record.id);
         const auto shape = rapLaneShapeProfile (record.id);
@@ -186,7 +186,7 @@ namespace dsg
 
         for (int b = 0; b < bars; ++b)
         {
-            const auto role = rapBarRoleAt (plan, b);
+            const auto role = barRoleAt (plan, b);
             const auto s = b * stepsPerBar;
 
             if (level == 0)
@@ -198,7 +198,7 @@ namespace dsg
             {
                 addBackbeat (s + 8);
 
-                if (level == 2 && role == rapEndingBar && rng.chance (0.3f))
+                if (level == 2 && role == endingBar && rng.chance (0.3f))
                 {
                     const auto velocity = std::max (rng.nextInt (record.snareVelocityMin, record.snareVelocityMax) - 8, record.snareVelocityMin);
                     track.notes.push_back (rapNote (pitch, s + 15, 1, velocity, rng.nextInt (window.lo, window.hi) / 2, false));
@@ -207,9 +207,9 @@ namespace dsg
 
             auto g = rapRangeAt (shape.snareGhostDensityMin, shape.snareGhostDensityMax, density) * record.ghostSnareAmount;
 
-            if (role == rapVariationBar)
+            if (role == variationBar)
                 g += 0.04f;
-            else if (role == rapEndingBar)
+            else if (role == endingBar)
                 g += 0.06f;
 
             if (level > 0)

@@ -54,7 +54,7 @@ namespace dsg
             PatternProject& project;
             const RapSubstyleProfile& record;
             const RapLaneShapeProfile& shape;
-            const RapBarRolePlan& plan;
+            const BarRolePlan& plan;
             RandomSource& rng;
             float density;
             int bars;
@@ -138,7 +138,7 @@ namespace dsg
             for (const auto& note : hats)
             {
                 const auto bar = note.step / stepsPerBar;
-                const auto role = rapBarRoleAt (c.plan, bar);
+                const auto role = barRoleAt (c.plan, bar);
                 const auto h = rapHatReferenceSummary (c.project, bar);
                 const auto position = note.step % stepsPerBar;
 
@@ -147,7 +147,7 @@ namespace dsg
                 if (position == 7 || position == 15)
                     f += 0.06f;
 
-                if (role == rapEndingBar && position > 11)
+                if (role == endingBar && position > 11)
                     f += profile.phraseEndingProbability * 0.08f;
 
                 if (h.valid)
@@ -156,7 +156,7 @@ namespace dsg
                 if (c.rng.chance (rapClamp (f, 0.0f, 0.52f)))
                 {
                     const auto velocity = clampVelocity (c.rng.nextInt (c.record.hatVelocityMin + 6, c.record.hatVelocityMax + 2));
-                    lane.notes.push_back (rapNote (openHatNote, note.step, role == rapEndingBar ? 2 : 1, velocity, note.microOffset, false));
+                    lane.notes.push_back (rapNote (openHatNote, note.step, role == endingBar ? 2 : 1, velocity, note.microOffset, false));
                 }
             }
         }
@@ -285,7 +285,7 @@ namespace dsg
 
     void RapEngine::generateSupportLanes (PatternProject& project,
                                           const RapSubstyleProfile& record,
-                                          const RapBarRolePlan& plan,
+                                          const BarRolePlan& plan,
                                           RandomSource& rng,
                                           const RapLaneTypes& touched) const
     {

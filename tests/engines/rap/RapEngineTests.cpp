@@ -53,6 +53,8 @@ TEST (RapEngine, SeedsWrapInUnsigned32BitArithmetic)
     EXPECT_EQ (rapMutateLaneSeed (project, 2), 298u + 5u + 118u);
 }
 
+// Generation repeats for equal seed and counters. The next count moves the pattern on, except for the
+// lanes that a substyle shaper rewrites from the seed alone (ids 0 to 3: hats, kick, snare).
 TEST (RapEngine, GenerateIsRepeatableAndMovesOnWithTheCounter)
 {
     RapEngine engine;
@@ -67,6 +69,7 @@ TEST (RapEngine, GenerateIsRepeatableAndMovesOnWithTheCounter)
 
         auto later = start;
         later.generationCounter = 1;
+        later.mutationCounter = 5;
         engine.generate (later);
 
         bool anyDifference = false;
@@ -77,7 +80,15 @@ TEST (RapEngine, GenerateIsRepeatableAndMovesOnWithTheCounter)
             anyDifference = anyDifference || first.tracks[t].notes != later.tracks[t].notes;
         }
 
-        EXPECT_TRUE (anyDifference) << nameOf (index);
+        if (rapSubstyleProfile (index).id <= 3)
+        {
+            for (int type : { LaneType::HiHat, LaneType::Kick, LaneType::Snare })
+                EXPECT_EQ (requireTrack (first, type).notes, requireTrack (later, type).notes) << nameOf (index) << " lane " << type;
+        }
+        else
+        {
+            EXPECT_TRUE (anyDifference) << nameOf (index);
+        }
 
         const auto& kick = requireTrack (first, LaneType::Kick);
         EXPECT_EQ (kick.subProfile, rapSubstyleProfile (index).name);
@@ -100,13 +111,22 @@ TEST (RapEngine, NoBarsMeansOneBar)
     EXPECT_TRUE (hasStep (requireTrack (project, LaneType::Snare).notes, 4));
 }
 
-TEST (RapEngine, GenerateKeepsTheHatEffectsLaneAndFinishesIt)
+// The base pass leaves the hat-effects lane alone; the later passes humanise, clamp and sort it.
+TEST (RapEngine, TheHatEffectsLaneIsKeptAndFinished)
 {
-    auto project = makeRapProject (2, 11, 2); // DirtySouthClassic enables the lane
+    RapEngine engine;
+    const auto& record = rapSubstyleProfile (4); // RussianRap: no shaper
+    auto project = makeRapProject (4, 11, 2);
     auto& fx = requireTrack (project, LaneType::HatFX);
+    fx.enabled = true;
     fx.notes = notesAt ({ 2, 9, 40 }, 44, 150);
 
-    RapEngine().generate (project);
+    RandomSource rng (5);
+    engine.generateBaseLane (project, fx, record, { 0, 2 }, rng);
+    EXPECT_EQ (fx.notes.size(), 3u);
+
+    engine.humaniseLanes (project, record, rng, { LaneType::HatFX });
+    engine.finaliseLanes (project, record, { LaneType::HatFX });
 
     const auto& after = requireTrack (project, LaneType::HatFX).notes;
     ASSERT_EQ (after.size(), 3u);

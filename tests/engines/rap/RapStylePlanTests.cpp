@@ -105,7 +105,7 @@ TEST (RapStyle, SwingWithoutAStyleValueStaysBetween50And64)
 TEST (RapPlan, OneDrawPerInnerBarAndAnEndingLastBar)
 {
     RecordingRandomSource one (5);
-    EXPECT_EQ (buildRapBarRolePlan (1, 0.5f, one, rapSubstyleProfile (0)), RapBarRolePlan { 0 });
+    EXPECT_EQ (buildRapBarRolePlan (1, 0.5f, one, rapSubstyleProfile (0)), BarRolePlan { 0 });
     EXPECT_EQ (one.drawCount(), 0u);
 
     EXPECT_EQ (buildRapBarRolePlan (0, 0.5f, one, rapSubstyleProfile (0)).size(), 1u);
@@ -116,10 +116,10 @@ TEST (RapPlan, OneDrawPerInnerBarAndAnEndingLastBar)
         const auto plan = buildRapBarRolePlan (4, 0.0f, rng, rapSubstyleProfile (0));
         ASSERT_EQ (rng.drawCount(), 2u);
         ASSERT_EQ (plan.size(), 4u);
-        EXPECT_EQ (plan[0], rapBaseBar);
-        EXPECT_EQ (plan[1], uniformOf (rng.drawn()[0]) < 0.22f ? rapVariationBar : rapBaseBar);
-        EXPECT_EQ (plan[2], uniformOf (rng.drawn()[1]) < 0.22f ? rapVariationBar : rapBaseBar);
-        EXPECT_EQ (plan[3], rapEndingBar);
+        EXPECT_EQ (plan[0], baseBar);
+        EXPECT_EQ (plan[1], uniformOf (rng.drawn()[0]) < 0.22f ? variationBar : baseBar);
+        EXPECT_EQ (plan[2], uniformOf (rng.drawn()[1]) < 0.22f ? variationBar : baseBar);
+        EXPECT_EQ (plan[3], endingBar);
     }
 }
 

@@ -26,7 +26,7 @@ namespace
 
         const auto& record = rapSubstyleProfile (project.settings.rapSubstyle);
         RandomSource rng (seed);
-        RapEngine().generateSupportLanes (project, record, RapBarRolePlan ((size_t) std::max (1, project.settings.bars), 0), rng, touched);
+        RapEngine().generateSupportLanes (project, record, BarRolePlan ((size_t) std::max (1, project.settings.bars), 0), rng, touched);
     }
 } // namespace
 

@@ -28,8 +28,9 @@ namespace
 
     void expectBackbeat (const PatternProject& project, int bars, const std::string& where)
     {
+        // The shaped substyles (ids 0 to 3) always put their backbeat on 4 and 12.
         const auto& snare = requireTrack (project, LaneType::Snare).notes;
-        const auto fullTime = rapHalfTimeLevel (project) == 0;
+        const auto fullTime = rapHalfTimeLevel (project) == 0 || rapSubstyleProfile (project.settings.rapSubstyle).id <= 3;
 
         for (int b = 0; b < bars; ++b)
         {
