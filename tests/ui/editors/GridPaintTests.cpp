@@ -11,26 +11,6 @@ namespace
     const juce::String snares = laneOf (LaneType::Snare);
     const juce::String kicks = laneOf (LaneType::Kick);
 
-    // Snapshots go to build-tests/snapshots for a person to look at.
-    juce::File snapshotFile (const juce::String& name)
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getParentDirectory()
-                                .getChildFile ("snapshots");
-        folder.createDirectory();
-        return folder.getChildFile (name);
-    }
-
-    void savePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = snapshotFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
-
     juce::Image snapshotOf (juce::Component& component)
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
@@ -69,8 +49,7 @@ TEST_F (GridPaint, SnapshotWithSelectionLoopAndPlayhead)
     grid.setPlayheadStep (20.5f);
     grid.mouseMove (event ({ 185, rowCentreY (3) }, 0)); // an insertion preview in the snare row
 
-    const auto image = snapshotOf (grid);
-    savePng (image, "GridEditor.png");
+    const auto image = renderSnapshot (grid, "GridEditor");
 
     // Right of the pattern's end and below the rows there is only the background.
     EXPECT_EQ (image.getPixelAt (1000, 360).getARGB(), 0xff121418u);
@@ -166,8 +145,7 @@ TEST_F (GridPaint, TheCacheCoversOnlyTheVisiblePartOfAWideGrid)
     viewport.setViewedComponent (&grid, false);
     viewport.setViewPosition (3000, 0);
 
-    const auto image = viewport.createComponentSnapshot (viewport.getLocalBounds(), true, 1.0f);
-    savePng (image, "GridEditorWide.png");
+    const auto image = renderSnapshot (viewport, "GridEditorWide");
     EXPECT_EQ (image.getPixelAt (10, 10).getARGB(), 0xff1e2228u); // the ruler, drawn at the scrolled place
     EXPECT_GE (grid.getBackgroundRenderCount(), 1);
 
@@ -185,15 +163,14 @@ TEST_F (GridPaint, LaneViewsAndVelocityBars)
     grid.setSelectedLane (hats);
     keys.keysDown = { 'V' };
 
-    const auto image = snapshotOf (grid);
-    savePng (image, "GridEditorLaneViews.png");
+    const auto image = renderSnapshot (grid, "GridEditorLaneViews");
 
     // The pinned kick row is first; its tint and the hats' velocity bars are drawn.
     EXPECT_NE (image.getPixelAt (1000, rowCentreY (0)), image.getPixelAt (1000, rowCentreY (1)));
     EXPECT_EQ (image.getPixelAt (1000, 360).getARGB(), 0xff121418u);
 
     grid.setFocusedLane (snares);
-    savePng (snapshotOf (grid), "GridEditorFocus.png");
+    renderSnapshot (grid, "GridEditorFocus");
 }
 
 TEST_F (GridPaint, WithoutLanesOnlyTheBackgroundIsDrawn)

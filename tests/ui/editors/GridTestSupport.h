@@ -5,6 +5,7 @@
 #include "TrackLookup.h"
 #include "platform/FakeKeyState.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "ui/editors/GridEditorComponent.h"
 
 #include <map>
@@ -73,24 +74,9 @@ namespace dsg::test
         }
 
         // Mouse events at grid positions. Buttons and keys are juce::ModifierKeys flags.
-        juce::MouseEvent event (juce::Point<int> position, int modifiers, int clicks = 1)
+        juce::MouseEvent event (juce::Point<int> position, int modifiers)
         {
-            const auto now = juce::Time::getCurrentTime();
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                                     position.toFloat(),
-                                     juce::ModifierKeys (modifiers),
-                                     juce::MouseInputSource::defaultPressure,
-                                     0.0f,
-                                     0.0f,
-                                     0.0f,
-                                     0.0f,
-                                     &grid,
-                                     &grid,
-                                     now,
-                                     pressPosition.toFloat(),
-                                     now,
-                                     clicks,
-                                     position != pressPosition);
+            return mouseAt (grid, position.toFloat(), juce::ModifierKeys (modifiers), pressPosition.toFloat());
         }
 
         void press (juce::Point<int> position, int modifiers = juce::ModifierKeys::leftButtonModifier)
