@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Vork needs to build, test and run on Debian 12. Only missing packages are installed,
-# so a second run is quick. Run as root (or with sudo available).
+# Installs what Vork needs to build, test and run on Debian 12, and any packages named as arguments.
+# Only missing packages are installed, so a second run is quick. Run as root (or with sudo available).
 set -euo pipefail
 
 packages=(
@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     sox flac vorbis-tools lame
     xvfb xauth
+    "$@"
 )
 
 missing=()
