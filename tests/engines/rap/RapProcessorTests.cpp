@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engines/EngineTestSupport.h"
 #include "engines/rap/RapEngine.h"
-#include "processor/ParameterIds.h"
-#include "processor/ProcessorTestSupport.h"
-
-#include <set>
 
 using namespace dsg;
 
@@ -19,7 +16,6 @@ TEST (RapProcessor, GenerateWritesEverySubstyleAndTheLanesPlayAsMidi)
         processor.generatePattern();
 
         const auto project = processor.getProjectSnapshot();
-        std::set<int> pitches;
 
         for (int type : { LaneType::HiHat, LaneType::Snare, LaneType::Kick })
         {
@@ -29,20 +25,8 @@ TEST (RapProcessor, GenerateWritesEverySubstyleAndTheLanesPlayAsMidi)
             EXPECT_EQ (lane->subProfile, name);
         }
 
-        for (const auto& lane : project.tracks)
-            if (lane.enabled && ! lane.muted)
-                for (const auto& note : lane.notes)
-                    pitches.insert (note.pitch);
-
-        test::BlockDriver driver (processor, 44100.0, 512);
-        driver.startHost();
-        driver.run (ProcessorTestAccess::loopLength (processor), 512);
-
-        std::set<int> sent;
-
-        for (const auto& m : driver.midi)
-            if (m.on)
-                sent.insert (m.note);
+        const auto pitches = enginetest::pitchesOfPlayingLanes (project);
+        const auto sent = enginetest::pitchesSentOverOneLoop (processor);
 
         for (int pitch : pitches)
             EXPECT_EQ (sent.count (pitch), 1u) << name << " pitch " << pitch;
