@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "DensePattern.h"
 #include "ProcessorBenchAccess.h"
 #include "platform/AppFolder.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/ParameterIds.h"
+#include "processor/strip/StripTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -63,32 +65,9 @@ namespace
         return platform::getAppSubfolder (platform::samplesFolderName, true);
     }
 
-    // Sixteen bars with a note on every step of every lane.
-    PatternProject denseSixteenBars()
-    {
-        auto project = makeDefaultPatternProject();
-
-        for (auto& track : project.tracks)
-        {
-            track.enabled = true;
-            track.notes.clear();
-
-            for (int step = 0; step < 16 * 16; ++step)
-            {
-                NoteEvent note;
-                note.step = step;
-                note.pitch = 36 + track.type;
-                note.velocity = 50 + step % 70;
-                note.microOffset = (step % 5) * 7 - 14;
-                note.isGhost = step % 4 == 3;
-                track.notes.push_back (note);
-            }
-        }
-
-        return project;
-    }
-
-    void processBlockDense (benchmark::State& state)
+    // Plays the dense pattern in blocks of the state's size; with every stage on in all twelve strips
+    // or with every layer neutral (the fast path).
+    void runDenseBlocks (benchmark::State& state, bool everyStageOn)
     {
         const auto blockSize = (int) state.range (0);
         sampleRoot().deleteRecursively();
@@ -101,7 +80,17 @@ namespace
         RunningHost host;
         processor.setPlayHead (&host);
         processor.prepareToPlay (benchRate, blockSize);
-        ProcessorTestAccess::setProject (processor, denseSixteenBars());
+        auto project = bench::denseSixteenBars();
+
+        if (everyStageOn)
+        {
+            project.globalSound = test::everyStageLayer();
+
+            for (auto& track : project.tracks)
+                track.sound = test::everyStageLayer();
+        }
+
+        ProcessorTestAccess::setProject (processor, project);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -117,6 +106,9 @@ namespace
         state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / benchRate, benchmark::Counter::kIsIterationInvariantRate);
         sampleRoot().deleteRecursively();
     }
+
+    void processBlockDense (benchmark::State& state) { runDenseBlocks (state, false); }
+    void processBlockDenseEveryStrip (benchmark::State& state) { runDenseBlocks (state, true); }
 
     void constructInstance (benchmark::State& state)
     {
@@ -136,5 +128,6 @@ namespace
     }
 } // namespace
 
-BENCHMARK (processBlockDense)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockDense)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockDenseEveryStrip)->Arg (128)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (constructInstance)->Arg (0)->Arg (220)->Unit (benchmark::kMillisecond);

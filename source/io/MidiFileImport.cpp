@@ -23,6 +23,12 @@ namespace dsg
         // Times past this are never rounded: far beyond any pattern, and lround stays in range.
         constexpr double importHorizonTicks = 1024.0 * ticksPerBar;
 
+        // A file may hold any byte where the note number belongs; one above 127 makes no note.
+        bool isValidNoteNumber (const juce::MidiMessage& message) noexcept
+        {
+            return message.getNoteNumber() < midiNotes;
+        }
+
         MidiImportResult failure (const char* sentence)
         {
             MidiImportResult result;
@@ -115,7 +121,7 @@ namespace dsg
             const auto& message = track.getEventPointer (i)->message;
             const auto isOn = message.isNoteOn();
 
-            if (! isOn && ! message.isNoteOff())
+            if ((! isOn && ! message.isNoteOff()) || ! isValidNoteNumber (message))
                 continue;
 
             auto& slot = waiting[(size_t) ((message.getChannel() - 1) * midiNotes + message.getNoteNumber())];
@@ -192,7 +198,7 @@ namespace dsg
                 {
                     const auto& message = track.getEventPointer (i)->message;
 
-                    if (! message.isNoteOn() || ! (message.getTimeStamp() * scale < importHorizonTicks))
+                    if (! message.isNoteOn() || ! isValidNoteNumber (message) || ! (message.getTimeStamp() * scale < importHorizonTicks))
                         continue;
 
                     const auto on = toGridTicks (message.getTimeStamp(), scale);

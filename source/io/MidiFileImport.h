@@ -27,7 +27,7 @@ namespace dsg
     inline constexpr int maxImportedMidiNotes = 65536;
 
     // Reads a Standard MIDI File (PPQ time base) and turns every note-on of every track and channel
-    // into a note of a lane of that type: drum lanes take the lane's own note, the Sub808 lane the
+    // (but malformed ones with a note byte above 127) into a note of a lane of that type: drum lanes take the lane's own note, the Sub808 lane the
     // file's note clamped to 24..84. Notes that start beyond the pattern are kept (the caller tells
     // the user to raise the bar count); notes beyond the longest pattern (16 bars) are left out, as
     // no project can hold them. Never throws; a failure leaves ok false with its sentence in error.
@@ -39,6 +39,7 @@ namespace dsg
     // For each event of a time-sorted track: for a note-on (velocity above 0), the time of the event
     // that ends it, as the framework's note pairing has it: the next note-off of the same note and
     // channel, or the next note-on of that note, which ends it first; nothing when none follows.
-    // Nothing for every other event. Linear in the number of events.
+    // Nothing for every other event, and for a malformed note message whose note byte is above 127,
+    // which neither starts nor ends a note. Linear in the number of events.
     std::vector<std::optional<double>> matchNoteOffTimes (const juce::MidiMessageSequence& track);
 } // namespace dsg

@@ -12,6 +12,7 @@
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
 #include "processor/SoundTargets.h"
+#include "processor/strip/ChannelStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,7 +67,7 @@ namespace dsg
         int getNumPrograms() override { return 1; }
         int getCurrentProgram() override { return 0; }
         void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
+        const juce::String getProgramName (int) override { return "Default"; }
         void changeProgramName (int, const juce::String&) override {}
 
         void getStateInformation (juce::MemoryBlock& destData) override;
@@ -247,6 +248,48 @@ namespace dsg
         juce::File dragLogFile() const;
 
         //==============================================================================
+        // Audio analysis [message thread]. The panel's request, the analysis mode and the last result,
+        // and the sample guidance derived from them that every generation hands to the engines. Each
+        // operation takes the project lock itself; an analysis reads and analyses the file without it.
+
+        SampleAnalysisRequest getSampleAnalysisRequest() const;
+        void setSampleAnalysisRequest (const SampleAnalysisRequest& request);
+
+        // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy (stored as given). Modes 2 and
+        // 3 make generation sample-aware and switch on the request's transcription stages.
+        void setAnalysisMode (int mode);
+        int getAnalysisMode() const;
+
+        // Writes "sample_apply_mode" (unknown modes are Blend) and recomputes the guidance.
+        void setSampleApplyMode (int mode);
+
+        // The analysis amounts of the guidance, each clamped to 0..1.
+        void setAnalysisSupportContrast (float value);
+        void setAnalysisReactivity (float value);
+
+        // The last analysis produced a valid result.
+        bool hasAnalysisResult() const;
+
+        SampleGuidance getSampleGuidance() const;
+        StepEvidenceGrid getStepEvidence() const;
+        StepEnergyAnalysis getLastLoopAnalysis() const;
+        HostPositionSnapshot getHostPosition() const;
+
+        // Analyses the request's source: only "Audio File" is available, any other source fails with
+        // "Live input analysis is not available yet.".
+        bool analyseRequestedSource (juce::String* error = nullptr);
+
+        // Analyses the file at the tempo hint (the host's tempo, else the project's) and keeps the
+        // result, valid or not. In "Extract / Copy" mode a valid result sets "bars" to hold the loop
+        // and is extracted into the pattern at once. True when the result is valid; `error` receives
+        // the reason of a failure.
+        bool analyseAudioFile (const juce::String& filePath, juce::String* error = nullptr);
+
+        // The analysis lines (mode, readiness, tempo, bars, amounts, apply mode and weights, evidence,
+        // transcription, hints, copy bias, the last sample-apply report), after the "Last action" report.
+        juce::String buildAnalysisSummary() const;
+
+        //==============================================================================
         // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
         // lock is taken only to read the project and to swap the result in.
 
@@ -326,6 +369,13 @@ namespace dsg
         void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
         bool applySampleAnalysis (PatternProject& target);
         void takeGrooveControls (PatternProject& target, const GenerationSettings& controls);
+
+        // Analysis steps [message thread]. storeAnalysisResult keeps a finished analysis made in
+        // `mode` (and extracts it in "Extract / Copy" mode); the caller does not hold the lock.
+        // updateSampleGuidance needs the lock held.
+        bool storeAnalysisResult (const SampleAnalysisRequest& request, SampleAnalysisResult result, int mode);
+        void updateSampleGuidance();
+
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
         // The playback forms of a project, built on the message thread without the lock.
@@ -380,26 +430,47 @@ namespace dsg
         void updatePlaybackStart();
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
+        double loopLengthTicks() const noexcept;
         std::int64_t loopLengthSamples() const noexcept;
 
         // Whether the groove amounts (swing, velocity, timing, humanize, density) of two settings differ
         // by more than a knob's resolution. [any thread]
         static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
 
+        // The stretch of the pattern that one block plays: loop positions [start, end) in samples at
+        // the pattern's tempo (unwrapped), spread evenly over the block's samples. While the host plays
+        // it follows the host's quarter notes, so it is longer or shorter than the block when the
+        // host's tempo differs from the pattern's.
+        struct PatternWindow
+        {
+            double start = 0.0;
+            double end = 0.0;
+            bool running = false; // pattern MIDI goes out in this block
+            bool followsHost = false; // anchored at the position of a playing host
+            bool restarted = false; // does not continue the previous block's window
+            double loopLength = 0.0; // in samples; with its fraction while following the host
+        };
+
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
         void applySettingsSnapshot (const GenerationSettings& snapshot) noexcept;
         BlockTransportInfo makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept;
+        PatternWindow advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept;
+        bool loopRangePlaybackActive() const noexcept;
+        bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
-        void writeMidiOutput (juce::MidiBuffer& midi, const HostPositionSnapshot& host, std::int64_t hostBlockPosition, std::int64_t loopLength, int numSamples) noexcept;
+        void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept; // loopLength: whole samples
         void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
-        void scheduleVoices (std::int64_t loopLength, int numSamples) noexcept;
-        void triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept; // at startSample - start
-        void triggerEvent (const PlaybackEvent& event, int offset) noexcept;
+        void scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept;
+        void triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept;
+        // Events starting in [from, to) at block sample (startSample - origin) * scale.
+        void triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept;
+        void triggerEvent (const PlaybackEvent& event, int offset, double lengthScale = 1.0) noexcept;
         bool needsStripPath() const noexcept;
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
         void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
         void renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept;
+        BlockTransportInfo transportAtOffset (const BlockTransportInfo& transport, int offset) const noexcept;
         void applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept;
 
         void runMessageThreadWork();
@@ -426,6 +497,8 @@ namespace dsg
         LaneSampleBank sampleBank; // [locked]
         LaneSampleOperations sampleOperations { sampleLibrary, sampleBank, project, projectMutex }; // [message thread]
         std::array<juce::AudioBuffer<float>, laneTypeCount> laneBuffers; // [audio thread] sized in prepareToPlay
+        std::array<ChannelStripState, laneTypeCount> laneStrips; // [locked] one per lane type, prepared in prepareToPlay
+        ChannelStripState masterStrip; // [locked] shapes the summed output with the global layer
         std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
         std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
         bool previewPlaying = false; // [locked]
@@ -441,8 +514,8 @@ namespace dsg
         bool hatAccentDensityLocked = false; // [locked]
         std::atomic<std::uint64_t> projectChangeCounter { 0 }; // any thread
 
-        // The last audio analysis and how generation uses it [message thread]. Nothing runs an
-        // analysis yet: they keep their initial "no analysis" values.
+        // The last audio analysis and how generation uses it [message thread; written under the lock].
+        SampleAnalysisRequest sampleAnalysisRequest;
         SampleAnalysisResult lastAnalysis;
         int analysisMode = 0; // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy
         bool sampleAware = false; // analysisMode is 2 or 3
@@ -452,13 +525,19 @@ namespace dsg
         LockHoldProbe* lockHoldProbe = nullptr; // [message thread] set by the benchmark only
         OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
 
-        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and where
-        // the previous block ended, so stops, jumps and loop changes close every sounding note.
+        // Where the previous block's window ended [audio thread]: the next block continues from there
+        // while the host's position agrees with it within the host's rounding.
+        bool windowWasRunning = false;
+        bool windowFollowedHost = false;
+        double windowNextStart = 0.0; // in samples at windowBpm
+        double windowBpm = 0.0;
+        double windowHostPpq = 0.0; // the position the host reported for the previous block
+
+        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
+        // the current block closed, so stops, jumps and loop changes close every sounding note.
         std::array<std::uint16_t, 128> soundingMidiNotes {};
-        bool midiWasRunning = false;
-        bool midiFollowedHost = false;
-        std::int64_t midiExpectedPosition = 0;
-        std::int64_t midiLoopLength = 0;
+        std::array<bool, 128> closedInThisBlock {};
+        int midiBars = 0;
         std::uint32_t midiPlaybackVersion = 0;
         std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild
         int laneBufferCapacity = 0; // [audio thread] samples the lane buffers hold without growing

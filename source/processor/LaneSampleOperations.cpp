@@ -202,7 +202,7 @@ namespace dsg
         }
 
         const auto folder = library.laneFolderForImport (laneType, readGenre());
-        if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        if (folder.getFullPathName().isEmpty() || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
         {
             setError (error, "Failed to create lane sample directory.");
             return false;

@@ -105,10 +105,15 @@ namespace dsg
         return dsg::ticksToSamples (ticks, project.settings.bpm, currentSampleRate);
     }
 
-    std::int64_t DustgrooveGeneratorAudioProcessor::loopLengthSamples() const noexcept
+    double DustgrooveGeneratorAudioProcessor::loopLengthTicks() const noexcept
     {
         const auto bars = project.settings.bars;
-        return ticksToSamples (bars * stepsPerBar > 0 ? (double) bars * ticksPerBar : (double) ticksPerStep);
+        return bars * stepsPerBar > 0 ? (double) bars * ticksPerBar : (double) ticksPerStep;
+    }
+
+    std::int64_t DustgrooveGeneratorAudioProcessor::loopLengthSamples() const noexcept
+    {
+        return ticksToSamples (loopLengthTicks());
     }
 
     void DustgrooveGeneratorAudioProcessor::runMessageThreadWork()

@@ -119,7 +119,7 @@ TEST (ProcessorLifetime, ProgramsAndFixedAnswers)
     EXPECT_EQ (processor.getName(), "Vork");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_TRUE (processor.acceptsMidi() && processor.producesMidi() && ! processor.isMidiEffect());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }

@@ -1,4 +1,5 @@
 #include "../../fuzz/StateFuzzEntry.h"
+#include "CorpusReplay.h"
 
 #include "model/StateTestProjects.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
@@ -69,15 +70,6 @@ namespace dsg
         if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_STATE_CORPUS", {}) == "1")
             rewriteCorpus();
 
-        const auto files = corpusFolder().findChildFiles (juce::File::findFiles, false);
-        ASSERT_FALSE (files.isEmpty());
-
-        for (const auto& file : files)
-        {
-            juce::MemoryBlock block;
-            ASSERT_TRUE (file.loadFileAsData (block));
-            EXPECT_TRUE (fuzz::runStateInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize()))
-                << file.getFileName();
-        }
+        test::replayCorpus (corpusFolder(), fuzz::runStateInput);
     }
 } // namespace dsg
