@@ -62,6 +62,18 @@ namespace dsg::enginetest
         return input;
     }
 
+    // The hi-hat, snare and kick lanes hold notes and carry the substyle's name.
+    inline void expectCoreLanesWritten (const PatternProject& project, const juce::String& substyleName)
+    {
+        for (int type : { LaneType::HiHat, LaneType::Snare, LaneType::Kick })
+        {
+            const auto* lane = project.firstTrackOfType (type);
+            ASSERT_NE (lane, nullptr);
+            EXPECT_FALSE (lane->notes.empty()) << substyleName << " lane " << type;
+            EXPECT_EQ (lane->subProfile, substyleName);
+        }
+    }
+
     // The pitches of the notes of the enabled, unmuted lanes.
     inline std::set<int> pitchesOfPlayingLanes (const PatternProject& project)
     {

@@ -17,14 +17,7 @@ TEST (RapProcessor, GenerateWritesEverySubstyleAndTheLanesPlayAsMidi)
 
         const auto project = processor.getProjectSnapshot();
 
-        for (int type : { LaneType::HiHat, LaneType::Snare, LaneType::Kick })
-        {
-            const auto* lane = project.firstTrackOfType (type);
-            ASSERT_NE (lane, nullptr);
-            ASSERT_FALSE (lane->notes.empty()) << name << " lane " << type;
-            EXPECT_EQ (lane->subProfile, name);
-        }
-
+        enginetest::expectCoreLanesWritten (project, name);
         const auto pitches = enginetest::pitchesOfPlayingLanes (project);
         const auto sent = enginetest::pitchesSentOverOneLoop (processor);
 
