@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Vork needs to build, test and run on Debian 12. Only missing packages are installed,
-# so a second run is quick. Run as root (or with sudo available).
+# Installs what Vork needs to build, test and run on Debian 12, and any packages named as arguments.
+# Only missing packages are installed, so a second run is quick. Run as root (or with sudo available).
 set -euo pipefail
 
 packages=(
@@ -10,7 +10,9 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    sox flac vorbis-tools lame
     xvfb xauth
+    "$@"
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
 #include "processor/SoundTargets.h"
+#include "processor/strip/ChannelStrip.h"
 #include "ui/full/EditorCommandProcessor.h"
 #include "ui/widgets/SoundModuleProcessor.h"
 
@@ -251,6 +252,48 @@ namespace dsg
         juce::File dragLogFile() const;
 
         //==============================================================================
+        // Audio analysis [message thread]. The panel's request, the analysis mode and the last result,
+        // and the sample guidance derived from them that every generation hands to the engines. Each
+        // operation takes the project lock itself; an analysis reads and analyses the file without it.
+
+        SampleAnalysisRequest getSampleAnalysisRequest() const;
+        void setSampleAnalysisRequest (const SampleAnalysisRequest& request);
+
+        // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy (stored as given). Modes 2 and
+        // 3 make generation sample-aware and switch on the request's transcription stages.
+        void setAnalysisMode (int mode);
+        int getAnalysisMode() const;
+
+        // Writes "sample_apply_mode" (unknown modes are Blend) and recomputes the guidance.
+        void setSampleApplyMode (int mode);
+
+        // The analysis amounts of the guidance, each clamped to 0..1.
+        void setAnalysisSupportContrast (float value);
+        void setAnalysisReactivity (float value);
+
+        // The last analysis produced a valid result.
+        bool hasAnalysisResult() const;
+
+        SampleGuidance getSampleGuidance() const;
+        StepEvidenceGrid getStepEvidence() const;
+        StepEnergyAnalysis getLastLoopAnalysis() const;
+        HostPositionSnapshot getHostPosition() const;
+
+        // Analyses the request's source: only "Audio File" is available, any other source fails with
+        // "Live input analysis is not available yet.".
+        bool analyseRequestedSource (juce::String* error = nullptr);
+
+        // Analyses the file at the tempo hint (the host's tempo, else the project's) and keeps the
+        // result, valid or not. In "Extract / Copy" mode a valid result sets "bars" to hold the loop
+        // and is extracted into the pattern at once. True when the result is valid; `error` receives
+        // the reason of a failure.
+        bool analyseAudioFile (const juce::String& filePath, juce::String* error = nullptr);
+
+        // The analysis lines (mode, readiness, tempo, bars, amounts, apply mode and weights, evidence,
+        // transcription, hints, copy bias, the last sample-apply report), after the "Last action" report.
+        juce::String buildAnalysisSummary() const;
+
+        //==============================================================================
         // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
         // lock is taken only to read the project and to swap the result in.
 
@@ -330,6 +373,13 @@ namespace dsg
         void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
         bool applySampleAnalysis (PatternProject& target);
         void takeGrooveControls (PatternProject& target, const GenerationSettings& controls);
+
+        // Analysis steps [message thread]. storeAnalysisResult keeps a finished analysis made in
+        // `mode` (and extracts it in "Extract / Copy" mode); the caller does not hold the lock.
+        // updateSampleGuidance needs the lock held.
+        bool storeAnalysisResult (const SampleAnalysisRequest& request, SampleAnalysisResult result, int mode);
+        void updateSampleGuidance();
+
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
         // The playback forms of a project, built on the message thread without the lock.
@@ -424,6 +474,7 @@ namespace dsg
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
         void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
         void renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept;
+        BlockTransportInfo transportAtOffset (const BlockTransportInfo& transport, int offset) const noexcept;
         void applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept;
 
         void runMessageThreadWork();
@@ -450,6 +501,8 @@ namespace dsg
         LaneSampleBank sampleBank; // [locked]
         LaneSampleOperations sampleOperations { sampleLibrary, sampleBank, project, projectMutex }; // [message thread]
         std::array<juce::AudioBuffer<float>, laneTypeCount> laneBuffers; // [audio thread] sized in prepareToPlay
+        std::array<ChannelStripState, laneTypeCount> laneStrips; // [locked] one per lane type, prepared in prepareToPlay
+        ChannelStripState masterStrip; // [locked] shapes the summed output with the global layer
         std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
         std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
         bool previewPlaying = false; // [locked]
@@ -465,8 +518,8 @@ namespace dsg
         bool hatAccentDensityLocked = false; // [locked]
         std::atomic<std::uint64_t> projectChangeCounter { 0 }; // any thread
 
-        // The last audio analysis and how generation uses it [message thread]. Nothing runs an
-        // analysis yet: they keep their initial "no analysis" values.
+        // The last audio analysis and how generation uses it [message thread; written under the lock].
+        SampleAnalysisRequest sampleAnalysisRequest;
         SampleAnalysisResult lastAnalysis;
         int analysisMode = 0; // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy
         bool sampleAware = false; // analysisMode is 2 or 3

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
+#include "processor/strip/StripTestSupport.h"
 
 #include <cstdlib>
 #include <new>
@@ -57,8 +58,14 @@ namespace
             track.sub808Settings.overlapMode = Sub808OverlapMode::Glide;
         }
 
+        // Every stage on in every lane strip and the master strip.
         if (withStrips)
-            project.tracks[0].sound.eq.bands[2].enabled = true;
+        {
+            project.globalSound = test::everyStageLayer();
+
+            for (auto& track : project.tracks)
+                track.sound = test::everyStageLayer();
+        }
 
         return project;
     }
@@ -130,6 +137,21 @@ TEST (PlaybackRealtime, BlocksAllocateNothingThroughTransportTempoBarsAndGrooveC
                 case 2200:
                     processor.setParameterValue (ParamIDs::bars, 4.0f);
                     break;
+                case 2500:
+                {
+                    // A sound edit: the EQ designs its bands again and the rooms take new sizes.
+                    auto edited = densePattern (withStrips);
+                    for (auto& track : edited.tracks)
+                    {
+                        for (auto& band : track.sound.eq.bands)
+                            band.freqHz *= 1.1f;
+
+                        track.sound.drumReverb.size = 0.2f;
+                        track.sound.deriveMacros();
+                    }
+                    ProcessorTestAccess::setProject (processor, edited);
+                    break;
+                }
                 default:
                     break;
             }

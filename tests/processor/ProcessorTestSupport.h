@@ -70,6 +70,12 @@ namespace dsg
 
         static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
 
+        // Keeps an analysis as if the processor had just read it with its stored request in `mode`.
+        static bool storeAnalysis (DustgrooveGeneratorAudioProcessor& p, SampleAnalysisResult result, int mode)
+        {
+            return p.storeAnalysisResult (p.getSampleAnalysisRequest(), std::move (result), mode);
+        }
+
         // Moves on with every rebuild of the playback forms.
         static std::uint32_t playbackVersion (DustgrooveGeneratorAudioProcessor& p)
         {
