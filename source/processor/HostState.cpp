@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace dsg::HostState
 {
@@ -84,6 +86,7 @@ namespace dsg::HostState
         private:
             const char* p;
             const char* end;
+            std::unordered_set<std::string_view> attributeNames; // of the start tag being read
 
             bool startsWith (const char* prefix) const
             {
@@ -247,13 +250,17 @@ namespace dsg::HostState
                 return true;
             }
 
-            // "<name attributes" up to "/>" (opened stays false) or ">" (opened becomes true).
+            // "<name attributes" up to "/>" (opened stays false) or ">" (opened becomes true). An
+            // attribute named twice is refused: the parser keeps both, and readers that take the first
+            // and writers that keep the last would disagree about the value.
             bool readStartTag (bool& opened)
             {
                 ++p;
 
                 if (! readName())
                     return false;
+
+                attributeNames.clear();
 
                 for (;;)
                 {
@@ -272,7 +279,12 @@ namespace dsg::HostState
                         return true;
                     }
 
+                    const auto* nameStart = p;
+
                     if (! readName())
+                        return false;
+
+                    if (! attributeNames.emplace (nameStart, static_cast<size_t> (p - nameStart)).second)
                         return false;
 
                     skipSpace();
@@ -402,9 +414,9 @@ namespace dsg::HostState
 
     void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project)
     {
-        const auto stale = state.getChildWithName (projectTag);
-
-        if (stale.isValid())
+        // Every copied project child goes, not only the first: a second one left from a restored state
+        // would come first in the saved state, and the next restore would read it.
+        for (auto stale = state.getChildWithName (projectTag); stale.isValid(); stale = state.getChildWithName (projectTag))
             state.removeChild (stale, nullptr);
 
         state.appendChild (writePatternProject (project), nullptr);

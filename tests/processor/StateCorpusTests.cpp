@@ -15,6 +15,12 @@ namespace dsg
             return teststate::fixtureFile ("state-corpus");
         }
 
+        // Inputs the fuzzer found failing, kept as they were found once mended.
+        juce::File findingsFolder()
+        {
+            return teststate::fixtureFile ("state-findings");
+        }
+
         juce::MemoryBlock stateBlob (const PatternProject& project)
         {
             DustgrooveGeneratorAudioProcessor processor;
@@ -64,19 +70,21 @@ namespace dsg
         }
     } // namespace
 
-    TEST (StateCorpus, SeedInputsReplayThroughTheFuzzEntry)
+    TEST (StateCorpus, SeedsAndFindingsReplayThroughTheFuzzEntry)
     {
         if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_STATE_CORPUS", {}) == "1")
             rewriteCorpus();
 
-        const auto files = corpusFolder().findChildFiles (juce::File::findFiles, false);
+        auto files = corpusFolder().findChildFiles (juce::File::findFiles, false);
         ASSERT_FALSE (files.isEmpty());
+        files.addArray (findingsFolder().findChildFiles (juce::File::findFiles, false));
+        fuzz::StateRoundTrip roundTrip;
 
         for (const auto& file : files)
         {
             juce::MemoryBlock block;
             ASSERT_TRUE (file.loadFileAsData (block));
-            EXPECT_TRUE (fuzz::runStateInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize()))
+            EXPECT_EQ (roundTrip.run (static_cast<const std::uint8_t*> (block.getData()), block.getSize()), juce::String())
                 << file.getFileName();
         }
     }
