@@ -3,41 +3,111 @@
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <new>
+#include <string>
 
-// Every allocation of the test binary goes through these; the ones made on a thread that is inside a
-// counted block are counted.
+// Every form of the global operator new and delete goes through these, so every allocation of the
+// test binary is seen and each pair matches (malloc and free underneath, also for the sanitizers).
+// The ones made on a thread that is inside a counted block are counted.
 namespace
 {
     thread_local bool countAllocationsOnThisThread = false;
     thread_local int allocationsOnThisThread = 0;
 
-    void* allocate (std::size_t size)
+    void* allocate (std::size_t size, std::size_t alignment) noexcept
     {
         if (countAllocationsOnThisThread)
             ++allocationsOnThisThread;
 
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
+        size = size == 0 ? 1 : size;
+
+        if (alignment <= alignof (std::max_align_t))
+            return std::malloc (size);
+
+        void* p = nullptr;
+        return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
+    }
+
+    void* allocateOrThrow (std::size_t size, std::size_t alignment)
+    {
+        if (auto* p = allocate (size, alignment))
             return p;
 
         throw std::bad_alloc();
     }
+
+    constexpr auto defaultAlignment = alignof (std::max_align_t);
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size) { return allocateOrThrow (size, defaultAlignment); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size, defaultAlignment); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, defaultAlignment); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, defaultAlignment); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, static_cast<std::size_t> (a)); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, static_cast<std::size_t> (a)); }
+
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 using namespace dsg;
 
 namespace
 {
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    // The lanes that get a sample, so their notes are heard.
+    const std::map<int, const char*> sampledLanes { { LaneType::Kick, "Kick" }, { LaneType::Snare, "Snare" }, { LaneType::HiHat, "HiHat" }, { LaneType::Sub808, "Sub808" }, { LaneType::OpenHat, "OpenHat" }, { LaneType::Perc, "Perc" } };
+
+    struct SentNote
+    {
+        std::int64_t sample = 0; // from the start of the run
+        int note = 0;
+    };
+
+    // The processor under test, the host around it, and the clock its voices keep.
+    struct Rig
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        test::FakePlayHead head;
+        PatternProject played; // the live project as of the last message-thread step
+
+        // The voices follow their own position: seated at the host's position when the host starts,
+        // then advanced by the block sizes until it stops.
+        bool voicesRunning = false;
+        std::int64_t voicePosition = 0;
+
+        void refreshPlayedProject() { played = processor.getProjectSnapshot(); }
+    };
+
+    // One run of blocks: the pattern, and what the host and the editor do on the message thread
+    // before the block of each index. Every case is held to the same checks (see the test).
+    struct RealtimeCase
+    {
+        std::string name;
+        std::function<PatternProject()> makeProject;
+        std::map<int, std::function<void (Rig&)>> actions;
+        int blocks = 3000;
+    };
+
     // Every lane plays every step; the 808 glides.
-    PatternProject densePattern (bool withStrips)
+    PatternProject densePattern()
     {
         auto project = test::emptyProject();
 
@@ -57,10 +127,132 @@ namespace
             track.sub808Settings.overlapMode = Sub808OverlapMode::Glide;
         }
 
-        if (withStrips)
-            project.tracks[0].sound.eq.bands[2].enabled = true;
-
         return project;
+    }
+
+    // What the host and the editor do while the dense pattern plays.
+    std::map<int, std::function<void (Rig&)>> transportTempoBarsAndGrooveChanges()
+    {
+        return {
+            { 300, [] (Rig& r)
+              { r.head.bpm = 97.5; } }, // tempo follows the host
+            { 600, [] (Rig& r)
+              { r.processor.setParameterValue (ParamIDs::swingPercent, 66.0f); } },
+            { 900, [] (Rig& r)
+              { r.processor.setParameterValue (ParamIDs::bars, 0.0f); } },
+            { 1200, [] (Rig& r)
+              { r.head.playing = false; } },
+            { 1300, [] (Rig& r)
+              { r.head.playing = true; } },
+            { 1600, [] (Rig& r)
+              { *r.head.ppq += 3.0; } }, // a jump
+            { 1900, [] (Rig& r)
+              { r.processor.previewSub808Note (40, 100, 480); } },
+            { 2200, [] (Rig& r)
+              { r.processor.setParameterValue (ParamIDs::bars, 4.0f); } },
+        };
+    }
+
+    std::vector<RealtimeCase> realtimeCases()
+    {
+        return {
+            { "fast path", densePattern, transportTempoBarsAndGrooveChanges() },
+            { "strip path",
+              []
+              {
+                  auto project = densePattern();
+                  project.tracks[0].sound.eq.bands[2].enabled = true;
+                  return project;
+              },
+              transportTempoBarsAndGrooveChanges() },
+        };
+    }
+
+    // A note of a lane that sounds and sends MIDI, at its place in the loop.
+    struct LoopNote
+    {
+        std::int64_t sample = 0;
+        int note = 0;
+        int laneType = 0;
+    };
+
+    std::vector<LoopNote> loopNotes (const PatternProject& project, const GenerationSettings& settings)
+    {
+        std::vector<LoopNote> notes;
+        const auto bars = std::max (1, settings.bars);
+
+        for (const auto& track : project.tracks)
+        {
+            if (! isLaneAudible (track, project))
+                continue;
+
+            const auto laneNotes = track.type == LaneType::Sub808 ? toNoteEvents (sub808NotesOfTrack (track)) : track.notes;
+
+            for (const auto& note : laneNotes)
+            {
+                if (note.step < 0 || note.step >= bars * stepsPerBar)
+                    continue;
+
+                const auto tick = std::clamp (note.step * ticksPerStep + note.microOffset, 0, bars * ticksPerBar - 1);
+                notes.push_back ({ ticksToSamples (tick, settings.bpm, sampleRate), std::clamp (note.pitch, 0, 127), track.type });
+            }
+        }
+
+        return notes;
+    }
+
+    std::int64_t loopLength (const GenerationSettings& settings)
+    {
+        return ticksToSamples (std::max (1, settings.bars) * ticksPerBar, settings.bpm, sampleRate);
+    }
+
+    // The notes a block of the loop plays when it starts at loop position `position`, by offset in the block.
+    template <typename Visit>
+    void forEachNoteInBlock (const std::vector<LoopNote>& notes, std::int64_t loop, std::int64_t position, Visit&& visit)
+    {
+        const auto base = ((position % loop) + loop) % loop;
+
+        for (const auto& n : notes)
+        {
+            const auto offset = n.sample >= base ? n.sample - base : n.sample + loop - base;
+
+            if (offset < blockSize)
+                visit (n, (int) offset);
+        }
+    }
+
+    // Each note-on matches an expected one of its note within a sample or two (the host position is
+    // rounded to samples), and none is left over on either side.
+    ::testing::AssertionResult noteOnsMatch (std::vector<SentNote> actual, std::vector<SentNote> expected)
+    {
+        constexpr int toleranceSamples = 2;
+
+        for (const auto& e : expected)
+        {
+            const auto match = std::find_if (actual.begin(), actual.end(), [&e] (const SentNote& a)
+                                             { return a.note == e.note && std::abs (a.sample - e.sample) <= toleranceSamples; });
+
+            if (match == actual.end())
+                return ::testing::AssertionFailure() << "missing note " << e.note << " at sample " << e.sample << " (block " << e.sample / blockSize << ")";
+
+            actual.erase (match);
+        }
+
+        if (! actual.empty())
+            return ::testing::AssertionFailure() << "unexpected note " << actual.front().note << " at sample " << actual.front().sample
+                                                 << " (block " << actual.front().sample / blockSize << ")";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    bool isClean (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! test::isCleanSample (buffer.getSample (channel, i)))
+                    return false;
+
+        return true;
     }
 
     int countBlockAllocations (DustgrooveGeneratorAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -73,69 +265,64 @@ namespace
     }
 } // namespace
 
-TEST (PlaybackRealtime, BlocksAllocateNothingThroughTransportTempoBarsAndGrooveChanges)
+TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
 {
     test::TemporarySampleRoot samples;
 
-    for (const auto* lane : { "Kick", "Snare", "HiHat", "Sub808", "OpenHat", "Perc" })
-        test::writeImpulseSample (samples.root, "Dustgroove", lane, lane, 2000, 48000.0);
+    for (const auto& [laneType, folder] : sampledLanes)
+        test::writeImpulseSample (samples.root, "Dustgroove", folder, folder, 2000, sampleRate);
 
-    for (const auto withStrips : { false, true })
+    for (const auto& c : realtimeCases())
     {
-        SCOPED_TRACE (withStrips ? "strip path" : "fast path");
-        DustgrooveGeneratorAudioProcessor processor;
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        auto& processor = rig.processor;
         processor.setPlayWithHost (true);
         processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
 
-        test::FakePlayHead head;
-        head.playing = true;
-        head.bpm = 90.0;
-        head.ppq = 0.0;
-        processor.setPlayHead (&head);
-
-        constexpr int blockSize = 256;
-        processor.prepareToPlay (48000.0, blockSize);
-        ProcessorTestAccess::setProject (processor, densePattern (withStrips));
+        rig.head.playing = true;
+        rig.head.bpm = 90.0;
+        rig.head.ppq = 0.0;
+        processor.setPlayHead (&rig.head);
+        processor.prepareToPlay (sampleRate, blockSize);
+        ProcessorTestAccess::setProject (processor, c.makeProject());
+        rig.refreshPlayedProject();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        int allocations = 0;
+        int allocations = 0, checkedTriggers = 0, unheardTriggers = 0;
+        std::string firstUnheard;
+        std::vector<SentNote> sent, expected;
 
-        for (int block = 0; block < 3000; ++block)
+        for (int block = 0; block < c.blocks; ++block)
         {
-            // What the host and the editor do between blocks, on the message thread.
-            switch (block)
+            if (const auto action = c.actions.find (block); action != c.actions.end())
+                action->second (rig);
+
+            // The message loop runs the work the audio thread posted now and then.
+            if (block % 50 == 0)
             {
-                case 300:
-                    head.bpm = 97.5;
-                    break; // tempo follows the host
-                case 600:
-                    processor.setParameterValue (ParamIDs::swingPercent, 66.0f);
-                    break;
-                case 900:
-                    processor.setParameterValue (ParamIDs::bars, 0.0f);
-                    break;
-                case 1200:
-                    head.playing = false;
-                    break;
-                case 1300:
-                    head.playing = true;
-                    break;
-                case 1600:
-                    *head.ppq += 3.0;
-                    break; // a jump
-                case 1900:
-                    processor.previewSub808Note (40, 100, 480);
-                    break;
-                case 2200:
-                    processor.setParameterValue (ParamIDs::bars, 4.0f);
-                    break;
-                default:
-                    break;
+                ProcessorTestAccess::runPendingWork (processor);
+                rig.refreshPlayedProject();
             }
 
-            if (block % 50 == 0)
-                ProcessorTestAccess::runPendingWork (processor);
+            const auto blockStart = (std::int64_t) block * blockSize;
+            const auto host = readHostPosition (&rig.head);
+            const auto settings = processor.readSettingsSnapshot (host);
+            const auto notes = loopNotes (rig.played, settings);
+            const auto loop = loopLength (settings);
+            const auto hostPosition = std::llround (host.ppqPosition * 60.0 / settings.bpm * sampleRate);
+
+            // The MIDI of a playing host: an event at loop position t goes out where the host's
+            // position modulo the loop passes t.
+            if (host.isPlaying)
+                forEachNoteInBlock (notes, loop, hostPosition, [&] (const LoopNote& n, int offset)
+                                    { expected.push_back ({ blockStart + offset, n.note }); });
+
+            if (host.isPlaying && ! rig.voicesRunning)
+                rig.voicePosition = hostPosition;
+
+            rig.voicesRunning = host.isPlaying;
 
             const auto counted = countBlockAllocations (processor, buffer, midi);
 
@@ -143,10 +330,36 @@ TEST (PlaybackRealtime, BlocksAllocateNothingThroughTransportTempoBarsAndGrooveC
             if (block >= 2)
                 allocations += counted;
 
-            if (head.playing)
-                *head.ppq += blockSize / 48000.0 * *head.bpm / 60.0;
+            for (const auto metadata : midi)
+                if (metadata.getMessage().isNoteOn())
+                    sent.push_back ({ blockStart + metadata.samplePosition, metadata.getMessage().getNoteNumber() });
+
+            ASSERT_TRUE (isClean (buffer)) << "block " << block;
+
+            // The voices: a note of a lane with a sample is heard at its offset (the samples are clicks).
+            if (rig.voicesRunning)
+            {
+                forEachNoteInBlock (notes, loop, rig.voicePosition, [&] (const LoopNote& n, int offset)
+                                    {
+                                        if (sampledLanes.count (n.laneType) == 0)
+                                            return;
+
+                                        ++checkedTriggers;
+
+                                        if (buffer.getSample (0, offset) == 0.0f && buffer.getSample (1, offset) == 0.0f && unheardTriggers++ == 0)
+                                            firstUnheard = "lane " + std::to_string (n.laneType) + " in block " + std::to_string (block) + " at " + std::to_string (offset); });
+
+                rig.voicePosition += blockSize;
+            }
+
+            if (rig.head.playing)
+                *rig.head.ppq += blockSize / sampleRate * *rig.head.bpm / 60.0;
         }
 
         EXPECT_EQ (allocations, 0);
+        EXPECT_FALSE (expected.empty()) << "the case sends no MIDI";
+        EXPECT_GT (checkedTriggers, 0) << "the case plays no sample";
+        EXPECT_EQ (unheardTriggers, 0) << "first unheard: " << firstUnheard;
+        EXPECT_TRUE (noteOnsMatch (sent, expected));
     }
 }
