@@ -384,18 +384,23 @@ namespace dsg::HostState
             return juce::String::fromUTF8 (text, static_cast<int> (length));
         }
 
-        // A parameter value the framework would turn into a float that is no number or overflows.
-        void removeNonFiniteParameterValues (juce::ValueTree& state)
+        // Parameter values become numbers here, so the parameter tree converts no text: a value that is
+        // no number or overflows a float is removed (the parameter keeps its default).
+        void readParameterValues (juce::ValueTree& state)
         {
             for (auto child : state)
             {
-                if (! child.hasProperty (parameterValueKey))
+                const auto* stored = child.getPropertyPointer (parameterValueKey);
+
+                if (stored == nullptr)
                     continue;
 
-                const auto value = static_cast<double> (child.getProperty (parameterValueKey));
+                const auto value = stored->isString() ? readDecimalText (stored->toString()) : static_cast<double> (*stored);
 
                 if (! std::isfinite (value) || std::abs (value) > static_cast<double> (FLT_MAX))
                     child.removeProperty (parameterValueKey, nullptr);
+                else
+                    child.setProperty (parameterValueKey, value, nullptr);
             }
         }
     } // namespace
@@ -448,7 +453,7 @@ namespace dsg::HostState
         if (! state.hasType (stateTag))
             return {};
 
-        removeNonFiniteParameterValues (state);
+        readParameterValues (state);
         return state;
     }
 

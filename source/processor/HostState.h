@@ -49,8 +49,8 @@ namespace dsg
         // too short, a wrong magic number, a length of zero or less, text that is not UTF-8 or not
         // plain well-formed XML (no document type, no character data, no attribute named twice in one
         // tag, nesting within maxXmlDepth), or
-        // a root that is not "DustgrooveState". Parameter values that are not finite numbers are
-        // removed, so those parameters keep their defaults.
+        // a root that is not "DustgrooveState". Parameter values become numbers; those that are not
+        // finite numbers are removed, so those parameters keep their defaults.
         juce::ValueTree readEnvelope (const void* data, int sizeInBytes);
 
         // The raw genre and substyle parameter values, truncated (0 for a missing parameter).

@@ -193,11 +193,14 @@ namespace dsg
     {
         const auto state = readBlock (teststate::envelope (R"(<DustgrooveState>
             <PARAM id="bpm" value="nan"/><PARAM id="swing_percent" value="1e300"/><PARAM id="seed" value="7"/>
+            <PARAM id="bars" value="1e12345678901"/><PARAM id="density_amount" value="1e-12345678901"/>
             </DustgrooveState>)"));
         ASSERT_TRUE (state.isValid());
         EXPECT_FALSE (state.getChildWithProperty ("id", "bpm").hasProperty ("value"));
         EXPECT_FALSE (state.getChildWithProperty ("id", "swing_percent").hasProperty ("value"));
-        EXPECT_TRUE (state.getChildWithProperty ("id", "seed").hasProperty ("value"));
+        EXPECT_FALSE (state.getChildWithProperty ("id", "bars").hasProperty ("value"));
+        EXPECT_EQ (state.getChildWithProperty ("id", "seed")["value"], juce::var (7.0));
+        EXPECT_EQ (state.getChildWithProperty ("id", "density_amount")["value"], juce::var (0.0));
     }
 
     TEST (StateHost, GenreSelectionFollowsTheRestoredParameters)
