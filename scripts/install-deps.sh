@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what Vork needs to build, test and run on Debian 12. Only missing packages are installed,
 # so a second run is quick. Run as root (or with sudo available).
+#
+#   scripts/install-deps.sh [--sanitizers]
+#
+# --sanitizers adds clang and its sanitizer runtimes for scripts/test.sh --sanitize.
 set -euo pipefail
 
 packages=(
@@ -12,6 +16,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )
+
+if [ "${1:-}" = "--sanitizers" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
