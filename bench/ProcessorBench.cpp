@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "DensePattern.h"
 #include "ProcessorBenchAccess.h"
 #include "platform/AppFolder.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
@@ -63,31 +64,6 @@ namespace
         return platform::getAppSubfolder (platform::samplesFolderName, true);
     }
 
-    // Sixteen bars with a note on every step of every lane.
-    PatternProject denseSixteenBars()
-    {
-        auto project = makeDefaultPatternProject();
-
-        for (auto& track : project.tracks)
-        {
-            track.enabled = true;
-            track.notes.clear();
-
-            for (int step = 0; step < 16 * 16; ++step)
-            {
-                NoteEvent note;
-                note.step = step;
-                note.pitch = 36 + track.type;
-                note.velocity = 50 + step % 70;
-                note.microOffset = (step % 5) * 7 - 14;
-                note.isGhost = step % 4 == 3;
-                track.notes.push_back (note);
-            }
-        }
-
-        return project;
-    }
-
     void processBlockDense (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
@@ -101,7 +77,7 @@ namespace
         RunningHost host;
         processor.setPlayHead (&host);
         processor.prepareToPlay (benchRate, blockSize);
-        ProcessorTestAccess::setProject (processor, denseSixteenBars());
+        ProcessorTestAccess::setProject (processor, bench::denseSixteenBars());
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;

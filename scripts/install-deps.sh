@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Vork needs to build, test and run on Debian 12. Only missing packages are installed,
-# so a second run is quick. Run as root (or with sudo available).
-#
-#   scripts/install-deps.sh [--sanitizers]
-#
-# --sanitizers adds clang and its sanitizer runtimes for scripts/test.sh --sanitize.
+# Installs what Vork needs to build, test and run on Debian 12, and any packages named as arguments.
+# Only missing packages are installed, so a second run is quick. Run as root (or with sudo available).
 set -euo pipefail
 
 packages=(
@@ -14,12 +10,10 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    sox flac vorbis-tools lame
     xvfb xauth
+    "$@"
 )
-
-if [ "${1:-}" = "--sanitizers" ]; then
-    packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for package in "${packages[@]}"; do

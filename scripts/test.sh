@@ -29,7 +29,7 @@ case "$sanitize" in
     "") scripts/install-deps.sh ;;
     address | thread)
         build_dir="build-${sanitize:0:1}san"
-        scripts/install-deps.sh --sanitizers
+        scripts/install-deps.sh clang libclang-rt-14-dev
         export CC=clang CXX=clang++
         configure=(-DVORK_SANITIZE="$sanitize")
         export UBSAN_OPTIONS="print_stacktrace=1"

@@ -134,6 +134,12 @@ namespace dsg
         }
     }
 
+    const StepEvidenceCell& evidenceCellAt (const StepEvidenceGrid& grid, int step)
+    {
+        const auto count = (int) grid.cells.size();
+        return grid.cells[(size_t) (std::max (step, 0) % count)];
+    }
+
     float laneStepCurveValue (const SampleGuidance& guidance, int laneType, int step)
     {
         const auto* curve = curveOf (guidance, laneType);

@@ -12,6 +12,9 @@ namespace dsg
     // 0..10 unchanged, any other value 11.
     int normaliseLaneType (int laneType) noexcept;
 
+    // The evidence cell of a step: cells[max (step, 0) mod cell count]. The grid must hold cells.
+    const StepEvidenceCell& evidenceCellAt (const StepEvidenceGrid& grid, int step);
+
     // 0 hats and percussion, 1 snares, 2 kicks, 3 ride and cymbal, 4 Sub808, 5 anything else.
     int laneGroupOf (int laneType) noexcept;
 

@@ -6,6 +6,7 @@
 #include "platform/AppFolder.h"
 
 #include <algorithm>
+#include <set>
 
 namespace dsg
 {
@@ -55,8 +56,28 @@ namespace dsg
             return lane.runtimeTrackType.value_or (-1);
         }
 
+        // The profile's lanes in profile order, followed by the lanes the user added (custom lanes and
+        // any other lane whose id the profile does not have) in their previous order, so a generation
+        // never drops a lane, its track or its notes.
         void rebuildLayoutFromProfile (const StyleLabProfile& profile, PatternProject& w)
         {
+            std::set<juce::String> profileIds;
+
+            for (const auto& lane : profile.lanes)
+                profileIds.insert (lane.laneId);
+
+            std::vector<RuntimeLaneLayoutEntry> keptLanes;
+
+            for (const auto& entry : w.runtimeLaneProfile.lanes)
+                if (profileIds.count (entry.laneId) == 0)
+                    keptLanes.push_back (entry);
+
+            std::vector<juce::String> keptOrder;
+
+            for (const auto& laneId : w.runtimeLaneOrder)
+                if (profileIds.count (laneId) == 0)
+                    keptOrder.push_back (laneId);
+
             w.runtimeLaneProfile.genre = profile.genreName;
             w.runtimeLaneProfile.substyle = profile.substyleName;
             w.runtimeLaneProfile.lanes.clear();
@@ -68,6 +89,8 @@ namespace dsg
                 w.runtimeLaneOrder.push_back (lane.laneId);
             }
 
+            w.runtimeLaneProfile.lanes.insert (w.runtimeLaneProfile.lanes.end(), keptLanes.begin(), keptLanes.end());
+            w.runtimeLaneOrder.insert (w.runtimeLaneOrder.end(), keptOrder.begin(), keptOrder.end());
             normalisePatternProject (w);
         }
 
@@ -102,7 +125,9 @@ namespace dsg
                 track.selectedSampleName = lane.selectedSampleName;
             }
 
-            if (options.copySound)
+            // Built-in profiles carry only the default sound: the user's sound stays. A reference brings
+            // the sound it was saved with.
+            if (options.copySound && fromReferences)
                 track.sound = lane.sound;
 
             if (options.copyLaneRole)
@@ -405,11 +430,20 @@ namespace dsg
 
         switch (genre)
         {
-            case genreDustgroove: applyDustgrooveControlOverrides (profile, *this); break;
-            case genreRap:        applyRapControlOverrides (profile, *this); break;
-            case genreTrap:       applyTrapControlOverrides (profile, *this); break;
-            case genreDrill:      applyDrillControlOverrides (profile, *this); break;
-            default:              break;
+            case genreDustgroove:
+                applyDustgrooveControlOverrides (profile, *this);
+                break;
+            case genreRap:
+                applyRapControlOverrides (profile, *this);
+                break;
+            case genreTrap:
+                applyTrapControlOverrides (profile, *this);
+                break;
+            case genreDrill:
+                applyDrillControlOverrides (profile, *this);
+                break;
+            default:
+                break;
         }
 
         if (status != nullptr)

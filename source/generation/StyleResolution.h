@@ -28,7 +28,9 @@ namespace dsg
     StyleLabProfile resolveStyleLabProfile (int genre, int substyleIndex, juce::String* status);
 
     // Binds the profile's lanes to the project's tracks and stores its reference inputs in the style
-    // controls. False, with the project untouched, when a built-in profile lane has no backing track.
+    // controls. A built-in profile rebuilds the layout from its lanes, keeps the lanes the user added
+    // and leaves every track's sound as it is; a reference profile copies the sound it carries. False,
+    // with the project untouched, when a built-in profile lane has no backing track.
     bool resolveStyleLanes (const StyleLabProfile& profile, PatternProject& project, const StyleApplyOptions& options, juce::String* status);
 
     // The genre overrides: blend the profile's features into the project's groove settings and style

@@ -9,7 +9,7 @@
 
 // The processor's construction, lifecycle, buses, parameters and state entry points. Its other
 // concerns live in ProcessorAudioThread.cpp, ProcessorPlayback.cpp, ProcessorGeneration.cpp,
-// ProcessorEditing.cpp and ProcessorSamples.cpp.
+// ProcessorEditing.cpp, ProcessorSamples.cpp and ProcessorAnalysis.cpp.
 namespace dsg
 {
     namespace
@@ -92,7 +92,7 @@ namespace dsg
             laneBuffer.setSize (channels, laneBufferCapacity, false, true, false);
 
         soundingMidiNotes.fill (0);
-        midiWasRunning = false;
+        windowWasRunning = false;
 
         // The events are in samples: follow the new rate.
         retimePlayback();
@@ -163,19 +163,11 @@ namespace dsg
         auto restored = HostState::loadProjectFromStateTree (state, readSettingsSnapshot (host));
         auto rescan = sampleOperations.prepareRescan (restored.settings.genre);
         auto playback = preparePlayback (restored, sampleRate);
-        const auto preparedTiming = std::pair (restored.settings.bpm, restored.settings.bars);
 
         {
             const std::lock_guard<std::mutex> lock (projectMutex);
-            std::swap (project, restored);
+            installPreparedProject (restored, playback);
             sampleOperations.installRescan (rescan);
-            project.settings = readSettingsSnapshot (hostPosition);
-
-            // A tempo or length that moved meanwhile needs forms built for it.
-            if (std::pair (project.settings.bpm, project.settings.bars) == preparedTiming)
-                installPlayback (playback);
-            else
-                rebuildPlaybackEvents();
         }
 
         // The previous project, the old playback forms and the retired samples are released here,
@@ -282,6 +274,7 @@ namespace dsg
             }
 
             rebuildPlaybackEvents();
+            noteProjectChanged();
         }
 
         cachedGenre = genreValue;

@@ -11,12 +11,14 @@
 #include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
+#include "processor/SoundTargets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -64,7 +66,7 @@ namespace dsg
         int getNumPrograms() override { return 1; }
         int getCurrentProgram() override { return 0; }
         void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
+        const juce::String getProgramName (int) override { return "Default"; }
         void changeProgramName (int, const juce::String&) override {}
 
         void getStateInformation (juce::MemoryBlock& destData) override;
@@ -129,6 +131,11 @@ namespace dsg
         // A full copy of the live project.
         PatternProject getProjectSnapshot() const;
 
+        // Moves on with every change of the live project (generation, editing, state restore, the
+        // re-shape and bar-change work), so that an editor's timer copies the project only when it
+        // changed. [any thread]
+        std::uint64_t getProjectChangeCounter() const noexcept;
+
         void startPreview();
         void stopPreview();
         bool isPreviewPlaying() const;
@@ -139,6 +146,147 @@ namespace dsg
 
         // Queues an 808 note that the next audio block plays at its start (the 32 newest are kept).
         void previewSub808Note (int note, int velocity, int lengthTicks);
+
+        // The start step (clamped into the pattern; the play position stays where it is), the playback
+        // mode (0 from the start step, 1 the loop range) and the loop range in ticks. A mode or loop
+        // change while playing re-seats the position at once.
+        void setPreviewStartStep (int step);
+        void setPreviewPlaybackMode (int mode);
+        int getPreviewPlaybackMode() const;
+        void setPreviewLoopRange (std::optional<PreviewLoopRange> range);
+        std::optional<PreviewLoopRange> getPreviewLoopRange() const;
+
+        // The preview position in 16th steps inside the loop, or -1 while the preview is stopped.
+        float getPlayheadStep() const;
+
+        // Fits the project to the "bars" parameter (notes past the new end are dropped).
+        void syncBarsFromParameter();
+
+        //==============================================================================
+        // Editing [message thread]. The editors change the live project only through these. A lane id
+        // is resolved through the layout to a lane type (an unknown id or a custom lane does nothing)
+        // and the operation acts on the first track of that type. Most lane-id forms look the id up
+        // under the lock, release it and take it again for the change (the by-type form).
+
+        // Replaces the live project with an edited copy (undo, redo, most note edits): the parameters'
+        // settings win, the copy is repaired and lanes without stored settings get them.
+        void setProject (const PatternProject& edited);
+
+        void selectLane (const juce::String& laneId);
+
+        void setLaneEnabled (const juce::String& laneId, bool enabled);
+        void setLaneEnabled (int laneType, bool enabled);
+        void setLaneMuted (const juce::String& laneId, bool muted);
+        void setLaneMuted (int laneType, bool muted);
+        void setLaneSolo (const juce::String& laneId, bool solo);
+        void setLaneSolo (int laneType, bool solo);
+
+        // Locking keeps the lane out of generation; what plays does not change.
+        void setLaneLocked (const juce::String& laneId, bool locked);
+        void setLaneLocked (int laneType, bool locked);
+
+        // Volume clamped to 0..1.5.
+        void setLaneVolume (const juce::String& laneId, float volume);
+        void setLaneVolume (int laneType, float volume);
+
+        // The layer is clamped for processing and reconciled before it is stored.
+        void setLaneSoundLayer (const juce::String& laneId, const SoundLayerState& layer);
+        void setLaneSoundLayer (int laneType, const SoundLayerState& layer);
+
+        // Only the Sub808 track takes them (clamped). One lock for the whole operation.
+        void setSub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings);
+        void setSub808LaneSettings (int laneType, const Sub808LaneSettings& settings);
+
+        // Replaces the notes of an enabled, unlocked lane (clamped into the pattern) and takes its
+        // baseline. One lock for the whole operation.
+        void setLaneNotes (const juce::String& laneId, const std::vector<NoteEvent>& notes);
+
+        // The same for the 808 edit list of the Sub808 lane; the by-type form ignores other types.
+        void setSub808Notes (const juce::String& laneId, const std::vector<Sub808NoteEvent>& notes);
+        void setSub808Notes (int laneType, const std::vector<Sub808NoteEvent>& notes);
+
+        // Stores the layer into what the target resolves to in the live project; no playback rebuild,
+        // the strips read the layers block by block.
+        void setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer);
+
+        // The sound module's target: the global layer, a lane or a track.
+        SoundTargetDescriptor getSoundModuleTarget() const;
+        void setSoundModuleTarget (const SoundTargetDescriptor& target);
+
+        // "key_root" (0..11) and "scale_mode" (0..2), written with host notification; the getters read
+        // the parameters without the lock (0 when missing).
+        void setKeyRoot (int keyRoot);
+        void setScaleMode (int scaleMode);
+        int getKeyRoot() const;
+        int getScaleMode() const;
+
+        // The Hat Accent density knob of the editor header (0..2) and its lock. Nothing else reads them
+        // and they are not saved.
+        void setHatAccentDensity (float density, bool locked);
+        float getHatAccentDensity() const;
+        bool isHatAccentDensityLocked() const;
+
+        //==============================================================================
+        // MIDI files for export and drag-and-drop [message thread]. The project is copied under the
+        // lock; files are written and log lines appended after it is released. Every step is logged
+        // in "drag.log".
+
+        // A new temporary file of one lane (empty File for an unknown id or a custom lane, or when the
+        // file could not be written) or of the whole pattern.
+        juce::File createTemporaryLaneMidiFile (const juce::String& laneId);
+        juce::File createTemporaryTrackMidiFile (int laneType);
+        juce::File createTemporaryFullPatternMidiFile();
+
+        // Writes to a file the user chose; an existing file is replaced only by a complete new one.
+        bool exportLaneToFile (const juce::String& laneId, const juce::File& file);
+        bool exportTrackToFile (int laneType, const juce::File& file);
+        bool exportFullPatternToFile (const juce::File& file);
+
+        // The processor's lines of the diagnostic log, and its path.
+        void appendDragLogLine (const juce::String& message) const;
+        juce::File dragLogFile() const;
+
+        //==============================================================================
+        // Audio analysis [message thread]. The panel's request, the analysis mode and the last result,
+        // and the sample guidance derived from them that every generation hands to the engines. Each
+        // operation takes the project lock itself; an analysis reads and analyses the file without it.
+
+        SampleAnalysisRequest getSampleAnalysisRequest() const;
+        void setSampleAnalysisRequest (const SampleAnalysisRequest& request);
+
+        // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy (stored as given). Modes 2 and
+        // 3 make generation sample-aware and switch on the request's transcription stages.
+        void setAnalysisMode (int mode);
+        int getAnalysisMode() const;
+
+        // Writes "sample_apply_mode" (unknown modes are Blend) and recomputes the guidance.
+        void setSampleApplyMode (int mode);
+
+        // The analysis amounts of the guidance, each clamped to 0..1.
+        void setAnalysisSupportContrast (float value);
+        void setAnalysisReactivity (float value);
+
+        // The last analysis produced a valid result.
+        bool hasAnalysisResult() const;
+
+        SampleGuidance getSampleGuidance() const;
+        StepEvidenceGrid getStepEvidence() const;
+        StepEnergyAnalysis getLastLoopAnalysis() const;
+        HostPositionSnapshot getHostPosition() const;
+
+        // Analyses the request's source: only "Audio File" is available, any other source fails with
+        // "Live input analysis is not available yet.".
+        bool analyseRequestedSource (juce::String* error = nullptr);
+
+        // Analyses the file at the tempo hint (the host's tempo, else the project's) and keeps the
+        // result, valid or not. In "Extract / Copy" mode a valid result sets "bars" to hold the loop
+        // and is extracted into the pattern at once. True when the result is valid; `error` receives
+        // the reason of a failure.
+        bool analyseAudioFile (const juce::String& filePath, juce::String* error = nullptr);
+
+        // The analysis lines (mode, readiness, tempo, bars, amounts, apply mode and weights, evidence,
+        // transcription, hints, copy bias, the last sample-apply report), after the "Last action" report.
+        juce::String buildAnalysisSummary() const;
 
         //==============================================================================
         // Lane samples [message thread]. Files are listed, copied and decoded without the lock; the
@@ -219,6 +367,14 @@ namespace dsg
         void runGeneration (GenerationAction action, std::optional<int> laneType);
         void runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType);
         bool applySampleAnalysis (PatternProject& target);
+        void takeGrooveControls (PatternProject& target, const GenerationSettings& controls);
+
+        // Analysis steps [message thread]. storeAnalysisResult keeps a finished analysis made in
+        // `mode` (and extracts it in "Extract / Copy" mode); the caller does not hold the lock.
+        // updateSampleGuidance needs the lock held.
+        bool storeAnalysisResult (const SampleAnalysisRequest& request, SampleAnalysisResult result, int mode);
+        void updateSampleGuidance();
+
         juce::String composeReport (const juce::String& actionName, const PatternProject& before, const PatternProject& after, std::optional<int> laneType) const;
 
         // The playback forms of a project, built on the message thread without the lock.
@@ -237,24 +393,78 @@ namespace dsg
         // `prepared` receives the old forms, to be freed after unlocking.
         void installPlayback (PreparedPlayback& prepared);
 
+        // Swaps a prepared project in with the parameters' current settings and its prepared playback
+        // forms, or forms built afresh when tempo or length moved meanwhile. The caller holds the lock;
+        // `prepared` receives the old project, to be freed after unlocking.
+        void installPreparedProject (PatternProject& prepared, PreparedPlayback& playback);
+
+        // Editing helpers [message thread]. The lane type of a layout lane, looked up under the lock.
+        std::optional<int> getRuntimeTrackType (const juce::String& laneId) const;
+
+        // Runs the edit under the lock; when it reports a change, rebuilds the playback forms (when
+        // asked) and counts the change.
+        void editProject (bool rebuild, const std::function<bool (PatternProject&)>& edit);
+
+        // The edit of the first track of the type, as above; nothing when there is no such track.
+        void editFirstTrack (int laneType, bool rebuild, const std::function<void (LaneTrack&)>& edit);
+
+        // A note-list replacement under one lock: the settings snapshot, the replacement on the lane
+        // type the project gives, then that lane's baseline; nothing when no track has the type.
+        void editLaneNotes (const std::function<std::optional<int> (const PatternProject&)>& laneTypeOf,
+                            const std::function<void (PatternProject&, int)>& replace);
+
+        void noteProjectChanged() noexcept { projectChangeCounter.fetch_add (1, std::memory_order_relaxed); }
+
+        // Counts a change when the operation reports one (a sample operation that selected a sample).
+        bool countedChange (bool changed) noexcept
+        {
+            if (changed)
+                noteProjectChanged();
+            return changed;
+        }
+
         // Helpers for a caller that holds the lock.
         void rebuildPlaybackEvents(); // [message thread]
         void storeLaneBaseline (int laneType);
         void updatePlaybackStart();
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
+        double loopLengthTicks() const noexcept;
         std::int64_t loopLengthSamples() const noexcept;
+
+        // Whether the groove amounts (swing, velocity, timing, humanize, density) of two settings differ
+        // by more than a knob's resolution. [any thread]
+        static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
+
+        // The stretch of the pattern that one block plays: loop positions [start, end) in samples at
+        // the pattern's tempo (unwrapped), spread evenly over the block's samples. While the host plays
+        // it follows the host's quarter notes, so it is longer or shorter than the block when the
+        // host's tempo differs from the pattern's.
+        struct PatternWindow
+        {
+            double start = 0.0;
+            double end = 0.0;
+            bool running = false; // pattern MIDI goes out in this block
+            bool followsHost = false; // anchored at the position of a playing host
+            bool restarted = false; // does not continue the previous block's window
+            double loopLength = 0.0; // in samples; with its fraction while following the host
+        };
 
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
         void applySettingsSnapshot (const GenerationSettings& snapshot) noexcept;
         BlockTransportInfo makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept;
+        PatternWindow advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept;
+        bool loopRangePlaybackActive() const noexcept;
+        bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
-        void writeMidiOutput (juce::MidiBuffer& midi, const HostPositionSnapshot& host, std::int64_t hostBlockPosition, std::int64_t loopLength, int numSamples) noexcept;
+        void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept; // loopLength: whole samples
         void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
-        void scheduleVoices (std::int64_t loopLength, int numSamples) noexcept;
-        void triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept; // at startSample - start
-        void triggerEvent (const PlaybackEvent& event, int offset) noexcept;
+        void scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept;
+        void triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept;
+        // Events starting in [from, to) at block sample (startSample - origin) * scale.
+        void triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept;
+        void triggerEvent (const PlaybackEvent& event, int offset, double lengthScale = 1.0) noexcept;
         bool needsStripPath() const noexcept;
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
         void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
@@ -296,9 +506,12 @@ namespace dsg
         int cachedGenre = -1; // [message thread]
         std::array<int, 4> cachedSubstyleIndices { -1, -1, -1, -1 }; // [message thread] first genre, Rap, Trap, Drill
         SampleGuidance sampleGuidance; // [locked]
+        float hatAccentDensity = 1.0f; // [locked] 0..2
+        bool hatAccentDensityLocked = false; // [locked]
+        std::atomic<std::uint64_t> projectChangeCounter { 0 }; // any thread
 
-        // The last audio analysis and how generation uses it [message thread]. Nothing runs an
-        // analysis yet: they keep their initial "no analysis" values.
+        // The last audio analysis and how generation uses it [message thread; written under the lock].
+        SampleAnalysisRequest sampleAnalysisRequest;
         SampleAnalysisResult lastAnalysis;
         int analysisMode = 0; // 0 Off, 1 Analyze Only, 2 Generate From Sample, 3 Extract / Copy
         bool sampleAware = false; // analysisMode is 2 or 3
@@ -308,13 +521,19 @@ namespace dsg
         LockHoldProbe* lockHoldProbe = nullptr; // [message thread] set by the benchmark only
         OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
 
-        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and where
-        // the previous block ended, so stops, jumps and loop changes close every sounding note.
+        // Where the previous block's window ended [audio thread]: the next block continues from there
+        // while the host's position agrees with it within the host's rounding.
+        bool windowWasRunning = false;
+        bool windowFollowedHost = false;
+        double windowNextStart = 0.0; // in samples at windowBpm
+        double windowBpm = 0.0;
+        double windowHostPpq = 0.0; // the position the host reported for the previous block
+
+        // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
+        // the current block closed, so stops, jumps and loop changes close every sounding note.
         std::array<std::uint16_t, 128> soundingMidiNotes {};
-        bool midiWasRunning = false;
-        bool midiFollowedHost = false;
-        std::int64_t midiExpectedPosition = 0;
-        std::int64_t midiLoopLength = 0;
+        std::array<bool, 128> closedInThisBlock {};
+        int midiBars = 0;
         std::uint32_t midiPlaybackVersion = 0;
         std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild
         int laneBufferCapacity = 0; // [audio thread] samples the lane buffers hold without growing

@@ -2,7 +2,7 @@
 
 #include "generation/StyleProfile.h"
 #include "generation/SubstyleCatalogue.h"
-#include "processor/SampleApplyStandIn.h"
+#include "io/analysis/SampleApply.h"
 
 #include <algorithm>
 #include <cmath>
@@ -557,7 +557,7 @@ namespace dsg
 
     juce::String describeSampleApply (const SampleGuidance& guidance)
     {
-        return "Sample apply: " + sampleApplyModeName (guidance.applyMode) + " | " + standin::describeApplyWeights (guidance.applyWeights);
+        return "Sample apply: " + sampleApplyModeName (guidance.applyMode) + " | " + describeApplyWeights (guidance.applyWeights);
     }
 
     juce::String analysisModeName (int mode)

@@ -156,7 +156,9 @@ namespace dsg
             if (candidate.getFullPathName().isNotEmpty() && candidate.isDirectory())
                 return candidate;
 
-        return candidates.empty() ? juce::File() : candidates.front();
+        // Never the working directory: inside a host that is an install or system folder, and an
+        // import would create folders there.
+        return candidates.empty() ? juce::File() : candidates.back();
     }
 
     juce::File resolveLaneSampleRoot()
@@ -171,6 +173,10 @@ namespace dsg
 
         root = explicitRoot.has_value() ? *explicitRoot : resolveLaneSampleRoot();
 
+        // No application folder: nothing to list (an empty path would name the filesystem's root).
+        if (root.getFullPathName().isEmpty())
+            return;
+
         const auto& order = laneTypesInSlotOrder();
         for (size_t slot = 0; slot < order.size(); ++slot)
             entries[slot] = listLaneFolder (laneFolderToScan (root, genre, order[slot]));
@@ -181,6 +187,9 @@ namespace dsg
         auto base = root;
         if (base.getFullPathName().isEmpty())
             base = explicitRoot.has_value() ? *explicitRoot : resolveLaneSampleRoot();
+
+        if (base.getFullPathName().isEmpty())
+            return {};
 
         return base.getChildFile (laneSampleGenreFolder (genreCode)).getChildFile (laneSampleFolderName (laneType));
     }

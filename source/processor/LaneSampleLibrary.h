@@ -36,7 +36,8 @@ namespace dsg
     // application folder) is an empty File.
     std::vector<juce::File> laneSampleRootCandidates();
 
-    // The first candidate that is an existing folder, else the first candidate.
+    // The first candidate that is an existing folder, else the last one (the application folder's,
+    // which an import creates; empty without a Documents folder).
     juce::File resolveLaneSampleRoot (const std::vector<juce::File>& candidates);
     juce::File resolveLaneSampleRoot();
 
@@ -55,7 +56,7 @@ namespace dsg
         void rescan();
 
         // The lane's folder under the genre folder of `genreCode` in `root`, whether or not it
-        // exists; imports go there.
+        // exists; imports go there. Empty when there is no root.
         juce::File laneFolderForImport (int laneType, int genreCode) const;
     };
 } // namespace dsg

@@ -38,6 +38,12 @@ namespace dsg
         track.selectedSampleName = bank.hasSamples (track.type) ? bank.getSlot (track.type).selectedName : emptySampleName;
     }
 
+    void takeBankSelections (PatternProject& project, const LaneSampleBank& bank)
+    {
+        for (auto& track : project.tracks)
+            takeSlotSelection (track, bank);
+    }
+
     bool anyTrackHasLaneSamples (const PatternProject& project, const LaneSampleBank& bank)
     {
         for (const auto& track : project.tracks)
@@ -196,7 +202,7 @@ namespace dsg
         }
 
         const auto folder = library.laneFolderForImport (laneType, readGenre());
-        if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        if (folder.getFullPathName().isEmpty() || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
         {
             setError (error, "Failed to create lane sample directory.");
             return false;

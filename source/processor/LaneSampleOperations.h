@@ -18,6 +18,10 @@ namespace dsg
     // The track takes the slot's selection: its index, and its name or "(empty)".
     void takeSlotSelection (LaneTrack& track, const LaneSampleBank& bank);
 
+    // Every track takes its slot's selection. The engines' style step may reset the tracks' sample
+    // choice, but the bank's selection is what plays and what a rescan restores.
+    void takeBankSelections (PatternProject& project, const LaneSampleBank& bank);
+
     // True when some track's slot lists at least one sample.
     bool anyTrackHasLaneSamples (const PatternProject& project, const LaneSampleBank& bank);
 

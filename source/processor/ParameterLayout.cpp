@@ -3,6 +3,7 @@
 #include "generation/SubstyleCatalogue.h"
 #include "processor/ParameterIds.h"
 #include "processor/SingleChoiceParameter.h"
+#include "processor/SnappedBoolParameter.h"
 
 namespace dsg
 {
@@ -24,7 +25,7 @@ namespace dsg
 
         void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+            layout.add (std::make_unique<SnappedBoolParameter> (juce::ParameterID { id, 0 }, name, defaultValue));
         }
 
         void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)

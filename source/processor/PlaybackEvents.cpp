@@ -50,10 +50,15 @@ namespace dsg
         }
     } // namespace
 
-    std::int64_t ticksToSamples (double ticks, double bpm, double sampleRate) noexcept
+    double ticksToSampleTime (double ticks, double bpm, double sampleRate) noexcept
     {
         const auto msPerTick = 60000.0 / std::max (bpm, 1.0) / ticksPerQuarterNote;
-        return static_cast<std::int64_t> (msPerTick * ticks / 1000.0 * sampleRate);
+        return msPerTick * ticks / 1000.0 * sampleRate;
+    }
+
+    std::int64_t ticksToSamples (double ticks, double bpm, double sampleRate) noexcept
+    {
+        return static_cast<std::int64_t> (ticksToSampleTime (ticks, bpm, sampleRate));
     }
 
     bool isLaneAudible (const LaneTrack& track, const PatternProject& project) noexcept

@@ -32,6 +32,9 @@ namespace dsg
     // The one conversion from pattern ticks (960 per quarter note) to samples, rounded toward zero.
     std::int64_t ticksToSamples (double ticks, double bpm, double sampleRate) noexcept;
 
+    // The same time in samples with its fraction.
+    double ticksToSampleTime (double ticks, double bpm, double sampleRate) noexcept;
+
     // Enabled, not muted, and either no track of the project is soloed or this one is.
     bool isLaneAudible (const LaneTrack& track, const PatternProject& project) noexcept;
 

@@ -4,7 +4,7 @@
 
 namespace dsg
 {
-    juce::String finishSampleApply (PatternProject& project, bool exactCopyWeights, standin::SampleApplyResult& result)
+    juce::String finishSampleApply (PatternProject& project, bool exactCopyWeights, SampleApplyResult& result)
     {
         ClassicRulesResult classic;
 
@@ -16,11 +16,7 @@ namespace dsg
 
         project.capturePerformanceBase (result.changedLaneTypes);
 
-        auto text = "Sample apply result: copied " + juce::String (result.copied) + " | blended " + juce::String (result.blended)
-                    + " | cleared " + juce::String (result.cleared);
-
-        if (result.exactCopy)
-            text << " | exact copy";
+        auto text = describeSampleApplyResult (result);
 
         if (classic.active)
             text << "\nClassic rules: pruned " << classic.prunedCount << " decorative notes";

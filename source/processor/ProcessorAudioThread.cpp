@@ -20,14 +20,79 @@ namespace dsg
         constexpr float amountTolerance = 0.005f;
         constexpr float tempoTolerance = 0.01f;
 
-        // A host position within this many samples of where the previous block ended is taken as
-        // continuous playback (the quarter-note position is rounded to samples).
-        constexpr std::int64_t hostJitterSamples = 2;
+        // A playing host's position that lies within this time of where the previous block's window
+        // ended continues it: hosts round their positions (to 1/1920 quarter note and coarser) and
+        // some jitter. Further away, the host has jumped.
+        constexpr double hostPositionToleranceSeconds = 0.003;
 
-        std::int64_t positiveModulo (std::int64_t value, std::int64_t divisor) noexcept
+        // A playing host whose reported position has not moved over a block this long (in quarter
+        // notes; two ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
+        constexpr double standingSpanQuarters = 2.0 / 960.0;
+
+        // The window follows a host that drifts from it (a tempo ramp, a rounded tempo) by this share of
+        // the difference per block, ignoring differences below half a sample.
+        constexpr double driftCorrection = 1.0 / 16.0;
+        constexpr double driftDeadbandSamples = 0.5;
+
+        // The host's tempo against the pattern's is believed within these bounds.
+        constexpr double maxTempoRatio = 16.0;
+
+        // The sample of a block at which a pattern time falls, given the pattern time at the block's
+        // first sample and the block samples per pattern sample.
+        int blockOffsetOf (double time, double origin, double scale, int numSamples) noexcept
         {
-            const auto r = value % divisor;
-            return r < 0 ? r + divisor : r;
+            const auto offset = std::floor ((time - origin) * scale);
+            return (int) std::clamp (offset, 0.0, (double) (numSamples - 1));
+        }
+
+        // One pass of the loop inside a block's window: the whole loop times [first, end) it covers and
+        // where they fall in the block.
+        struct LoopPass
+        {
+            std::int64_t first = 0;
+            std::int64_t end = 0;
+            double origin = 0.0; // the loop time at the block's first sample, in this pass's terms
+            double scale = 1.0; // block samples per pattern sample
+            int numSamples = 0;
+            bool atLoopStart = false; // the pass begins at loop time 0
+
+            int offsetOf (double loopTime) const noexcept { return blockOffsetOf (loopTime, origin, scale, numSamples); }
+        };
+
+        // Calls fn for each pass of the loop that the window [start, end) crosses. Pass k covers the
+        // absolute positions [k * loop, (k + 1) * loop); neighbouring windows compute their shared
+        // border the same way, so an event falls into exactly one of them. The loop length may have a
+        // fraction: passes anchored at the host's quarter notes must not drift from them. No pass
+        // reaches `eventLimit`, the sample of the loop's end tick: events there or later belong to a
+        // longer loop whose trim is on its way, and within the fraction they would sound again just
+        // before the loop start.
+        template <typename Fn>
+        void forEachLoopPass (double start, double end, double loop, std::int64_t eventLimit, int numSamples, Fn&& fn)
+        {
+            if (! (end > start) || ! (loop > 0.0) || numSamples <= 0)
+                return;
+
+            const auto firstPass = (std::int64_t) std::floor (start / loop);
+            const auto lastPass = (std::int64_t) std::ceil (end / loop) - 1;
+
+            for (auto k = firstPass; k <= lastPass; ++k)
+            {
+                const auto passStart = (double) k * loop;
+                const auto from = std::max (start, passStart) - passStart;
+                const auto to = std::min (end, passStart + loop) - passStart;
+
+                if (! (to > from))
+                    continue;
+
+                LoopPass pass;
+                pass.first = (std::int64_t) std::ceil (from);
+                pass.end = std::min ((std::int64_t) std::ceil (to), eventLimit);
+                pass.origin = start - passStart;
+                pass.scale = numSamples / (end - start);
+                pass.numSamples = numSamples;
+                pass.atLoopStart = from == 0.0;
+                fn (pass);
+            }
         }
 
         float pitchRatioForLaneNote (int laneType, int note) noexcept
@@ -85,12 +150,17 @@ namespace dsg
 
         const auto transport = makeBlockTransport (host, snapshot);
         const auto useStrips = needsStripPath();
+        const auto window = advancePatternWindow (host, loopLength, numSamples);
+
+        // Voices that play the host's position start afresh where it jumped, like at a start.
+        if (window.restarted && voicesFollowHost (window))
+            voicePool.reset();
 
         playPreviewNotes();
-        writeMidiOutput (midi, host, transport.samplePosition, loopLength, numSamples);
+        writeMidiOutput (midi, window, loopLength, numSamples);
 
         if (previewPlaying)
-            scheduleVoices (loopLength, numSamples);
+            scheduleVoices (window, loopLength, numSamples);
 
         renderBlock (buffer, useStrips, transport);
         spectrumAnalyser.pushBlock (buffer, currentSampleRate);
@@ -129,15 +199,20 @@ namespace dsg
         }
     }
 
+    bool DustgrooveGeneratorAudioProcessor::grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept
+    {
+        return std::abs (a.swingPercent - b.swingPercent) > swingTolerance
+               || std::abs (a.velocityAmount - b.velocityAmount) > amountTolerance
+               || std::abs (a.timingAmount - b.timingAmount) > amountTolerance
+               || std::abs (a.humanizeAmount - b.humanizeAmount) > amountTolerance
+               || std::abs (a.densityAmount - b.densityAmount) > amountTolerance;
+    }
+
     void DustgrooveGeneratorAudioProcessor::applySettingsSnapshot (const GenerationSettings& snapshot) noexcept
     {
         const auto& current = project.settings;
 
-        const auto macrosMoved = std::abs (snapshot.swingPercent - current.swingPercent) > swingTolerance
-                                 || std::abs (snapshot.velocityAmount - current.velocityAmount) > amountTolerance
-                                 || std::abs (snapshot.timingAmount - current.timingAmount) > amountTolerance
-                                 || std::abs (snapshot.humanizeAmount - current.humanizeAmount) > amountTolerance
-                                 || std::abs (snapshot.densityAmount - current.densityAmount) > amountTolerance;
+        const auto macrosMoved = grooveMacrosMoved (snapshot, current);
 
         const auto tempoChanged = snapshot.syncDawTempo != current.syncDawTempo || std::abs (snapshot.bpm - current.bpm) > tempoTolerance;
         const auto barsChanged = snapshot.bars != current.bars;
@@ -178,6 +253,86 @@ namespace dsg
         return transport;
     }
 
+    DustgrooveGeneratorAudioProcessor::PatternWindow DustgrooveGeneratorAudioProcessor::advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept
+    {
+        PatternWindow window;
+        window.followsHost = host.hasPpqPosition && host.isPlaying && std::isfinite (host.ppqPosition);
+        window.running = window.followsHost || previewPlaying;
+
+        // Anchored at the host, the loop keeps the fraction of a sample that the whole-sample length
+        // drops, or the pattern would drift from the host's quarter notes by up to a sample per pass.
+        window.loopLength = window.followsHost ? ticksToSampleTime (loopLengthTicks(), project.settings.bpm, currentSampleRate) : (double) loopLength;
+
+        const auto bpm = std::max ((double) project.settings.bpm, 1.0);
+        const auto samplesPerQuarter = 60.0 / bpm * currentSampleRate;
+        auto continues = false;
+
+        if (window.followsHost)
+        {
+            // Pattern samples that pass per block sample: the host moves through the pattern at its
+            // own tempo, whatever the pattern's tempo is.
+            const auto hostRate = host.hasBpm && std::isfinite (host.bpm) && host.bpm > 0.0 ? host.bpm / bpm : 1.0;
+            const auto rate = std::clamp (hostRate, 1.0 / maxTempoRatio, maxTempoRatio);
+            const auto hostStart = host.ppqPosition * samplesPerQuarter;
+            const auto span = numSamples * rate;
+
+            if (windowWasRunning && windowFollowedHost)
+            {
+                // Where the previous window ended, at the current tempo.
+                const auto expected = windowNextStart * (windowBpm / bpm);
+                const auto difference = hostStart - expected;
+                const auto standing = host.ppqPosition == windowHostPpq && span >= standingSpanQuarters * samplesPerQuarter;
+                continues = ! standing && std::abs (difference) <= hostPositionToleranceSeconds * currentSampleRate * rate;
+
+                if (continues)
+                {
+                    window.start = expected;
+                    window.end = expected + span + (std::abs (difference) > driftDeadbandSamples ? difference * driftCorrection : 0.0);
+                }
+            }
+
+            // A start, a jump or a standing transport: the block plays from the host's position (a
+            // standing one again in every block, so that whichever block really starts the roll plays
+            // the notes at its position).
+            if (! continues)
+            {
+                window.start = std::round (hostStart);
+                window.end = window.start + span;
+            }
+
+            windowHostPpq = host.ppqPosition;
+        }
+        else if (window.running)
+        {
+            window.start = (double) renderedSamples;
+            window.end = window.start + numSamples;
+            continues = windowWasRunning && ! windowFollowedHost && window.start == windowNextStart && bpm == windowBpm;
+        }
+
+        window.end = std::max (window.end, window.start);
+        window.restarted = ! continues;
+
+        windowWasRunning = window.running;
+        windowFollowedHost = window.followsHost;
+        windowNextStart = window.end;
+        windowBpm = bpm;
+        return window;
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::loopRangePlaybackActive() const noexcept
+    {
+        const auto& loop = project.previewLoop;
+        return project.previewPlaybackMode == 1 && loop.has_value() && loop->endTick > loop->startTick;
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::voicesFollowHost (const PatternWindow& window) const noexcept
+    {
+        // While playback follows a playing host, the voices take their position from the host in every
+        // block, as the MIDI does, so sound and MIDI never drift apart. The loop-range preview keeps
+        // its own position.
+        return previewPlaying && playWithHost && window.followsHost && ! loopRangePlaybackActive();
+    }
+
     void DustgrooveGeneratorAudioProcessor::playPreviewNotes() noexcept
     {
         for (const auto& request : previewNoteQueue)
@@ -208,91 +363,79 @@ namespace dsg
         previewNoteQueue.clear();
     }
 
-    void DustgrooveGeneratorAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi,
-                                                             const HostPositionSnapshot& host,
-                                                             std::int64_t hostBlockPosition,
-                                                             std::int64_t loopLength,
-                                                             int numSamples) noexcept
+    void DustgrooveGeneratorAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept
     {
         // Pattern MIDI goes out while the host plays (anchored at its position) or while the preview
         // plays (anchored at the sample counter). A stopped host's position stands still, so it is
         // not a reason to send the same events again in every block.
-        const auto followHost = host.hasPpqPosition && host.isPlaying;
-        const auto running = followHost || previewPlaying;
-        auto position = followHost ? hostBlockPosition : renderedSamples;
-
-        const auto continuous = midiWasRunning && running && followHost == midiFollowedHost
-                                && std::abs (position - midiExpectedPosition) <= (followHost ? hostJitterSamples : 0)
-                                && loopLength == midiLoopLength && playbackVersion == midiPlaybackVersion;
+        const auto bars = project.settings.bars;
+        const auto eventsKept = playbackVersion == midiPlaybackVersion && bars == midiBars;
+        midiPlaybackVersion = playbackVersion;
+        midiBars = bars;
 
         // Stop, jump, new loop length or new events: the notes still sounding are closed first.
-        if (! continuous)
+        closedInThisBlock.fill (false);
+
+        if (window.restarted || ! eventsKept)
             flushSoundingMidiNotes (midi);
-        else
-            position = midiExpectedPosition; // rounding jitter of the host position is absorbed
 
-        midiWasRunning = running;
-        midiFollowedHost = followHost;
-        midiExpectedPosition = position + numSamples;
-        midiLoopLength = loopLength;
-        midiPlaybackVersion = playbackVersion;
-
-        if (! running)
+        if (! window.running)
             return;
 
-        const auto base = positiveModulo (position, loopLength);
-        const auto blockEnd = base + numSamples;
-
-        auto send = [this, &midi] (const juce::MidiMessage& message, std::int64_t offset)
+        auto send = [this, &midi, numSamples] (const juce::MidiMessage& message, int offset)
         {
-            auto& count = soundingMidiNotes[(size_t) message.getNoteNumber()];
+            const auto note = message.getNoteNumber();
+            auto& count = soundingMidiNotes[(size_t) note];
 
             if (message.isNoteOn())
-                ++count;
-            else if (count > 0)
-                --count;
-            else
-                return; // already closed by a flush
+            {
+                if (count > 0)
+                    return; // never started twice
 
-            midi.addEvent (message, (int) offset);
+                // A note closed at the block's start and started again there goes one sample later, so
+                // that no host reads the two at one instant the wrong way round.
+                if (offset == 0 && closedInThisBlock[(size_t) note] && numSamples > 1)
+                    offset = 1;
+
+                ++count;
+            }
+            else if (count > 0)
+            {
+                --count;
+            }
+            else
+            {
+                return; // already closed by a flush
+            }
+
+            midi.addEvent (message, offset);
         };
 
-        // Events whose time lies in [from, to), each sent at its time minus `start`.
-        auto sendRange = [this, &send] (std::int64_t from, std::int64_t to, std::int64_t start)
+        auto sendPass = [this, &send, loopLength] (const LoopPass& pass)
         {
-            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, from); it != midiOutSequence.end(); ++it)
+            // Note-offs at or past the loop end close their notes where the next pass begins. (Past
+            // the end lie only the events of a longer loop whose trim is on its way.)
+            if (pass.atLoopStart)
+            {
+                const auto offset = pass.offsetOf (0.0);
+
+                for (auto it = firstMidiEventAtOrAfter (midiOutSequence, loopLength); it != midiOutSequence.end(); ++it)
+                    if ((*it)->message.isNoteOff())
+                        send ((*it)->message, offset);
+            }
+
+            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, pass.first); it != midiOutSequence.end(); ++it)
             {
                 const auto time = (std::int64_t) (*it)->message.getTimeStamp();
 
-                if (time >= to)
+                if (time >= pass.end)
                     break;
 
-                send ((*it)->message, time - start);
+                send ((*it)->message, pass.offsetOf ((double) time));
             }
         };
 
-        // Note-offs at or past the loop end close their notes where the next pass begins. (Past the end
-        // lie only the events of a longer loop whose trim is on its way.)
-        auto sendLoopEndNoteOffs = [this, &send] (std::int64_t offset, std::int64_t loopEnd)
-        {
-            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, loopEnd); it != midiOutSequence.end(); ++it)
-                if ((*it)->message.isNoteOff())
-                    send ((*it)->message, offset);
-        };
-
-        if (blockEnd <= loopLength)
-        {
-            if (base == 0)
-                sendLoopEndNoteOffs (0, loopLength);
-
-            sendRange (base, blockEnd, base);
-            return;
-        }
-
-        // The block wraps over the loop end.
-        sendRange (base, loopLength, base);
-        sendLoopEndNoteOffs (loopLength - base, loopLength);
-        sendRange (0, blockEnd - loopLength, base - loopLength);
+        forEachLoopPass (window.start, window.end, window.loopLength, loopLength, numSamples, sendPass);
     }
 
     void DustgrooveGeneratorAudioProcessor::flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept
@@ -304,17 +447,16 @@ namespace dsg
 
             midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
             soundingMidiNotes[(size_t) note] = 0;
+            closedInThisBlock[(size_t) note] = true;
         }
     }
 
-    void DustgrooveGeneratorAudioProcessor::scheduleVoices (std::int64_t loopLength, int numSamples) noexcept
+    void DustgrooveGeneratorAudioProcessor::scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept
     {
-        const auto& loop = project.previewLoop;
-
-        if (project.previewPlaybackMode == 1 && loop.has_value() && loop->endTick > loop->startTick)
+        if (loopRangePlaybackActive())
         {
-            const auto rangeStart = ticksToSamples (loop->startTick);
-            const auto rangeEnd = ticksToSamples (loop->endTick);
+            const auto rangeStart = ticksToSamples (project.previewLoop->startTick);
+            const auto rangeEnd = ticksToSamples (project.previewLoop->endTick);
 
             if (rangeEnd <= rangeStart)
                 return;
@@ -332,7 +474,7 @@ namespace dsg
                 pos = std::clamp (pos, rangeStart, rangeEnd - 1);
                 const auto chunk = std::min (rangeEnd - pos, remaining);
 
-                triggerEventsInRange (pos, pos + chunk, pos - done);
+                triggerEventsInRange (pos, pos + chunk, (double) (pos - done), 1.0, numSamples);
 
                 remaining -= chunk;
                 done += chunk;
@@ -346,27 +488,35 @@ namespace dsg
             return;
         }
 
-        const auto base = positiveModulo (playPosition, loopLength);
-        const auto blockEnd = base + numSamples;
+        if (voicesFollowHost (window))
+        {
+            triggerEventsInWindow (window.start, window.end, window.loopLength, numSamples);
+            playPosition = std::llround (window.end);
+            return;
+        }
 
-        triggerEventsInRange (base, std::min (blockEnd, loopLength), base);
-
-        if (blockEnd > loopLength)
-            triggerEventsInRange (0, blockEnd - loopLength, base - loopLength);
-
+        triggerEventsInWindow ((double) playPosition, (double) (playPosition + numSamples), (double) loopLength, numSamples);
         playPosition += numSamples;
     }
 
-    void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, std::int64_t start) noexcept
+    void DustgrooveGeneratorAudioProcessor::triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept
+    {
+        auto triggerPass = [this] (const LoopPass& pass)
+        { triggerEventsInRange (pass.first, pass.end, pass.origin, pass.scale, pass.numSamples); };
+
+        forEachLoopPass (start, end, loopLength, loopLengthSamples(), numSamples, triggerPass);
+    }
+
+    void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept
     {
         auto it = std::lower_bound (playbackEvents.begin(), playbackEvents.end(), from, [] (const PlaybackEvent& e, std::int64_t t)
                                     { return e.startSample < t; });
 
         for (; it != playbackEvents.end() && it->startSample < to; ++it)
-            triggerEvent (*it, (int) (it->startSample - start));
+            triggerEvent (*it, blockOffsetOf ((double) it->startSample, origin, scale, numSamples), scale);
     }
 
-    void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset) noexcept
+    void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset, double lengthScale) noexcept
     {
         VoiceTriggerParams params;
 
@@ -379,8 +529,9 @@ namespace dsg
             params.cutItself = event.cutItself;
             params.glideSamples = std::max (event.glideSamples, 0);
 
+            // The note lasts as long in block samples as its MIDI note does.
             if (event.endSample > event.startSample)
-                params.lengthSamples = std::max<std::int64_t> (1, event.endSample - event.startSample);
+                params.lengthSamples = std::max<std::int64_t> (1, std::llround ((double) (event.endSample - event.startSample) * lengthScale));
         }
 
         voicePool.trigger (event.laneKind, event.gain, offset, sampleBank, params);

@@ -6,8 +6,6 @@
 #include "processor/GenerationReport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PostGenerationPass.h"
-#include "processor/SampleApplyStandIn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +17,6 @@ namespace dsg
         constexpr int seedMin = 1;
         constexpr int seedMax = 999999;
         constexpr float tempoWriteTolerance = 0.05f; // a chosen tempo closer than this to "bpm" is not written
-
-        // The engines' style step may reset the tracks' sample choice, but the bank's selection is what
-        // plays and what a rescan restores: every track names it again.
-        void takeBankSelections (PatternProject& project, const LaneSampleBank& bank)
-        {
-            for (auto& track : project.tracks)
-                takeSlotSelection (track, bank);
-        }
     } // namespace
 
     void DustgrooveGeneratorAudioProcessor::generatePattern()
@@ -114,6 +104,7 @@ namespace dsg
         takeBankSelections (work, sampleBank); // the bank changes only on this thread
         applySampleAnalysis (work);
         followRewrittenSub808Lines (before, work);
+        takeGrooveControls (work, settings);
 
         const auto* actionName = action == GenerationAction::generate ? "Generate Pattern"
                                  : action == GenerationAction::mutate ? "Mutate Pattern"
@@ -143,10 +134,25 @@ namespace dsg
             }
 
             installPlayback (playback);
+            noteProjectChanged();
         }
 
         // The replaced project, the old playback forms and any retired sample buffers are freed here,
         // after unlocking.
+    }
+
+    void DustgrooveGeneratorAudioProcessor::takeGrooveControls (PatternProject& target, const GenerationSettings& controls)
+    {
+        // The style step leaves its own blend of the groove amounts in the settings, and the lanes'
+        // bases hold that blend. The pattern is re-shaped to the controls here, as block processing
+        // would do a moment after the swap: the result is then final when the operation returns, and
+        // a state saved before the first block holds what plays.
+        const auto moved = grooveMacrosMoved (controls, target.settings);
+        target.settings = controls;
+        target.ensurePerformanceBase (controls);
+
+        if (moved)
+            target.reapplyPerformanceParams (controls);
     }
 
     void DustgrooveGeneratorAudioProcessor::runEngine (GenerationAction action, PatternProject& target, std::optional<int> laneType)
@@ -192,97 +198,6 @@ namespace dsg
                     dustgrooveEngine.regenerateLaneVariation (target, type);
                 break;
         }
-    }
-
-    bool DustgrooveGeneratorAudioProcessor::extractPatternFromSample()
-    {
-        if (! analysisReady)
-            return false;
-
-        const auto copyLanes = standin::buildSampleCopyLanes (lastAnalysis);
-
-        if (copyLanes.empty())
-            return false;
-
-        PatternProject before;
-        HostPositionSnapshot host;
-        double sampleRate = 0.0;
-        {
-            const ProbedLockGuard lock (projectMutex, lockHoldProbe);
-            before = project;
-            host = hostPosition;
-            sampleRate = currentSampleRate;
-        }
-
-        auto work = before;
-        work.settings = readSettingsSnapshot (host);
-
-        if (copyLanes.bars > 0)
-            work.setBars (copyLanes.bars);
-
-        work.sampleGuidance = sampleGuidance;
-
-        // The engine's pattern is the base the sample is mixed into, unless the sample is copied as it is.
-        if (! sampleGuidance.applyWeights.exact)
-        {
-            runEngine (GenerationAction::generate, work, std::nullopt);
-            takeBankSelections (work, sampleBank);
-        }
-
-        const auto applied = applySampleAnalysis (work);
-        followRewrittenSub808Lines (before, work);
-
-        if (applied)
-        {
-            work.sampleGuidance = sampleGuidance;
-            work.phraseLengthBars = std::max (1, copyLanes.bars);
-            work.phraseRoleSummary = sampleGuidance.applyWeights.exact ? "sample_exact_copy" : "sample_blend";
-
-            if (! copyLanes.boundaries.empty())
-                work.phraseRoleSummary << " | boundaries " << (int) copyLanes.boundaries.size();
-
-            work.lastActionReport = composeReport ("Extract From Sample", before, work, std::nullopt);
-            ++work.generationCounter;
-        }
-
-        // A failed apply still keeps the new settings, bar count and engine pattern; the playback is
-        // rebuilt in both cases so that what plays is what the project holds.
-        auto playback = preparePlayback (work, sampleRate);
-        {
-            const ProbedLockGuard lock (projectMutex, lockHoldProbe);
-            std::swap (project, work);
-            installPlayback (playback);
-        }
-
-        return applied;
-    }
-
-    bool DustgrooveGeneratorAudioProcessor::applySampleAnalysis (PatternProject& target)
-    {
-        sampleApplyReport.clear();
-
-        if (! analysisReady || ! (analysisMode == 2 || analysisMode == 3))
-            return false;
-
-        const auto header = describeSampleApply (sampleGuidance);
-        const auto copyLanes = standin::buildSampleCopyLanes (lastAnalysis);
-
-        if (copyLanes.empty())
-        {
-            sampleApplyReport = header + "\nSample apply result: no extracted drum or bass pattern was available.";
-            return false;
-        }
-
-        auto result = standin::applySampleResult (target, copyLanes, sampleGuidance.applyWeights);
-
-        if (result.changedLaneTypes.empty())
-        {
-            sampleApplyReport = header + "\nSample apply result: current lanes already matched the extracted pattern.";
-            return false;
-        }
-
-        sampleApplyReport = header + "\n" + finishSampleApply (target, sampleGuidance.applyWeights.exact, result);
-        return true;
     }
 
     juce::String DustgrooveGeneratorAudioProcessor::composeReport (const juce::String& actionName,

@@ -44,6 +44,21 @@ namespace dsg
         ++playbackVersion;
     }
 
+    void DustgrooveGeneratorAudioProcessor::installPreparedProject (PatternProject& prepared, PreparedPlayback& playback)
+    {
+        const auto preparedTiming = std::pair (prepared.settings.bpm, prepared.settings.bars);
+        std::swap (project, prepared);
+        project.settings = readSettingsSnapshot (hostPosition);
+
+        // A tempo or length that moved meanwhile needs forms built for it.
+        if (std::pair (project.settings.bpm, project.settings.bars) == preparedTiming)
+            installPlayback (playback);
+        else
+            rebuildPlaybackEvents();
+
+        noteProjectChanged();
+    }
+
     void DustgrooveGeneratorAudioProcessor::rebuildPlaybackEvents()
     {
         follow808LinesFromDrumNotes (project);
@@ -90,10 +105,15 @@ namespace dsg
         return dsg::ticksToSamples (ticks, project.settings.bpm, currentSampleRate);
     }
 
-    std::int64_t DustgrooveGeneratorAudioProcessor::loopLengthSamples() const noexcept
+    double DustgrooveGeneratorAudioProcessor::loopLengthTicks() const noexcept
     {
         const auto bars = project.settings.bars;
-        return ticksToSamples (bars * stepsPerBar > 0 ? (double) bars * ticksPerBar : (double) ticksPerStep);
+        return bars * stepsPerBar > 0 ? (double) bars * ticksPerBar : (double) ticksPerStep;
+    }
+
+    std::int64_t DustgrooveGeneratorAudioProcessor::loopLengthSamples() const noexcept
+    {
+        return ticksToSamples (loopLengthTicks());
     }
 
     void DustgrooveGeneratorAudioProcessor::runMessageThreadWork()
@@ -121,5 +141,6 @@ namespace dsg
             project.setBars (project.settings.bars);
 
         rebuildPlaybackEvents();
+        noteProjectChanged();
     }
 } // namespace dsg

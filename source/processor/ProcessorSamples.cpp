@@ -5,26 +5,27 @@ namespace dsg
     void DustgrooveGeneratorAudioProcessor::rescanLaneSamples()
     {
         sampleOperations.rescanLaneSamples();
+        noteProjectChanged();
     }
 
     bool DustgrooveGeneratorAudioProcessor::importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error)
     {
-        return sampleOperations.importLaneSample (laneId, sampleFile, error);
+        return countedChange (sampleOperations.importLaneSample (laneId, sampleFile, error));
     }
 
     bool DustgrooveGeneratorAudioProcessor::importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error)
     {
-        return sampleOperations.importLaneSample (laneType, sampleFile, error);
+        return countedChange (sampleOperations.importLaneSample (laneType, sampleFile, error));
     }
 
     bool DustgrooveGeneratorAudioProcessor::deleteSelectedLaneSample (const juce::String& laneId, juce::String* error)
     {
-        return sampleOperations.deleteSelectedLaneSample (laneId, error);
+        return countedChange (sampleOperations.deleteSelectedLaneSample (laneId, error));
     }
 
     bool DustgrooveGeneratorAudioProcessor::deleteSelectedLaneSample (int laneType, juce::String* error)
     {
-        return sampleOperations.deleteSelectedLaneSample (laneType, error);
+        return countedChange (sampleOperations.deleteSelectedLaneSample (laneType, error));
     }
 
     juce::File DustgrooveGeneratorAudioProcessor::getLaneSampleDirectory (const juce::String& laneId)
@@ -39,22 +40,22 @@ namespace dsg
 
     bool DustgrooveGeneratorAudioProcessor::selectPreviousLaneSample (const juce::String& laneId)
     {
-        return sampleOperations.selectPreviousLaneSample (laneId);
+        return countedChange (sampleOperations.selectPreviousLaneSample (laneId));
     }
 
     bool DustgrooveGeneratorAudioProcessor::selectPreviousLaneSample (int laneType)
     {
-        return sampleOperations.selectPreviousLaneSample (laneType);
+        return countedChange (sampleOperations.selectPreviousLaneSample (laneType));
     }
 
     bool DustgrooveGeneratorAudioProcessor::selectNextLaneSample (const juce::String& laneId)
     {
-        return sampleOperations.selectNextLaneSample (laneId);
+        return countedChange (sampleOperations.selectNextLaneSample (laneId));
     }
 
     bool DustgrooveGeneratorAudioProcessor::selectNextLaneSample (int laneType)
     {
-        return sampleOperations.selectNextLaneSample (laneType);
+        return countedChange (sampleOperations.selectNextLaneSample (laneType));
     }
 
     void DustgrooveGeneratorAudioProcessor::rescanLaneSamplesWhenEmpty (std::initializer_list<int> laneTypes)

@@ -52,12 +52,12 @@ TEST (GenerationStyleResolution, SwingBlendTargetsStayInsideTheirRange)
         float start, style, weight, expected;
     };
 
-    for (const auto& c : { Case { 60.0f, 1.0f, 1.0f, 64.0f },   // 1.0 targets 64, not 66
-                           Case { 60.0f, 3.0f, 1.0f, 64.0f },   // above 1 is read as 1
+    for (const auto& c : { Case { 60.0f, 1.0f, 1.0f, 64.0f }, // 1.0 targets 64, not 66
+                           Case { 60.0f, 3.0f, 1.0f, 64.0f }, // above 1 is read as 1
                            Case { 50.0f, 0.36f, 1.0f, 55.04f }, // the Drill target with gap 1 and swing 1
                            Case { 75.0f, 0.5f, 0.8f, 60.6f },
-                           Case { 45.0f, 0.0f, 0.8f, 50.0f },   // 46 is lifted to the floor
-                           Case { 80.0f, 1.0f, 0.0f, 75.0f },   // no move, still capped
+                           Case { 45.0f, 0.0f, 0.8f, 50.0f }, // 46 is lifted to the floor
+                           Case { 80.0f, 1.0f, 0.0f, 75.0f }, // no move, still capped
                            Case { 60.0f, 0.0f, -2.0f, 60.0f } })
     {
         auto swing = c.start;
@@ -149,14 +149,25 @@ TEST (GenerationStyleResolution, StyleStepRebuildsTheBuiltInLanesAndResetsMultip
         project.styleControls.sourceInfo.present = true;
         project.tracks[0].selectedSampleIndex = 4;
         project.tracks[0].laneRole = "custom role";
+        project.tracks[0].sound.eq.bands[3].enabled = true;
+        project.tracks[0].sound.reverb = 0.4f;
+        project.tracks[0].sound.deriveMacros();
+        const auto shapedSound = project.tracks[0].sound;
         ASSERT_TRUE (project.addLane ({})); // a custom lane without a type
+        const auto customId = project.runtimeLaneProfile.lanes.back().laneId;
 
         juce::String status = "untouched";
         ASSERT_TRUE (project.applyStyleProfile (genre, &status));
         EXPECT_TRUE (status.isEmpty());
 
-        EXPECT_EQ (project.runtimeLaneProfile.lanes.size(), 11u);
-        EXPECT_EQ (project.runtimeLaneOrder.size(), 11u);
+        // The built-in lanes in profile order, then the user's custom lane; the user's sound stays.
+        ASSERT_EQ (project.runtimeLaneProfile.lanes.size(), 12u);
+        ASSERT_EQ (project.runtimeLaneOrder.size(), 12u);
+        EXPECT_EQ (project.runtimeLaneProfile.lanes.back().laneId, customId);
+        EXPECT_EQ (project.runtimeLaneOrder.back(), customId);
+        EXPECT_TRUE (project.tracks[0].sound.eq.bands[3].enabled);
+        EXPECT_EQ (project.tracks[0].sound.reverb, shapedSound.reverb);
+        EXPECT_EQ (project.tracks[0].sound.drumReverb.mix, shapedSound.drumReverb.mix);
         EXPECT_EQ (project.runtimeLaneProfile.genre, genreDisplayName (genre));
         EXPECT_FALSE (project.styleControls.sourceInfo.present);
 
@@ -177,6 +188,26 @@ TEST (GenerationStyleResolution, StyleStepRebuildsTheBuiltInLanesAndResetsMultip
             }
         }
     }
+}
+
+TEST (GenerationStyleResolution, ReferenceProfileBringsItsSoundAndKeepsTheLayout)
+{
+    auto project = makeDefaultPatternProject();
+    ASSERT_TRUE (project.addLane ({}));
+    const auto layoutBefore = project.runtimeLaneProfile.lanes.size();
+
+    StyleLabProfile reference;
+    reference.usesReferences = true;
+    auto lane = typedLane (LaneType::Snare);
+    lane.laneId = registryLaneId (LaneType::Snare);
+    lane.laneParamsAvailable = true;
+    lane.sound.pan = -0.6f;
+    reference.lanes.push_back (lane);
+
+    ASSERT_TRUE (resolveStyleLanes (reference, project, {}, nullptr));
+    EXPECT_EQ (project.runtimeLaneProfile.lanes.size(), layoutBefore);
+    EXPECT_EQ (project.findTrackForType (LaneType::Snare)->sound.pan, -0.6f);
+    EXPECT_EQ (project.findTrackForType (LaneType::Kick)->sound.pan, 0.0f);
 }
 
 TEST (GenerationStyleResolution, MissingDocumentsFolderTakesTheBuiltInProfile)

@@ -7,6 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstunits.h"
+
 namespace
 {
     juce::File bundleFolder()
@@ -105,10 +108,13 @@ TEST_F (HostVst3Hosting, InstanceListsTheParametersThenTheWrapperBypass)
     ASSERT_NE (instance, nullptr);
 
     const auto& params = instance->getParameters();
-    // The wrapper adds its MIDI-controller parameters after these.
-    ASSERT_GE (params.size(), 24);
+    ASSERT_EQ (params.size(), 24) << "the 23 and the wrapper's Bypass; no MIDI-controller parameters";
 
-    const char* names[] = { "BPM", "BPM Lock", "Sync DAW Tempo", "Swing %", "Velocity Amount", "Timing Amount", "Humanize Amount", "Density Amount", "Tempo Interpretation", "Bars", "Genre", "Sample Apply Mode", "Key Root", "Scale", "Dustgroove Substyle", "Rap Substyle", "Trap Substyle", "Drill Substyle", "Seed", "Seed Lock", "Master Volume", "Master Compressor", "Master LoFi", "Bypass" };
+    const char* names[] = { "BPM", "BPM Lock", "Sync DAW Tempo", "Swing %", "Velocity Amount", "Timing Amount",
+                            "Humanize Amount", "Density Amount", "Tempo Interpretation", "Bars", "Genre",
+                            "Sample Apply Mode", "Key Root", "Scale", "Dustgroove Substyle", "Rap Substyle",
+                            "Trap Substyle", "Drill Substyle", "Seed", "Seed Lock", "Master Volume",
+                            "Master Compressor", "Master LoFi", "Bypass" };
 
     for (int i = 0; i < 24; ++i)
     {
@@ -183,10 +189,94 @@ TEST_F (HostVst3Hosting, PlaysARestoredPatternAsMidiInTimeWithTheTransport)
 
     for (const juce::int64 loopStart : { 0, 96000 })
     {
-        expected.insert (expected.end(), { { loopStart, 36 }, { loopStart + 13500, 42 }, { loopStart + 24000, 38 }, { loopStart + 37500, 42 }, { loopStart + 48000, 36 }, { loopStart + 72000, 38 } });
+        expected.insert (expected.end(), { { loopStart, 36 }, { loopStart + 13500, 42 }, { loopStart + 24000, 38 }, { loopStart + 37500, 42 },
+                                           { loopStart + 48000, 36 }, { loopStart + 72000, 38 } });
     }
 
     expected.push_back ({ 192000, 36 });
     EXPECT_EQ (noteOns, expected);
     EXPECT_TRUE (pairedOnAndOff) << "every note-on is closed before its note sounds again";
+}
+
+TEST_F (HostVst3Hosting, TheOneProgramIsNamedDefault)
+{
+    auto instance = createInstance (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    // The program list as the SDK's validator reads it, through the component's unit information.
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    units->release();
+}
+
+TEST_F (HostVst3Hosting, AStateRestoreAfterOddValuesReadsEveryParameterBack)
+{
+    constexpr int blockSize = 256;
+    auto instance = createInstance (44100.0, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, blockSize);
+
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), 24);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // Values a host sets reach the plug-in with the next block.
+    const auto setAll = [&] (float value)
+    {
+        for (int i = 0; i < 23; ++i)
+            params[i]->setValue (value);
+
+        instance->processBlock (buffer, midi);
+    };
+
+    const auto restoreAndRead = [&] (const juce::MemoryBlock& state)
+    {
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        std::vector<float> values;
+        for (int i = 0; i < 23; ++i)
+            values.push_back (params[i]->getValue());
+
+        return values;
+    };
+
+    // As a validator does: odd values, a saved state, other values, the state restored; twice, from
+    // values either side of a bool's middle.
+    setAll (0.37f);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    setAll (0.81f);
+    const auto first = restoreAndRead (state);
+    setAll (0.2f);
+    const auto second = restoreAndRead (state);
+
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ (second[(size_t) i], first[(size_t) i]) << params[i]->getName (64);
+
+    for (const auto index : { 1, 2, 19 }) // "BPM Lock", "Sync DAW Tempo", "Seed Lock"
+        EXPECT_EQ (first[(size_t) index], 0.0f) << params[index]->getName (64);
+
+    instance->releaseResources();
 }

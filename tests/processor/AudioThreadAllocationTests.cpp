@@ -75,23 +75,20 @@ namespace
     // The lanes that get a sample, so their notes are heard.
     const std::map<int, const char*> sampledLanes { { LaneType::Kick, "Kick" }, { LaneType::Snare, "Snare" }, { LaneType::HiHat, "HiHat" }, { LaneType::Sub808, "Sub808" }, { LaneType::OpenHat, "OpenHat" }, { LaneType::Perc, "Perc" } };
 
+    // A note-on sent to the host, or one the pattern makes due.
     struct SentNote
     {
         std::int64_t sample = 0; // from the start of the run
         int note = 0;
+        int laneType = -1; // of a due note
     };
 
-    // The processor under test, the host around it, and the clock its voices keep.
+    // The processor under test and the host around it.
     struct Rig
     {
         DustgrooveGeneratorAudioProcessor processor;
         test::FakePlayHead head;
         PatternProject played; // the live project as of the last message-thread step
-
-        // The voices follow their own position: seated at the host's position when the host starts,
-        // then advanced by the block sizes until it stops.
-        bool voicesRunning = false;
-        std::int64_t voicePosition = 0;
 
         void refreshPlayedProject() { played = processor.getProjectSnapshot(); }
     };
@@ -130,7 +127,9 @@ namespace
         return project;
     }
 
-    // What the host and the editor do while the dense pattern plays.
+    // What the host and the editor do while the dense pattern plays. Changes of the loop land between
+    // steps: a note due exactly at a block's border may go out on either side of it, and so may or
+    // may not fall under the change.
     std::map<int, std::function<void (Rig&)>> transportTempoBarsAndGrooveChanges()
     {
         return {
@@ -148,7 +147,7 @@ namespace
               { *r.head.ppq += 3.0; } }, // a jump
             { 1900, [] (Rig& r)
               { r.processor.previewSub808Note (40, 100, 480); } },
-            { 2200, [] (Rig& r)
+            { 2210, [] (Rig& r)
               { r.processor.setParameterValue (ParamIDs::bars, 4.0f); } },
         };
     }
@@ -168,18 +167,16 @@ namespace
         };
     }
 
-    // A note of a lane that sounds and sends MIDI, at its place in the loop.
-    struct LoopNote
+    // The notes a block that starts at the host's quarter note `ppq` makes due, for the MIDI and the
+    // voices alike: each note of a lane that sounds, where the host's position passes the note's place
+    // in the loop.
+    std::vector<SentNote> dueNotes (const PatternProject& project, const GenerationSettings& settings, double ppq, std::int64_t blockStart)
     {
-        std::int64_t sample = 0;
-        int note = 0;
-        int laneType = 0;
-    };
-
-    std::vector<LoopNote> loopNotes (const PatternProject& project, const GenerationSettings& settings)
-    {
-        std::vector<LoopNote> notes;
+        std::vector<SentNote> due;
         const auto bars = std::max (1, settings.bars);
+        const auto loopQuarters = 4.0 * bars;
+        const auto quartersPerSample = settings.bpm / 60.0 / sampleRate;
+        const auto endPpq = ppq + blockSize * quartersPerSample;
 
         for (const auto& track : project.tracks)
         {
@@ -194,31 +191,14 @@ namespace
                     continue;
 
                 const auto tick = std::clamp (note.step * ticksPerStep + note.microOffset, 0, bars * ticksPerBar - 1);
-                notes.push_back ({ ticksToSamples (tick, settings.bpm, sampleRate), std::clamp (note.pitch, 0, 127), track.type });
+                const auto inLoop = tick / (double) ticksPerQuarterNote;
+
+                for (auto at = inLoop + std::ceil ((ppq - inLoop) / loopQuarters) * loopQuarters; at < endPpq; at += loopQuarters)
+                    due.push_back ({ blockStart + std::llround ((at - ppq) / quartersPerSample), std::clamp (note.pitch, 0, 127), track.type });
             }
         }
 
-        return notes;
-    }
-
-    std::int64_t loopLength (const GenerationSettings& settings)
-    {
-        return ticksToSamples (std::max (1, settings.bars) * ticksPerBar, settings.bpm, sampleRate);
-    }
-
-    // The notes a block of the loop plays when it starts at loop position `position`, by offset in the block.
-    template <typename Visit>
-    void forEachNoteInBlock (const std::vector<LoopNote>& notes, std::int64_t loop, std::int64_t position, Visit&& visit)
-    {
-        const auto base = ((position % loop) + loop) % loop;
-
-        for (const auto& n : notes)
-        {
-            const auto offset = n.sample >= base ? n.sample - base : n.sample + loop - base;
-
-            if (offset < blockSize)
-                visit (n, (int) offset);
-        }
+        return due;
     }
 
     // Each note-on matches an expected one of its note within a sample or two (the host position is
@@ -241,6 +221,31 @@ namespace
         if (! actual.empty())
             return ::testing::AssertionFailure() << "unexpected note " << actual.front().note << " at sample " << actual.front().sample
                                                  << " (block " << actual.front().sample / blockSize << ")";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // The samples are clicks: a due note of a lane with a sample makes the output sound within a
+    // sample or two of its place.
+    ::testing::AssertionResult notesAreHeard (const std::vector<SentNote>& due, const std::vector<std::int64_t>& soundingSamples)
+    {
+        constexpr int toleranceSamples = 2;
+        int unheard = 0;
+        std::string first;
+
+        for (const auto& n : due)
+        {
+            if (sampledLanes.count (n.laneType) == 0)
+                continue;
+
+            const auto near = std::lower_bound (soundingSamples.begin(), soundingSamples.end(), n.sample - toleranceSamples);
+
+            if ((near == soundingSamples.end() || *near > n.sample + toleranceSamples) && unheard++ == 0)
+                first = "lane " + std::to_string (n.laneType) + " at sample " + std::to_string (n.sample) + " (block " + std::to_string (n.sample / blockSize) + ")";
+        }
+
+        if (unheard > 0)
+            return ::testing::AssertionFailure() << unheard << " notes unheard, the first: " << first;
 
         return ::testing::AssertionSuccess();
     }
@@ -290,9 +295,9 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        int allocations = 0, checkedTriggers = 0, unheardTriggers = 0;
-        std::string firstUnheard;
-        std::vector<SentNote> sent, expected;
+        int allocations = 0;
+        std::vector<SentNote> sent, due;
+        std::vector<std::int64_t> soundingSamples;
 
         for (int block = 0; block < c.blocks; ++block)
         {
@@ -308,21 +313,12 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
 
             const auto blockStart = (std::int64_t) block * blockSize;
             const auto host = readHostPosition (&rig.head);
-            const auto settings = processor.readSettingsSnapshot (host);
-            const auto notes = loopNotes (rig.played, settings);
-            const auto loop = loopLength (settings);
-            const auto hostPosition = std::llround (host.ppqPosition * 60.0 / settings.bpm * sampleRate);
 
-            // The MIDI of a playing host: an event at loop position t goes out where the host's
-            // position modulo the loop passes t.
             if (host.isPlaying)
-                forEachNoteInBlock (notes, loop, hostPosition, [&] (const LoopNote& n, int offset)
-                                    { expected.push_back ({ blockStart + offset, n.note }); });
-
-            if (host.isPlaying && ! rig.voicesRunning)
-                rig.voicePosition = hostPosition;
-
-            rig.voicesRunning = host.isPlaying;
+            {
+                const auto notes = dueNotes (rig.played, processor.readSettingsSnapshot (host), host.ppqPosition, blockStart);
+                due.insert (due.end(), notes.begin(), notes.end());
+            }
 
             const auto counted = countBlockAllocations (processor, buffer, midi);
 
@@ -336,30 +332,17 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
 
             ASSERT_TRUE (isClean (buffer)) << "block " << block;
 
-            // The voices: a note of a lane with a sample is heard at its offset (the samples are clicks).
-            if (rig.voicesRunning)
-            {
-                forEachNoteInBlock (notes, loop, rig.voicePosition, [&] (const LoopNote& n, int offset)
-                                    {
-                                        if (sampledLanes.count (n.laneType) == 0)
-                                            return;
-
-                                        ++checkedTriggers;
-
-                                        if (buffer.getSample (0, offset) == 0.0f && buffer.getSample (1, offset) == 0.0f && unheardTriggers++ == 0)
-                                            firstUnheard = "lane " + std::to_string (n.laneType) + " in block " + std::to_string (block) + " at " + std::to_string (offset); });
-
-                rig.voicePosition += blockSize;
-            }
+            for (int i = 0; i < blockSize; ++i)
+                if (buffer.getSample (0, i) != 0.0f || buffer.getSample (1, i) != 0.0f)
+                    soundingSamples.push_back (blockStart + i);
 
             if (rig.head.playing)
                 *rig.head.ppq += blockSize / sampleRate * *rig.head.bpm / 60.0;
         }
 
         EXPECT_EQ (allocations, 0);
-        EXPECT_FALSE (expected.empty()) << "the case sends no MIDI";
-        EXPECT_GT (checkedTriggers, 0) << "the case plays no sample";
-        EXPECT_EQ (unheardTriggers, 0) << "first unheard: " << firstUnheard;
-        EXPECT_TRUE (noteOnsMatch (sent, expected));
+        EXPECT_FALSE (due.empty()) << "the case plays no note";
+        EXPECT_TRUE (noteOnsMatch (sent, due));
+        EXPECT_TRUE (notesAreHeard (due, soundingSamples));
     }
 }

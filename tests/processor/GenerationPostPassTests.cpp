@@ -43,7 +43,7 @@ TEST (GenerationPostPass, AChangingApplyRunsTheClassicRulesAndRetakesTheChangedB
     project.findTrackForType (LaneType::Snare)->notes.clear(); // only the hats count here
     project.findTrackForType (LaneType::ClapGhost)->notes.clear();
 
-    standin::SampleApplyResult result;
+    SampleApplyResult result;
     result.copied = 2;
     result.blended = 1;
     result.changedLaneTypes = { LaneType::Kick };
@@ -84,7 +84,7 @@ TEST (GenerationPostPass, TheClassicLineDependsOnSubstyleLocksAndExactCopies)
         project.findTrackForType (LaneType::HiHat)->locked = c.lockHats;
         project.findTrackForType (LaneType::OpenHat)->locked = c.lockHats;
 
-        standin::SampleApplyResult result;
+        SampleApplyResult result;
         result.exactCopy = c.exactResult;
         result.changedLaneTypes = { LaneType::Kick };
 

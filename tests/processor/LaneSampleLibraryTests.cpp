@@ -2,6 +2,7 @@
 
 #include "model/LaneTypes.h"
 #include "platform/AppFolder.h"
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/LaneSampleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ namespace dsg
         const auto b = temp.folder.getChildFile ("b/Samples");
         const auto c = temp.folder.getChildFile ("c/Samples");
 
-        EXPECT_EQ (resolveLaneSampleRoot ({ a, b, c }), a) << "none exists: the first all the same";
+        EXPECT_EQ (resolveLaneSampleRoot ({ a, b, c }), c) << "none exists: the application folder's";
+        EXPECT_EQ (resolveLaneSampleRoot ({ a, b, juce::File() }), juce::File()) << "no application folder: no root";
 
         c.createDirectory();
         EXPECT_EQ (resolveLaneSampleRoot ({ a, juce::File(), c }), c) << "an empty candidate never qualifies";
@@ -98,6 +100,35 @@ namespace dsg
 
         EXPECT_EQ (fromAppFolder, appFolder.getChildFile ("Samples"));
         EXPECT_EQ (fromWorkingDirectory, workingDirectory.getChildFile ("Samples"));
+    }
+
+    TEST (SamplesLibrary, WithNoSampleFolderAnywhereAnImportGoesToTheApplicationFolder)
+    {
+        test::TempFolder temp;
+        const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+        const auto workingDirectory = temp.folder.getChildFile ("host-install");
+        const auto appFolder = temp.folder.getChildFile ("KITLOOM");
+        const auto previousAppFolder = platform::getAppFolder();
+        workingDirectory.createDirectory();
+        workingDirectory.setAsCurrentWorkingDirectory();
+        platform::setAppFolderOverride (appFolder);
+
+        const auto source = temp.folder.getChildFile ("incoming/Kick.wav");
+        test::writeWav (source, 16);
+
+        juce::String error;
+        bool imported = false;
+        {
+            DustgrooveGeneratorAudioProcessor processor;
+            imported = processor.importLaneSample (LaneType::Kick, source, &error);
+        }
+
+        previousDirectory.setAsCurrentWorkingDirectory();
+        platform::setAppFolderOverride (previousAppFolder);
+
+        EXPECT_TRUE (imported) << error;
+        EXPECT_TRUE (appFolder.getChildFile ("Samples/Dustgroove/Kick/Kick.wav").existsAsFile());
+        EXPECT_EQ (workingDirectory.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 
     TEST (SamplesLibrary, ListsWavFilesOfAnyCaseSortedIgnoringCase)

@@ -154,6 +154,24 @@ namespace dsg
         EXPECT_EQ (track (LaneType::HiHat).selectedSampleName, "hat");
     }
 
+    TEST_F (SamplesOperations, WithoutAnyRootNothingIsListedOrCreated)
+    {
+        // No Documents folder and no sample folder anywhere: an empty root, never the filesystem's.
+        library.explicitRoot = juce::File();
+        operations.rescanLaneSamples();
+
+        for (const auto type : laneTypesInSlotOrder())
+            EXPECT_TRUE (bank.getSlot (type).entries.empty()) << type;
+
+        const auto source = temp.folder.getChildFile ("Kick.wav");
+        test::writeWav (source, 16);
+
+        juce::String error;
+        EXPECT_FALSE (operations.importLaneSample (LaneType::Kick, source, &error));
+        EXPECT_EQ (error, "Failed to create lane sample directory.");
+        EXPECT_EQ (operations.getLaneSampleDirectory (LaneType::Kick), juce::File());
+    }
+
     TEST_F (SamplesOperations, LaneFolderFollowsTheProjectGenre)
     {
         project.settings.genre = 3;

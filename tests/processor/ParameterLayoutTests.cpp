@@ -123,6 +123,39 @@ TEST (ModelParameters, SetParameterValueSnapsToTheRange)
     EXPECT_EQ (processor.parameters.getParameter ("drill_substyle")->getCurrentValueAsText(), "Main");
 }
 
+TEST (ModelParameters, BoolsKeepOnlyZeroOrOneAndAStateRestoreReadsEveryValueBack)
+{
+    dsg::DustgrooveGeneratorAudioProcessor processor;
+    auto& params = processor.getParameters();
+
+    // A host sends odd raw values; a bool keeps only what it means.
+    auto* lock = processor.parameters.getParameter ("bpm_lock");
+    lock->setValueNotifyingHost (0.37f);
+    EXPECT_EQ (lock->getValue(), 0.0f);
+    EXPECT_FALSE (processor.isBpmLocked());
+    lock->setValueNotifyingHost (0.7f);
+    EXPECT_EQ (lock->getValue(), 1.0f);
+    EXPECT_EQ (lock->getCurrentValueAsText(), "On");
+
+    for (auto* p : params)
+        p->setValueNotifyingHost (0.37f);
+
+    std::vector<float> saved;
+    for (auto* p : params)
+        saved.push_back (p->getValue());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    for (auto* p : params)
+        p->setValueNotifyingHost (0.2f);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (params[i]->getValue(), saved[(size_t) i]) << params[i]->getName (64);
+}
+
 TEST (ModelParameters, BarChoiceAndGenreConversions)
 {
     struct Case

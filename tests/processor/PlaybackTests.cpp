@@ -556,3 +556,217 @@ TEST_F (PlaybackAudio, APreviewNoteSoundsAtTheStartOfTheNextBlockWhilePlaybackIs
     EXPECT_EQ (sounding[0].first, 1000);
     EXPECT_NEAR (sounding[0].second, std::tanh (0.85f), 1.0e-6f);
 }
+
+//==============================================================================
+namespace
+{
+    // How a host reports its position: rounded to its own grid, or jittering around the truth.
+    struct HostReport
+    {
+        const char* name;
+        std::function<std::function<double (double)> (double bpm)> make;
+    };
+
+    const std::vector<HostReport>& hostReports()
+    {
+        static const std::vector<HostReport> reports {
+            { "1/1920 quarter grid", [] (double)
+              { return [] (double ppq)
+                { return std::round (ppq * 1920.0) / 1920.0; }; } },
+            { "+-1 ms jitter", [] (double bpm)
+              {
+                  auto rng = std::make_shared<std::mt19937> (17);
+                  return [rng, bpm] (double ppq)
+                  {
+                      const auto jitterSeconds = ((double) (*rng)() / (double) std::mt19937::max() * 2.0 - 1.0) * 0.001;
+                      return ppq + jitterSeconds * bpm / 60.0;
+                  };
+              } },
+        };
+        return reports;
+    }
+
+    // The length of every note (note-on to its note-off) in samples, by note-on sample.
+    std::vector<std::pair<std::int64_t, std::int64_t>> noteLengths (const std::vector<test::SentMidi>& midi)
+    {
+        std::map<int, std::int64_t> started;
+        std::vector<std::pair<std::int64_t, std::int64_t>> lengths;
+
+        for (const auto& m : midi)
+        {
+            if (m.on)
+                started[m.note] = m.sample;
+            else if (const auto it = started.find (m.note); it != started.end())
+                lengths.emplace_back (it->second, m.sample - it->second);
+        }
+
+        return lengths;
+    }
+
+    std::vector<std::int64_t> noteOnSamples (const std::vector<test::SentMidi>& midi, std::int64_t from = 0)
+    {
+        std::vector<std::int64_t> ons;
+
+        for (const auto& m : midi)
+            if (m.on && m.sample >= from)
+                ons.push_back (m.sample);
+
+        std::sort (ons.begin(), ons.end());
+        return ons;
+    }
+} // namespace
+
+TEST (PlaybackHostPosition, RoundedOrJitteringPositionsKeepEveryNoteWholeAndSendItOnce)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto bpm : { 90.0, 93.75 })
+            for (const auto blockSize : { 256, 1024 })
+                for (const auto& report : hostReports())
+                {
+                    SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (bpm) + " bpm, blocks " + juce::String (blockSize) + ", " + report.name);
+                    DustgrooveGeneratorAudioProcessor processor;
+                    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f); // the pattern takes the host's tempo
+                    test::BlockDriver driver (processor, rate, blockSize);
+                    driver.hostBpm = bpm;
+                    driver.reportedPpq = report.make (bpm);
+                    ProcessorTestAccess::setProject (processor, grooveProject());
+
+                    const auto stepSamples = 60.0 / bpm / 4.0 * rate;
+                    const auto loop = ticksToSamples (2 * 3840, bpm, rate);
+                    const auto total = loop * 2 + loop * 3 / 64; // ends between two notes, at quarter 16.375
+                    driver.startHost();
+                    driver.run (total, blockSize);
+                    driver.stopHost();
+                    driver.run (blockSize, blockSize);
+
+                    EXPECT_TRUE (test::midiIsPaired (driver.midi));
+                    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 0.001 * rate, bpm / 60.0 / rate));
+                    EXPECT_EQ (noteOnSamples (driver.midi).size(), noteOnSamples (expectedMidi (bpm, rate, loop, 0, total)).size());
+
+                    // Every note lasts its 16th.
+                    for (const auto& [at, length] : noteLengths (driver.midi))
+                        EXPECT_NEAR ((double) length, stepSamples, 0.001 * rate) << "note at " << at;
+                }
+}
+
+TEST_F (PlaybackAudio, FollowingAHostAtAnotherTempoTheVoicesSoundWithTheirMidi)
+{
+    // Host at 90 bpm, the pattern at 92 with tempo sync off, playback started by the host.
+    writeKit (44100.0);
+    DustgrooveGeneratorAudioProcessor processor;
+    processor.setPlayWithHost (true);
+    test::BlockDriver driver (processor, 44100.0, 1024);
+    processor.setParameterValue (ParamIDs::bpm, 92.0f);
+    ProcessorTestAccess::setProject (processor, grooveProject());
+
+    const auto sixteenBars = (std::int64_t) ((16 * 4 - 0.125) * 60.0 / 90.0 * 44100.0); // ends between two notes
+    driver.startHost();
+    driver.run (sixteenBars, randomBlocks (9, 1024));
+    driver.stopHost();
+    driver.run (1024, 1024);
+
+    // The MIDI follows the host's quarter notes, each note sent once.
+    EXPECT_TRUE (test::midiIsPaired (driver.midi));
+    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 2.0, 90.0 / 60.0 / 44100.0));
+
+    const auto ons = noteOnSamples (driver.midi);
+    ASSERT_EQ (ons.size(), 8u * 12u);
+
+    // Every onset of the impulse samples lies within 1 ms of its note-on.
+    std::vector<std::int64_t> onsets;
+    for (const auto& [at, level] : soundingSamples (driver))
+        onsets.push_back (at);
+
+    ASSERT_EQ (onsets.size(), ons.size());
+
+    for (size_t i = 0; i < ons.size(); ++i)
+        EXPECT_LE (std::abs (onsets[i] - ons[i]), 44) << "note-on at " << ons[i];
+}
+
+TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTransportRolls)
+{
+    constexpr int hatNote = 42;
+
+    for (const auto startPpq : { 0.0, 8.0 })
+    {
+        SCOPED_TRACE (startPpq);
+        writeKit (44100.0);
+        DustgrooveGeneratorAudioProcessor processor;
+        processor.setPlayWithHost (true);
+        test::BlockDriver driver (processor, 44100.0, 1024);
+        auto project = grooveProject();
+        for (int step = 0; step < 32; step += 2)
+            test::addNote (project, LaneType::HiHat, step, 1, 100, hatNote);
+        ProcessorTestAccess::setProject (processor, project);
+
+        // The transport reports playing for four blocks without moving, then rolls from there.
+        driver.positionStands = true;
+        driver.startHost (startPpq);
+        driver.run (4 * 1024, 1024);
+        const auto rollStart = driver.samplesRun;
+        driver.positionStands = false;
+        driver.run (ProcessorTestAccess::loopLength (processor), 1024);
+        driver.stopHost();
+        driver.run (1024, 1024);
+
+        EXPECT_TRUE (test::midiIsPaired (driver.midi));
+
+        // Whatever the pre-roll started is closed when the transport rolls.
+        std::map<int, int> sounding;
+        for (const auto& m : driver.midi)
+            if (m.sample < rollStart || (m.sample == rollStart && ! m.on))
+                sounding[m.note] += m.on ? 1 : -1;
+
+        for (const auto& [note, count] : sounding)
+            EXPECT_EQ (count, 0) << note;
+
+        std::map<int, std::vector<test::SentMidi>> rolling;
+        for (const auto& m : driver.midi)
+            if (m.sample >= rollStart)
+                rolling[m.note].push_back (m);
+
+        // The downbeat's kick and hat go out once each, at the rolling start: after the note-offs of
+        // the pre-roll's copies, one sample in.
+        for (const auto note : { kickNote, hatNote })
+        {
+            SCOPED_TRACE (note);
+            const auto& events = rolling[note];
+            ASSERT_GE (events.size(), 3u);
+            EXPECT_FALSE (events[0].on);
+            EXPECT_EQ (events[0].sample, rollStart);
+            EXPECT_TRUE (events[1].on);
+            EXPECT_LE (events[1].sample - rollStart, 1);
+            EXPECT_FALSE (events[2].on);
+            EXPECT_GT (events[2].sample, rollStart + 1024) << "the note lasts past the first rolling block";
+        }
+
+        // After the downbeat, the rolling transport plays the pattern from its start.
+        auto expected = expectedMidi (90.0, 44100.0, ProcessorTestAccess::loopLength (processor), 0, ProcessorTestAccess::loopLength (processor));
+        const auto kicksAndSnares = [] (const std::vector<test::SentMidi>& midi, std::int64_t from, std::int64_t to)
+        {
+            std::vector<std::int64_t> ons;
+            for (const auto& m : midi)
+                if (m.on && m.note != hatNote && m.sample >= from && m.sample < to)
+                    ons.push_back (m.sample);
+            std::sort (ons.begin(), ons.end());
+            return ons;
+        };
+        auto sent = kicksAndSnares (driver.midi, rollStart + 2, rollStart + ProcessorTestAccess::loopLength (processor));
+        auto due = kicksAndSnares (expected, 2, ProcessorTestAccess::loopLength (processor));
+        for (auto& at : due)
+            at += rollStart;
+        EXPECT_EQ (sent, due);
+
+        // The voices start with the rolling transport too: each kick and snare sounds with its note-on.
+        std::vector<std::int64_t> onsets;
+        for (const auto& [at, level] : soundingSamples (driver))
+            if (at >= rollStart)
+                onsets.push_back (at);
+
+        const auto ons = kicksAndSnares (driver.midi, rollStart, driver.samplesRun);
+        ASSERT_EQ (onsets.size(), ons.size());
+
+        for (size_t i = 0; i < ons.size(); ++i)
+            EXPECT_LE (std::abs (onsets[i] - ons[i]), 1) << "note-on at " << ons[i];
+    }
+}

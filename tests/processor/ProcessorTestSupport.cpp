@@ -54,7 +54,7 @@ namespace dsg::test
             buffer.setSize (2, n, false, false, true);
 
             head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
-            head.ppq = reportPosition ? std::optional<double> (hostPpq) : std::nullopt;
+            head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (hostPpq) : hostPpq) : std::nullopt;
             const auto quartersPerSample = hostBpm / 60.0 / sampleRate;
 
             processor.processBlock (buffer, midiBuffer);
@@ -75,7 +75,7 @@ namespace dsg::test
             samplesRun += n;
             left_ -= n;
 
-            if (head.playing)
+            if (head.playing && ! positionStands)
                 hostPpq += n * quartersPerSample;
         }
     }

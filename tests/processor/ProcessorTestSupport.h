@@ -70,6 +70,25 @@ namespace dsg
 
         static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
 
+        // Keeps an analysis as if the processor had just read it with its stored request in `mode`.
+        static bool storeAnalysis (DustgrooveGeneratorAudioProcessor& p, SampleAnalysisResult result, int mode)
+        {
+            return p.storeAnalysisResult (p.getSampleAnalysisRequest(), std::move (result), mode);
+        }
+
+        // Moves on with every rebuild of the playback forms.
+        static std::uint32_t playbackVersion (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.playbackVersion;
+        }
+
+        static void setPlayPosition (DustgrooveGeneratorAudioProcessor& p, std::int64_t position)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            p.playPosition = position;
+        }
+
         static std::vector<PreviewNoteRequest> queuedPreviewNotes (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);
@@ -136,6 +155,11 @@ namespace dsg::test
         FakePlayHead head;
         double hostBpm = 90.0;
         bool reportPosition = true; // the play head reports a tempo and a quarter-note position
+        bool positionStands = false; // the transport plays but its position does not move (a pre-roll)
+
+        // What the play head reports for the true quarter-note position (rounding, jitter); as it is
+        // when empty.
+        std::function<double (double)> reportedPpq;
         std::vector<SentMidi> midi;
         std::vector<float> left, right;
         std::int64_t samplesRun = 0;

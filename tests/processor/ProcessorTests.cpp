@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/SubstyleCatalogue.h"
+#include "model/ProjectTree.h"
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
 
@@ -60,6 +61,28 @@ TEST (ProcessorLifetime, ANewInstanceStartsFromTheFirstSampleAndItsFirstPatternM
     }
 }
 
+TEST (ProcessorLifetime, ANewInstancesPatternIsFinalWhenTheConstructorReturns)
+{
+    // A host may save the state before the first block: what it stores must be what plays.
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        const auto constructed = writePatternProject (processor.getProjectSnapshot()).toXmlString();
+
+        processor.prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 100; ++block)
+        {
+            processor.processBlock (buffer, midi);
+            ProcessorTestAccess::runPendingWork (processor);
+        }
+
+        EXPECT_EQ (writePatternProject (processor.getProjectSnapshot()).toXmlString(), constructed) << rate;
+    }
+}
+
 TEST (ProcessorLifetime, OnlyAStereoOutputIsAccepted)
 {
     DustgrooveGeneratorAudioProcessor processor;
@@ -96,7 +119,7 @@ TEST (ProcessorLifetime, ProgramsAndFixedAnswers)
     EXPECT_EQ (processor.getName(), "Vork");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_TRUE (processor.acceptsMidi() && processor.producesMidi() && ! processor.isMidiEffect());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }

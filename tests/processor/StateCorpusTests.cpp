@@ -1,4 +1,5 @@
 #include "../../fuzz/StateFuzzEntry.h"
+#include "CorpusReplay.h"
 
 #include "model/StateTestProjects.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
@@ -75,17 +76,14 @@ namespace dsg
         if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_STATE_CORPUS", {}) == "1")
             rewriteCorpus();
 
-        auto files = corpusFolder().findChildFiles (juce::File::findFiles, false);
-        ASSERT_FALSE (files.isEmpty());
-        files.addArray (findingsFolder().findChildFiles (juce::File::findFiles, false));
         fuzz::StateRoundTrip roundTrip;
-
-        for (const auto& file : files)
+        const auto roundTripHolds = [&roundTrip] (const std::uint8_t* data, size_t size)
         {
-            juce::MemoryBlock block;
-            ASSERT_TRUE (file.loadFileAsData (block));
-            EXPECT_EQ (roundTrip.run (static_cast<const std::uint8_t*> (block.getData()), block.getSize()), juce::String())
-                << file.getFileName();
-        }
+            const auto failure = roundTrip.run (data, size);
+            return failure.isEmpty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << failure;
+        };
+
+        test::replayCorpus (corpusFolder(), roundTripHolds);
+        test::replayCorpus (findingsFolder(), roundTripHolds);
     }
 } // namespace dsg

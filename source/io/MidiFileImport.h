@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/NoteEvent.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
+#include <vector>
+
+namespace dsg
+{
+    // What a MIDI file import gives the caller, who writes the notes into the lane.
+    struct MidiImportResult
+    {
+        bool ok = false; // the file was read and held at least one note-on
+        juce::String error; // the failure sentence when ok is false
+        juce::String message; // "Imported <n> MIDI notes from <file name>" when ok is true
+        std::vector<NoteEvent> notes; // on the 16th-step grid, sorted, without duplicates
+        int noteCount = 0;
+        int bars = 1; // the requested bars, or more when the material needs more (at most 16)
+    };
+
+    // The file holding no more than this is read; a bigger one is refused as unreadable.
+    inline constexpr juce::int64 maxMidiImportFileBytes = 16 * 1024 * 1024;
+
+    // Collecting stops after this many notes.
+    inline constexpr int maxImportedMidiNotes = 65536;
+
+    // Reads a Standard MIDI File (PPQ time base) and turns every note-on of every track and channel
+    // (but malformed ones with a note byte above 127) into a note of a lane of that type: drum lanes take the lane's own note, the Sub808 lane the
+    // file's note clamped to 24..84. Notes that start beyond the pattern are kept (the caller tells
+    // the user to raise the bar count); notes beyond the longest pattern (16 bars) are left out, as
+    // no project can hold them. Never throws; a failure leaves ok false with its sentence in error.
+    MidiImportResult importMidiFile (const juce::File& file, int laneType, int requestedBars);
+
+    // The same on the bytes of a file already in memory (everything after the file checks).
+    MidiImportResult importMidiData (const void* data, size_t numBytes, int laneType, int requestedBars, const juce::String& fileName);
+
+    // For each event of a time-sorted track: for a note-on (velocity above 0), the time of the event
+    // that ends it, as the framework's note pairing has it: the next note-off of the same note and
+    // channel, or the next note-on of that note, which ends it first; nothing when none follows.
+    // Nothing for every other event, and for a malformed note message whose note byte is above 127,
+    // which neither starts nor ends a note. Linear in the number of events.
+    std::vector<std::optional<double>> matchNoteOffTimes (const juce::MidiMessageSequence& track);
+} // namespace dsg

@@ -1,0 +1,37 @@
+#include "platform/ExclusiveFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#if JUCE_WINDOWS
+    #include <io.h>
+    #include <sys/stat.h>
+#else
+    #include <unistd.h>
+#endif
+
+namespace dsg::platform
+{
+    ExclusiveCreateResult createFileExclusively (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty())
+            return ExclusiveCreateResult::failed;
+
+#if JUCE_WINDOWS
+        const auto handle = _wopen (file.getFullPathName().toWideCharPointer(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+
+        if (handle < 0)
+            return errno == EEXIST ? ExclusiveCreateResult::alreadyExists : ExclusiveCreateResult::failed;
+
+        _close (handle);
+#else
+        const auto handle = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (handle < 0)
+            return errno == EEXIST ? ExclusiveCreateResult::alreadyExists : ExclusiveCreateResult::failed;
+
+        ::close (handle);
+#endif
+        return ExclusiveCreateResult::created;
+    }
+} // namespace dsg::platform

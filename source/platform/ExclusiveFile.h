@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace dsg::platform
+{
+    enum class ExclusiveCreateResult
+    {
+        created, // the file did not exist and is now an empty file of this process
+        alreadyExists, // something (a file, a folder or a link) holds the name; nothing was touched
+        failed // no such folder, no permission, ...
+    };
+
+    // Creates an empty file only when nothing holds its name, in one step of the file system, so two
+    // processes racing for one name never both get it. A symbolic link counts as holding the name and
+    // is not followed.
+    ExclusiveCreateResult createFileExclusively (const juce::File& file);
+} // namespace dsg::platform

@@ -1,0 +1,74 @@
+#include "engines/dustgroove/DustgrooveGoldenFiles.h"
+#include "engines/rap/RapEngine.h"
+
+// Checked-in dumps of Rap patterns for fixed seeds; rewrite them with VORK_UPDATE_GOLDEN=1 when a change
+// of the notes is meant, and review the diff.
+
+using namespace dsg;
+using namespace dsg::goldentest;
+
+namespace
+{
+    void dumpLanes (juce::String& text, const PatternProject& project)
+    {
+        for (const auto& lane : project.tracks)
+            appendLaneDump (text, lane, true);
+    }
+
+    juce::String dumpPattern (int substyleIndex)
+    {
+        RapEngine engine;
+        juce::String text;
+
+        struct Take
+        {
+            int seed, bars;
+            float bpm, density;
+            int keyRoot;
+        };
+
+        for (const auto& take : { Take { 1, 4, 90.0f, 0.5f, 0 }, Take { 12345, 2, 90.0f, 0.9f, 5 }, Take { 999999, 8, 150.0f, 0.3f, 11 } })
+        {
+            auto project = makeDefaultPatternProject();
+            project.settings.genre = 1;
+            project.settings.rapSubstyle = substyleIndex;
+            project.settings.seed = take.seed;
+            project.settings.bars = take.bars;
+            project.settings.bpm = take.bpm;
+            project.settings.densityAmount = take.density;
+            project.settings.keyRoot = take.keyRoot;
+
+            for (auto& track : project.tracks)
+                if (track.type == LaneType::HatFX)
+                    track.notes = { NoteEvent { 44, 2, 1, 70 }, NoteEvent { 44, 14, 1, 90 } };
+
+            engine.generate (project);
+            text << "# seed " << take.seed << " bars " << take.bars << " bpm " << (int) take.bpm << " density " << take.density << " key " << take.keyRoot << "\n";
+            dumpLanes (text, project);
+
+            // The follow-up operations as the processor runs them: each after one finished operation.
+            project.generationCounter = 1;
+            engine.regenerateLaneVariation (project, LaneType::Kick);
+            text << "# regenerate variation of the kick\n";
+            dumpLanes (text, project);
+
+            project.generationCounter = 2;
+            engine.mutate (project);
+            text << "# mutate, mutation counter " << project.mutationCounter << "\n";
+            dumpLanes (text, project);
+        }
+
+        return text;
+    }
+
+    juce::File rapGoldenFile (int substyleIndex)
+    {
+        return juce::File (VORK_TEST_FIXTURES_DIR).getChildFile ("golden/rap").getChildFile (rapSubstyleProfile (substyleIndex).name + ".txt");
+    }
+} // namespace
+
+TEST (RapGolden, EveryLaneOfEverySubstyleMatchesItsDump)
+{
+    for (int index = 0; index < 7; ++index)
+        expectMatchesGolden (rapGoldenFile (index), dumpPattern (index));
+}
