@@ -5,6 +5,7 @@
 #include "platform/AppFolder.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/ParameterIds.h"
+#include "processor/strip/StripTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -64,7 +65,9 @@ namespace
         return platform::getAppSubfolder (platform::samplesFolderName, true);
     }
 
-    void processBlockDense (benchmark::State& state)
+    // Plays the dense pattern in blocks of the state's size; with every stage on in all twelve strips
+    // or with every layer neutral (the fast path).
+    void runDenseBlocks (benchmark::State& state, bool everyStageOn)
     {
         const auto blockSize = (int) state.range (0);
         sampleRoot().deleteRecursively();
@@ -77,7 +80,17 @@ namespace
         RunningHost host;
         processor.setPlayHead (&host);
         processor.prepareToPlay (benchRate, blockSize);
-        ProcessorTestAccess::setProject (processor, bench::denseSixteenBars());
+        auto project = bench::denseSixteenBars();
+
+        if (everyStageOn)
+        {
+            project.globalSound = test::everyStageLayer();
+
+            for (auto& track : project.tracks)
+                track.sound = test::everyStageLayer();
+        }
+
+        ProcessorTestAccess::setProject (processor, project);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -93,6 +106,9 @@ namespace
         state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / benchRate, benchmark::Counter::kIsIterationInvariantRate);
         sampleRoot().deleteRecursively();
     }
+
+    void processBlockDense (benchmark::State& state) { runDenseBlocks (state, false); }
+    void processBlockDenseEveryStrip (benchmark::State& state) { runDenseBlocks (state, true); }
 
     void constructInstance (benchmark::State& state)
     {
@@ -112,5 +128,6 @@ namespace
     }
 } // namespace
 
-BENCHMARK (processBlockDense)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockDense)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockDenseEveryStrip)->Arg (128)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (constructInstance)->Arg (0)->Arg (220)->Unit (benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 #include "generation/StyleLaneLayout.h"
 #include "generation/StyleReferenceSet.h"
 #include "model/ProjectNormalisation.h"
-#include "platform/AppFolder.h"
+#include "stylelab/ReferenceLibrary.h"
 
 #include <algorithm>
 #include <set>
@@ -199,7 +199,7 @@ namespace dsg
         ReferenceSelectionReport report;
 
         // No Documents folder means no library: never read a folder relative to the working directory.
-        const auto root = platform::getAppSubfolder (platform::styleLabFolderName, false);
+        const auto root = getStyleLabReferenceRoot();
         std::optional<StyleLabProfile> loaded;
 
         if (root != juce::File())

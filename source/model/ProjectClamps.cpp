@@ -131,6 +131,13 @@ namespace dsg
         sanitiseLaneSound (layer);
     }
 
+    SoundLayerState soundLayerForProcessing (SoundLayerState layer)
+    {
+        clampSoundLayerRanges (layer);
+        layer.monstaFx.chaosReseed = false;
+        return layer;
+    }
+
     void sanitiseLaneNotes (std::vector<NoteEvent>& notes, int laneType)
     {
         const auto* row = getLaneTypeInfo (laneType);

@@ -33,6 +33,10 @@ namespace dsg
     void clampProjectCounters (PatternProject& project);
     void clampTrackSettings (LaneTrack& track);
     void clampSoundLayerRanges (SoundLayerState& layer);
+
+    // A layer as a channel strip takes it from an editor or a reference: every value clamped for
+    // processing, macros and detail blocks reconciled, and the one-shot reseed request dropped.
+    SoundLayerState soundLayerForProcessing (SoundLayerState layer);
     void normaliseTrackNotes (LaneTrack& track);
     void sanitiseLaneNotes (std::vector<NoteEvent>& notes, int laneType);
     void sanitiseSub808Notes (std::vector<Sub808NoteEvent>& notes);

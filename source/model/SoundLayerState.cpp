@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsg
@@ -100,6 +101,43 @@ namespace dsg
         return layer.stereoFieldEnabled
                && (std::abs (layer.pan) > tolerance || std::abs (layer.width - 1.0f) > tolerance
                    || std::abs (layer.stereoFieldFocus - neutralFocus) > tolerance || layer.stereoFieldEdge > tolerance);
+    }
+
+    bool isEqActive (const EqSettings& eq) noexcept
+    {
+        return std::any_of (eq.bands.begin(), eq.bands.end(), [] (const EqBand& band)
+                            { return band.enabled; });
+    }
+
+    bool isCompressorActive (const CompressorSettings& settings) noexcept
+    {
+        return settings.enabled && settings.mix > tolerance;
+    }
+
+    bool isDrumReverbActive (const DrumReverbSettings& settings) noexcept
+    {
+        return settings.enabled && settings.mix > tolerance;
+    }
+
+    bool isDrumTransientActive (const DrumTransientSettings& settings) noexcept
+    {
+        constexpr float neutralSustain = 0.25f;
+        constexpr float gainToleranceDb = 0.05f;
+
+        return settings.attack > tolerance || std::abs (settings.sustain - neutralSustain) > tolerance
+               || std::abs (settings.gainDb) > gainToleranceDb || settings.limit;
+    }
+
+    bool isMonstaFxActive (const MonstaFxSettings& settings) noexcept
+    {
+        return settings.enabled && (std::abs (settings.dry - 1.0f) > tolerance || settings.wet > tolerance);
+    }
+
+    bool SoundLayerState::hasActiveProcessing() const noexcept
+    {
+        return isEqActive (eq) || compression > tolerance || isCompressorActive (compressor) || reverb > tolerance
+               || isDrumReverbActive (drumReverb) || isDrumTransientActive (drumTransient) || isMonstaFxActive (monstaFx)
+               || isStereoFieldActive (*this);
     }
 
     void sanitiseCompressorSettings (CompressorSettings& settings) noexcept

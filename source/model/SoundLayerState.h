@@ -108,6 +108,10 @@ namespace dsg
 
         // Sanitises the layer and derives eqTone, compression, reverb, transient and drive from their blocks.
         void deriveMacros() noexcept;
+
+        // True when a channel strip given this layer (as stored) would change the signal. The compression
+        // and reverb macros count too: the strip's sanitising rebuilds their blocks from them.
+        bool hasActiveProcessing() const noexcept;
     };
 
     EqSettings defaultEqBands() noexcept;
@@ -117,6 +121,13 @@ namespace dsg
 
     void sanitiseStereoField (SoundLayerState& layer) noexcept;
     bool isStereoFieldActive (const SoundLayerState& layer) noexcept;
+
+    // Whether each stage of a channel strip would run with these settings; a neutral stage is skipped.
+    bool isEqActive (const EqSettings& eq) noexcept;
+    bool isCompressorActive (const CompressorSettings& settings) noexcept;
+    bool isDrumReverbActive (const DrumReverbSettings& settings) noexcept;
+    bool isDrumTransientActive (const DrumTransientSettings& settings) noexcept;
+    bool isMonstaFxActive (const MonstaFxSettings& settings) noexcept;
 
     void sanitiseCompressorSettings (CompressorSettings& settings) noexcept;
     void sanitiseDrumReverbSettings (DrumReverbSettings& settings) noexcept;

@@ -91,6 +91,13 @@ namespace dsg
         for (auto& laneBuffer : laneBuffers)
             laneBuffer.setSize (channels, laneBufferCapacity, false, true, false);
 
+        const juce::dsp::ProcessSpec stripSpec { sampleRate, (juce::uint32) laneBufferCapacity, (juce::uint32) channels };
+
+        for (auto& strip : laneStrips)
+            prepareChannelStrip (strip, stripSpec);
+
+        prepareChannelStrip (masterStrip, stripSpec);
+
         soundingMidiNotes.fill (0);
         windowWasRunning = false;
 
@@ -106,6 +113,11 @@ namespace dsg
         previewNoteQueue.clear();
         voicePool.reset();
         spectrumAnalyser.reset();
+
+        for (auto& strip : laneStrips)
+            resetChannelStrip (strip);
+
+        resetChannelStrip (masterStrip);
     }
 
     bool DustgrooveGeneratorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

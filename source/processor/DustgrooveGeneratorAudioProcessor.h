@@ -12,6 +12,7 @@
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
 #include "processor/SoundTargets.h"
+#include "processor/strip/ChannelStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -469,6 +470,7 @@ namespace dsg
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
         void renderFastPath (juce::AudioBuffer<float>& buffer) noexcept;
         void renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept;
+        BlockTransportInfo transportAtOffset (const BlockTransportInfo& transport, int offset) const noexcept;
         void applyMasterVolume (juce::AudioBuffer<float>& buffer) const noexcept;
 
         void runMessageThreadWork();
@@ -495,6 +497,8 @@ namespace dsg
         LaneSampleBank sampleBank; // [locked]
         LaneSampleOperations sampleOperations { sampleLibrary, sampleBank, project, projectMutex }; // [message thread]
         std::array<juce::AudioBuffer<float>, laneTypeCount> laneBuffers; // [audio thread] sized in prepareToPlay
+        std::array<ChannelStripState, laneTypeCount> laneStrips; // [locked] one per lane type, prepared in prepareToPlay
+        ChannelStripState masterStrip; // [locked] shapes the summed output with the global layer
         std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
         std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
         bool previewPlaying = false; // [locked]

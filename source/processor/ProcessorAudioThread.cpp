@@ -1,7 +1,6 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include "processor/ParameterLayout.h"
-#include "processor/StripActivityStandIn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -540,11 +539,11 @@ namespace dsg
     //==============================================================================
     bool DustgrooveGeneratorAudioProcessor::needsStripPath() const noexcept
     {
-        if (standin::hasActiveProcessing (project.globalSound))
+        if (project.globalSound.hasActiveProcessing())
             return true;
 
         return std::any_of (project.tracks.begin(), project.tracks.end(), [this] (const LaneTrack& track)
-                            { return isLaneAudible (track, project) && standin::hasActiveProcessing (track.sound); });
+                            { return isLaneAudible (track, project) && track.sound.hasActiveProcessing(); });
     }
 
     void DustgrooveGeneratorAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept
@@ -570,14 +569,26 @@ namespace dsg
         voicePool.renderMonoSum (buffer, buffer.getNumSamples());
     }
 
+    BlockTransportInfo DustgrooveGeneratorAudioProcessor::transportAtOffset (const BlockTransportInfo& transport, int offset) const noexcept
+    {
+        auto moved = transport;
+
+        if (offset != 0 && currentSampleRate > 0.0)
+        {
+            moved.samplePosition += offset;
+            moved.ppqPosition += (double) offset * transport.bpm / (60.0 * currentSampleRate);
+        }
+
+        return moved;
+    }
+
     void DustgrooveGeneratorAudioProcessor::renderStripPath (juce::AudioBuffer<float>& buffer, const BlockTransportInfo& transport) noexcept
     {
-        juce::ignoreUnused (transport);
         const auto channels = buffer.getNumChannels();
         const auto laneChannels = std::max (channels, 1);
 
         // Pieces no longer than the lane buffers, so that a host block longer than announced never
-        // makes them grow on this thread.
+        // makes them (or the strips' buffers) grow on this thread.
         for (int start = 0; start < buffer.getNumSamples(); start += laneBufferCapacity)
         {
             const auto length = std::min (laneBufferCapacity, buffer.getNumSamples() - start);
@@ -587,13 +598,23 @@ namespace dsg
                 laneBuffer.clear();
             }
 
-            const auto written = voicePool.renderToLaneBuffers (laneBuffers, length);
+            auto written = voicePool.renderToLaneBuffers (laneBuffers, length);
+            const auto pieceTransport = transportAtOffset (transport, start);
 
-            // The lane strips and the master strip pass the signal through until they are built.
+            // All tracks of a lane type share its buffer and strip, shaped by the first track's sound. A
+            // strip that ran may have written into a silent buffer (a reverb tail).
             for (size_t k = 0; k < laneBuffers.size(); ++k)
+            {
+                if (const auto* track = project.firstTrackOfType ((int) k))
+                    if (processChannelStrip (juce::dsp::AudioBlock<float> (laneBuffers[k]), track->sound, laneStrips[k], pieceTransport))
+                        written[k] = true;
+
                 if (written[k])
                     for (int ch = 0; ch < channels; ++ch)
                         buffer.addFrom (ch, start, laneBuffers[k], ch, 0, length);
+            }
+
+            processChannelStrip (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) length), project.globalSound, masterStrip, pieceTransport);
 
             for (int ch = 0; ch < channels; ++ch)
             {

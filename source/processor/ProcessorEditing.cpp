@@ -18,15 +18,6 @@ namespace dsg
         constexpr int lastKeyRoot = 11;
         constexpr int lastScaleMode = 2;
 
-        // The layer as the channel strip works on it: every value clamped for processing, the macros
-        // and detail blocks reconciled, and the editor's one-shot reseed request consumed.
-        SoundLayerState prepareLayer (SoundLayerState layer)
-        {
-            clampSoundLayerRanges (layer);
-            layer.monstaFx.chaosReseed = false;
-            return layer;
-        }
-
         // The 808 settings go to the first track of the type only when it is the Sub808 track.
         bool applySub808LaneSettings (PatternProject& project, std::optional<int> laneType, const Sub808LaneSettings& settings)
         {
@@ -197,7 +188,7 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::setLaneSoundLayer (int laneType, const SoundLayerState& layer)
     {
-        const auto prepared = prepareLayer (layer);
+        const auto prepared = soundLayerForProcessing (layer);
         editFirstTrack (laneType, false, [&prepared] (LaneTrack& t)
                         { t.sound = prepared; });
     }
@@ -259,7 +250,7 @@ namespace dsg
     //==============================================================================
     void DustgrooveGeneratorAudioProcessor::setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer)
     {
-        const auto prepared = prepareLayer (layer);
+        const auto prepared = soundLayerForProcessing (layer);
 
         editProject (false, [&target, &prepared] (PatternProject& p)
                      {

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
+#include "processor/strip/StripTestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -103,8 +104,9 @@ namespace
         int blocks = 3000;
     };
 
-    // Every lane plays every step; the 808 glides.
-    PatternProject densePattern()
+    // Every lane plays every step; the 808 glides. With strips, every stage is on in every lane strip
+    // and the master strip.
+    PatternProject densePattern (bool withStrips)
     {
         auto project = test::emptyProject();
 
@@ -124,13 +126,21 @@ namespace
             track.sub808Settings.overlapMode = Sub808OverlapMode::Glide;
         }
 
+        if (withStrips)
+        {
+            project.globalSound = test::everyStageLayer();
+
+            for (auto& track : project.tracks)
+                track.sound = test::everyStageLayer();
+        }
+
         return project;
     }
 
     // What the host and the editor do while the dense pattern plays. Changes of the loop land between
     // steps: a note due exactly at a block's border may go out on either side of it, and so may or
     // may not fall under the change.
-    std::map<int, std::function<void (Rig&)>> transportTempoBarsAndGrooveChanges()
+    std::map<int, std::function<void (Rig&)>> transportTempoBarsGrooveAndSoundChanges (bool withStrips)
     {
         return {
             { 300, [] (Rig& r)
@@ -149,22 +159,37 @@ namespace
               { r.processor.previewSub808Note (40, 100, 480); } },
             { 2210, [] (Rig& r)
               { r.processor.setParameterValue (ParamIDs::bars, 4.0f); } },
+            { 2500, [withStrips] (Rig& r)
+              {
+                  // A sound edit: the EQ designs its bands again and the rooms take new sizes.
+                  auto edited = densePattern (withStrips);
+
+                  for (auto& track : edited.tracks)
+                  {
+                      for (auto& band : track.sound.eq.bands)
+                          band.freqHz *= 1.1f;
+
+                      track.sound.drumReverb.size = 0.2f;
+                      track.sound.deriveMacros();
+                  }
+
+                  ProcessorTestAccess::setProject (r.processor, edited);
+                  r.refreshPlayedProject();
+              } },
         };
     }
 
     std::vector<RealtimeCase> realtimeCases()
     {
-        return {
-            { "fast path", densePattern, transportTempoBarsAndGrooveChanges() },
-            { "strip path",
-              []
-              {
-                  auto project = densePattern();
-                  project.tracks[0].sound.eq.bands[2].enabled = true;
-                  return project;
-              },
-              transportTempoBarsAndGrooveChanges() },
-        };
+        std::vector<RealtimeCase> cases;
+
+        for (const auto withStrips : { false, true })
+            cases.push_back ({ withStrips ? "strip path" : "fast path",
+                               [withStrips]
+                               { return densePattern (withStrips); },
+                               transportTempoBarsGrooveAndSoundChanges (withStrips) });
+
+        return cases;
     }
 
     // The notes a block that starts at the host's quarter note `ppq` makes due, for the MIDI and the
@@ -277,6 +302,9 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
     for (const auto& [laneType, folder] : sampledLanes)
         test::writeImpulseSample (samples.root, "Dustgroove", folder, folder, 2000, sampleRate);
 
+    // The output's energy per case: the strips must change the sound, or the strip path never ran.
+    std::map<std::string, double> energies;
+
     for (const auto& c : realtimeCases())
     {
         SCOPED_TRACE (c.name);
@@ -336,6 +364,9 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
                 if (buffer.getSample (0, i) != 0.0f || buffer.getSample (1, i) != 0.0f)
                     soundingSamples.push_back (blockStart + i);
 
+            for (int channel = 0; channel < 2; ++channel)
+                energies[c.name] += buffer.getRMSLevel (channel, 0, blockSize);
+
             if (rig.head.playing)
                 *rig.head.ppq += blockSize / sampleRate * *rig.head.bpm / 60.0;
         }
@@ -345,4 +376,6 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
         EXPECT_TRUE (noteOnsMatch (sent, due));
         EXPECT_TRUE (notesAreHeard (due, soundingSamples));
     }
+
+    EXPECT_GT (std::abs (energies["strip path"] - energies["fast path"]), 0.01 * energies["fast path"]);
 }

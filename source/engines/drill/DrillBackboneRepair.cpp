@@ -117,7 +117,7 @@ namespace dsg
             keepOnly (snare.notes, [] (const NoteEvent& n)
                       { return n.semanticRole == drillRole::snareBackbone; });
 
-            const auto pitch = drillLaneNote (LaneType::Snare, 38);
+            const auto pitch = laneDefaultNote (LaneType::Snare, 38);
 
             for (const auto& bar : plan.barPlans)
             {
@@ -173,7 +173,7 @@ namespace dsg
 
                           return ! drillStepListHas (plan.barPlans[(size_t) bar].snareSteps, n.step % stepsPerBar); });
 
-            const auto pitch = drillLaneNote (LaneType::Kick, 36);
+            const auto pitch = laneDefaultNote (LaneType::Kick, 36);
 
             for (const auto& bar : plan.barPlans)
             {
@@ -264,7 +264,7 @@ namespace dsg
 
     void repairDrillHatBackbone (LaneTrack& hatTrack, const DrillBarPlan& bar)
     {
-        const auto pitch = drillLaneNote (LaneType::HiHat, 42);
+        const auto pitch = laneDefaultNote (LaneType::HiHat, 42);
 
         for (auto s : bar.hatAnchorSteps)
         {

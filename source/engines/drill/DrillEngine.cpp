@@ -112,12 +112,6 @@ namespace dsg
     }
 
     //==============================================================================
-    int drillLaneNote (int laneType, int fallbackNote)
-    {
-        const auto* info = getLaneTypeInfo (laneType);
-        return info != nullptr ? info->defaultMidiNote : fallbackNote;
-    }
-
     NoteEvent drillNote (int pitch, int step, int velocity, int microOffset, const juce::String& role)
     {
         NoteEvent note;
@@ -144,12 +138,5 @@ namespace dsg
 
         const auto r = ((std::int64_t) barIndex * 7 + seed) % n;
         return (int) (r < 0 ? r + n : r);
-    }
-
-    int drillReferenceBarPosition (int declaredBarCount, int storedBars, int barIndex) noexcept
-    {
-        const auto m = std::max (1, declaredBarCount > 0 ? declaredBarCount : storedBars);
-        const auto position = ((barIndex % m) + m) % m;
-        return position < storedBars ? position : -1;
     }
 } // namespace dsg

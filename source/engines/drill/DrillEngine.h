@@ -1,7 +1,9 @@
 #pragma once
 
 #include "generation/GenreEngine.h"
+#include "generation/LaneQueries.h"
 #include "generation/Random.h"
+#include "generation/ReferenceBars.h"
 #include "model/PatternProject.h"
 
 #include <array>
@@ -427,9 +429,6 @@ namespace dsg
     // Half away from zero.
     inline int drillRound (float x) noexcept { return (int) std::lround (x); }
 
-    // The default MIDI note of the lane type's table row, or the fallback.
-    int drillLaneNote (int laneType, int fallbackNote);
-
     // Step, micro-offset and pitch ascending, then the rank of the role and the velocity descending.
     template <typename Rank>
     bool drillNoteOrderLess (const NoteEvent& a, const NoteEvent& b, Rank&& rankOfRole)
@@ -481,10 +480,6 @@ namespace dsg
     // The first input to try for a pattern bar: (barIndex * 7 + seed) mod n, never negative.
     int drillReferenceStart (int barIndex, int seed, int n) noexcept;
 
-    // The stored bar that serves the pattern bar: ((barIndex mod m) + m) mod m, m the declared bar count
-    // when positive, else the stored count, at least 1; -1 when that bar is not stored.
-    int drillReferenceBarPosition (int declaredBarCount, int storedBars, int barIndex) noexcept;
-
     // Calls visit (input, stored bar position) for the usable inputs of a hat or kick reference set
     // (valid, with bars, the pattern bar's stored bar present), from input (barIndex * 7 + seed) mod n on
     // and wrapping, until visit returns true; returns whether one did. An invalid or empty set visits
@@ -506,9 +501,9 @@ namespace dsg
             if (! input.valid || input.bars.empty())
                 continue;
 
-            const auto position = drillReferenceBarPosition (input.barCount, (int) input.bars.size(), barIndex);
+            int position = 0;
 
-            if (position >= 0 && visit (input, position))
+            if (referenceBarFor (input.bars, input.barCount, barIndex, &position) != nullptr && visit (input, position))
                 return true;
         }
 

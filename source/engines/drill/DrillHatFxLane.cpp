@@ -22,7 +22,7 @@ namespace dsg
         hatFxTrack.subProfile = "Main";
         hatFxTrack.laneRole = "drill_hat_fx";
 
-        const auto pitch = drillLaneNote (LaneType::HatFX, 44);
+        const auto pitch = laneDefaultNote (LaneType::HatFX, 44);
         std::vector<DrillHatHit> hits;
         hits.reserve (8);
 

@@ -199,12 +199,12 @@ namespace dsg
         if (! input.valid || input.bars.empty())
             return false;
 
-        const auto position = drillReferenceBarPosition (input.barCount, (int) input.bars.size(), barIndex);
+        const auto* found = referenceBarFor (input.bars, input.barCount, barIndex);
 
-        if (position < 0)
+        if (found == nullptr)
             return false;
 
-        const auto& bar = input.bars[(size_t) position];
+        const auto& bar = *found;
         std::vector<ReferenceNote> hits;
 
         for (const auto& note : bar.notes)
@@ -250,12 +250,13 @@ namespace dsg
         if (! fromSet)
         {
             const auto& single = controls.hatReference;
-            const auto position = single.valid && ! single.bars.empty() ? drillReferenceBarPosition (single.barCount, (int) single.bars.size(), barIndex) : -1;
+            int position = 0;
+            const auto* found = single.valid ? referenceBarFor (single.bars, single.barCount, barIndex, &position) : nullptr;
 
-            if (position < 0)
+            if (found == nullptr)
                 return p;
 
-            const auto& bar = single.bars[(size_t) position];
+            const auto& bar = *found;
 
             for (auto step : bar.gridSteps)
                 addSlotHit (p, used, 2 * step, 0.9f, 0.9f * 96.0f);
@@ -445,7 +446,7 @@ namespace dsg
         track.subProfile = "Main";
         track.laneRole = "drill_hat";
 
-        const auto pitch = drillLaneNote (LaneType::HiHat, 42);
+        const auto pitch = laneDefaultNote (LaneType::HiHat, 42);
         const auto tables = buildDrillHatAccentTables (rng);
         const auto drives = laneDrives (project);
         const auto accentShare = hatAccentShare (project);

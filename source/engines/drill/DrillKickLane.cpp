@@ -162,7 +162,7 @@ namespace dsg
         track.subProfile = "Main";
         track.laneRole = "drill_kick";
 
-        const auto pitch = drillLaneNote (LaneType::Kick, 36);
+        const auto pitch = laneDefaultNote (LaneType::Kick, 36);
         const auto& controls = project.styleControls;
         const auto seed = project.settings.seed;
         std::vector<DrillKickHit> hits;

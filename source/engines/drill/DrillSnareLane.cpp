@@ -60,8 +60,8 @@ namespace dsg
 
     void generateDrillSnareLane (LaneTrack& snareTrack, LaneTrack* clapTrack, const DrillPhrasePlan& plan, RandomSource& rng)
     {
-        const auto snarePitch = drillLaneNote (LaneType::Snare, 38);
-        const auto clapPitch = drillLaneNote (LaneType::ClapGhost, 39);
+        const auto snarePitch = laneDefaultNote (LaneType::Snare, 38);
+        const auto clapPitch = laneDefaultNote (LaneType::ClapGhost, 39);
 
         snareTrack.notes.clear();
         snareTrack.subProfile = "Main";

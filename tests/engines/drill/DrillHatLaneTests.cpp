@@ -1,4 +1,5 @@
 #include "DrillTestSupport.h"
+#include "generation/ReferenceTestInputs.h"
 
 #include <set>
 
@@ -25,25 +26,6 @@ namespace
         project.styleControls.styleMultipliers[2 * LaneType::HiHat] = 2.0f;
         project.styleControls.styleMultipliers[drillHatDensityVariationControl] = 2.0f;
         return project;
-    }
-
-    HatReferenceInput hatInput (std::vector<std::vector<int>> barTicks, int declaredBars = 0)
-    {
-        HatReferenceInput input;
-        input.valid = true;
-        input.barCount = declaredBars;
-
-        for (const auto& ticks : barTicks)
-        {
-            HatReferenceBar bar;
-
-            for (auto t : ticks)
-                bar.notes.push_back ({ t, 90 });
-
-            input.bars.push_back (bar);
-        }
-
-        return input;
     }
 
     void useHatSet (PatternProject& project, std::vector<HatReferenceInput> inputs)
@@ -76,7 +58,7 @@ TEST (DrillHatLane, AccentTablesAreTheFirstDrawsThenTheBackboneThenTheGapLoop)
     EXPECT_EQ (hats.laneRole, "drill_hat");
 
     // A reference hit where the subdivision would land: its micro-offset is still drawn, its velocity not.
-    useHatSet (project, { hatInput ({ { 0, 120 } }) });
+    useHatSet (project, { test::hatReferenceInput ({ { 0, 120 } }) });
     RecordingRandomSource blocked (5150);
     generateDrillHatLane (hats, project, oneAnchorPlan(), blocked);
     EXPECT_EQ (blocked.drawCount(), 33u);
@@ -94,7 +76,7 @@ TEST (DrillHatLane, TenReferenceHitsAreCopiedAndOnlyEndingBarsAddToThem)
     for (const auto role : { drillStatement, drillLift })
     {
         auto project = busyProject();
-        project.styleControls.hatReference = hatInput ({ ticks });
+        project.styleControls.hatReference = test::hatReferenceInput ({ ticks });
         auto plan = planOf ({ barPlanOf (role), barPlanOf (drillStatement) });
         plan.barPlans[0].isLastBar = false;
 
@@ -172,7 +154,7 @@ TEST (DrillHatLane, TheCapKeepsEveryProtectedHit)
 TEST (DrillHatLane, ReferenceBarsAreFoundAndWeighed)
 {
     // Exact hits win; without them the grid steps and the off-grid slots stand in.
-    auto input = hatInput ({ { 500, 100, 100 }, {} }, 4);
+    auto input = test::hatReferenceInput ({ { 500, 100, 100 }, {} }, 4);
     input.bars[1].gridSteps = { 2 };
     input.bars[1].offGridSlots = { 5 };
 
@@ -209,7 +191,7 @@ TEST (DrillHatLane, ReferenceBarsAreFoundAndWeighed)
     EXPECT_FLOAT_EQ (profile.tripletWeight, 0.55f);
 
     // The set starts at input (bar x 7 + seed) mod n; exact hits weigh 1 each.
-    controls.hatReferenceSet = { true, 2, { hatInput ({ { 0 } }), hatInput ({ { 0, 1200, 1260 } }) } };
+    controls.hatReferenceSet = { true, 2, { test::hatReferenceInput ({ { 0 } }), test::hatReferenceInput ({ { 0, 1200, 1260 } }) } };
     EXPECT_FLOAT_EQ (buildDrillHatBarProfile (controls, 0, 1).hitWeight, 3.0f);
     EXPECT_FLOAT_EQ (buildDrillHatBarProfile (controls, 1, 1).hitWeight, 1.0f);
     EXPECT_FLOAT_EQ (buildDrillHatBarProfile (controls, 1, 1).slotWeights[0], 1.0f);

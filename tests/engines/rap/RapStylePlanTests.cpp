@@ -1,5 +1,6 @@
 #include "RapTestSupport.h"
 
+#include "generation/ReferenceTestInputs.h"
 #include "generation/StyleResolution.h"
 
 #include <gtest/gtest.h>
@@ -23,24 +24,6 @@ namespace
 
             for (auto s : steps)
                 bar.hits.push_back ({ s, 100 });
-
-            input.bars.push_back (bar);
-        }
-
-        return input;
-    }
-
-    HatReferenceInput hatInput (std::vector<std::vector<int>> barTicks)
-    {
-        HatReferenceInput input;
-        input.valid = true;
-
-        for (const auto& ticks : barTicks)
-        {
-            HatReferenceBar bar;
-
-            for (auto t : ticks)
-                bar.notes.push_back ({ t, 90 });
 
             input.bars.push_back (bar);
         }
@@ -165,7 +148,7 @@ TEST (RapReference, HatSummaryRoundsTicksToThirtySeconds)
     auto& set = project.styleControls.hatReferenceSet;
     EXPECT_FALSE (rapHatReferenceSummary (project, 0).valid);
 
-    set.inputs = { hatInput ({ { 0, 240, 3830 } }) };
+    set.inputs = { test::hatReferenceInput ({ { 0, 240, 3830 } }) };
     set.count = 1;
     set.valid = true;
 
@@ -196,7 +179,7 @@ TEST (RapReference, HatBarProfileWeighsTheSingleInputsLists)
     EXPECT_FLOAT_EQ (single.emptyEighthShare, 6.0f / 8.0f);
 
     // The set adds a bar of its own; the rates are means over both.
-    controls.hatReferenceSet.inputs = { hatInput ({ { 0, 360 } }) };
+    controls.hatReferenceSet.inputs = { test::hatReferenceInput ({ { 0, 360 } }) };
     const auto both = rapHatReferenceBarProfile (controls, 0);
     EXPECT_NEAR (both.notesPerBar, (2.3f + 2.0f) / 2.0f, 1e-6f);
     EXPECT_NEAR (both.eighthRate[0], (0.8f + 2.0f) / 2.0f, 1e-6f);

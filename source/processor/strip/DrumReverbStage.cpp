@@ -1,0 +1,220 @@
+#include "processor/strip/DrumReverbStage.h"
+
+#include "processor/strip/StripDsp.h"
+
+namespace dsg
+{
+    namespace
+    {
+        constexpr double maxPredelaySeconds = 0.06;
+
+        bool sameRoom (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
+        {
+            return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel
+                   && a.width == b.width && a.freezeMode == b.freezeMode;
+        }
+
+        // A room that gives its wet signal only.
+        juce::Reverb::Parameters room (float roomSize, float damping, float width) noexcept
+        {
+            juce::Reverb::Parameters p;
+            p.roomSize = roomSize;
+            p.damping = damping;
+            p.wetLevel = 1.0f;
+            p.dryLevel = 0.0f;
+            p.width = width;
+            p.freezeMode = 0.0f;
+            return p;
+        }
+    } // namespace
+
+    DrumReverbMix drumReverbMixFor (const DrumReverbSettings& settings, double sampleRate) noexcept
+    {
+        constexpr auto halfPi = juce::MathConstants<float>::halfPi;
+        const auto a = settings.mix;
+        const auto sz = settings.size;
+        const auto balance = std::clamp (settings.erTail, 0.0f, 1.0f);
+
+        DrumReverbMix mix;
+        mix.earlyWeight = std::cos (balance * halfPi) * (0.08f * (1.0f - sz) + 0.64f);
+        mix.tailWeight = std::sin (balance * halfPi) * (0.12f * sz + 0.56f + 0.08f * balance);
+        mix.lowCornerHz = std::clamp (65.0f * (1.0f - balance) + 115.0f + 20.0f * sz, 95.0f, 220.0f);
+        mix.highCornerHz = std::clamp (10400.0f - 2600.0f * sz - 1700.0f * a - 900.0f * balance, 3600.0f, 12000.0f);
+        mix.lowPole = onePoleFromFrequency (mix.lowCornerHz, sampleRate);
+        mix.highPole = onePoleFromFrequency (mix.highCornerHz, sampleRate);
+        mix.dryGain = std::cos (a * halfPi);
+        mix.wetGain = std::sin (a * halfPi);
+        return mix;
+    }
+
+    //==============================================================================
+    void DrumReverbState::prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate = usableStripSampleRate (spec.sampleRate);
+        maxBlock = std::max ((int) spec.maximumBlockSize, 1);
+        maxPredelay = std::max ((int) std::lround (maxPredelaySeconds * sampleRate), 1);
+        lineLength = maxBlock + maxPredelay + 2;
+        largestBlock = 0;
+
+        const auto channels = std::max ((int) spec.numChannels, 1);
+        line.setSize (channels, lineLength);
+        dryBuffer.setSize (channels, maxBlock);
+        earlyBuffer.setSize (channels, maxBlock);
+        tailBuffer.setSize (channels, maxBlock);
+        wetLow.assign ((size_t) channels, 0.0f);
+        wetBand.assign ((size_t) channels, 0.0f);
+
+        earlyRoom.setSampleRate (sampleRate);
+        tailRoom.setSampleRate (sampleRate);
+        roomsConfigured = false;
+        reset();
+    }
+
+    void DrumReverbState::reset() noexcept
+    {
+        writeIndex = 0;
+        line.clear();
+        dryBuffer.clear();
+        earlyBuffer.clear();
+        tailBuffer.clear();
+        std::fill (wetLow.begin(), wetLow.end(), 0.0f);
+        std::fill (wetBand.begin(), wetBand.end(), 0.0f);
+        earlyRoom.reset();
+        tailRoom.reset();
+    }
+
+    int DrumReverbState::predelaySamples (const DrumReverbSettings& settings) const noexcept
+    {
+        const auto samples = std::lround ((double) settings.predelayMs / 1000.0 * sampleRate);
+        return (int) std::clamp<long> (samples, 0, maxPredelay);
+    }
+
+    // Grows the buffers only when a block is larger than any before or the channel count changed: the
+    // storage that prepare made is kept otherwise.
+    void DrumReverbState::fitBuffers (int channels, int numSamples) noexcept
+    {
+        largestBlock = std::max (largestBlock, numSamples);
+        const auto neededLength = maxPredelay + 2 + largestBlock;
+
+        if (channels != line.getNumChannels() || lineLength < neededLength)
+        {
+            lineLength = std::max (lineLength, neededLength);
+            line.setSize (channels, lineLength, false, false, true);
+            line.clear();
+            writeIndex = 0;
+        }
+
+        for (auto* buffer : { &dryBuffer, &earlyBuffer, &tailBuffer })
+            buffer->setSize (channels, numSamples, false, false, true);
+
+        if ((int) wetLow.size() < channels)
+        {
+            wetLow.resize ((size_t) channels, 0.0f);
+            wetBand.resize ((size_t) channels, 0.0f);
+        }
+    }
+
+    void DrumReverbState::updateRooms (const DrumReverbSettings& settings) noexcept
+    {
+        const auto a = settings.mix;
+        const auto sz = settings.size;
+        const auto et = settings.erTail;
+
+        const auto early = room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
+                                 std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
+                                 std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f));
+        const auto tail = room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
+                                std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
+                                std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f));
+
+        if (! roomsConfigured || ! sameRoom (early, earlyParameters))
+            earlyRoom.setParameters (earlyParameters = early);
+
+        if (! roomsConfigured || ! sameRoom (tail, tailParameters))
+            tailRoom.setParameters (tailParameters = tail);
+
+        roomsConfigured = true;
+    }
+
+    void DrumReverbState::process (const juce::dsp::AudioBlock<float>& block, const DrumReverbSettings& stored) noexcept
+    {
+        auto settings = stored;
+        sanitiseDrumReverbSettings (settings);
+
+        const auto channels = (int) block.getNumChannels();
+        const auto numSamples = (int) block.getNumSamples();
+
+        if (channels == 0 || numSamples == 0 || ! isDrumReverbActive (settings))
+            return;
+
+        fitBuffers (channels, numSamples);
+        block.copyTo (dryBuffer);
+
+        // Both rooms are fed the predelayed input.
+        const auto delay = predelaySamples (settings);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* ring = line.getWritePointer (ch);
+            const auto* input = block.getChannelPointer ((size_t) ch);
+            auto* early = earlyBuffer.getWritePointer (ch);
+            auto* tail = tailBuffer.getWritePointer (ch);
+            auto write = writeIndex;
+            auto read = writeIndex - delay;
+
+            if (read < 0)
+                read += lineLength;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                ring[write] = input[i];
+                early[i] = tail[i] = ring[read];
+
+                if (++write == lineLength)
+                    write = 0;
+
+                if (++read == lineLength)
+                    read = 0;
+            }
+        }
+
+        writeIndex = (writeIndex + numSamples) % lineLength;
+
+        updateRooms (settings);
+
+        if (channels == 1)
+        {
+            earlyRoom.processMono (earlyBuffer.getWritePointer (0), numSamples);
+            tailRoom.processMono (tailBuffer.getWritePointer (0), numSamples);
+        }
+        else
+        {
+            earlyRoom.processStereo (earlyBuffer.getWritePointer (0), earlyBuffer.getWritePointer (1), numSamples);
+            tailRoom.processStereo (tailBuffer.getWritePointer (0), tailBuffer.getWritePointer (1), numSamples);
+        }
+
+        const auto mix = drumReverbMixFor (settings, sampleRate);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = block.getChannelPointer ((size_t) ch);
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            const auto* early = earlyBuffer.getReadPointer (ch);
+            const auto* tail = tailBuffer.getReadPointer (ch);
+            auto low = wetLow[(size_t) ch];
+            auto band = wetBand[(size_t) ch];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // Rumble under the low corner and fizz over the high corner are taken out of the wet signal.
+                const auto w = mix.tailWeight * tail[i] + mix.earlyWeight * early[i];
+                low = mix.lowPole * low + (1.0f - mix.lowPole) * w;
+                band = (w - low) * (1.0f - mix.highPole) + mix.highPole * band;
+                out[i] = mix.dryGain * dry[i] + mix.wetGain * band;
+            }
+
+            wetLow[(size_t) ch] = low;
+            wetBand[(size_t) ch] = band;
+        }
+    }
+} // namespace dsg

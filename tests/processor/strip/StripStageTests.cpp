@@ -1,0 +1,255 @@
+#include "processor/strip/StripDsp.h"
+#include "processor/strip/StripTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace dsg;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    juce::AudioBuffer<float> processed (const juce::AudioBuffer<float>& input, const std::function<void (const juce::dsp::AudioBlock<float>&)>& process)
+    {
+        auto buffer = input;
+        process (juce::dsp::AudioBlock<float> (buffer));
+        return buffer;
+    }
+} // namespace
+
+TEST (StripCompressor, TimingAndSofteningFollowTheCharacter)
+{
+    struct Case
+    {
+        float attackMs;
+        int character;
+        float coreAttackMs, softeningDepth;
+    };
+
+    for (const auto& c : { Case { 14.0f, 0, 11.48f, 0.11f * 0.052f },
+                           Case { 2.0f, 0, 1.64f, 0.11f },
+                           Case { 2.0f, 1, 4.5f, 0.24f * 0.75f }, // punch keeps at least 4.5 ms
+                           Case { 80.0f, 0, 65.6f, 0.0f } })
+    {
+        CompressorSettings settings;
+        settings.attackMs = c.attackMs;
+        settings.character = c.character;
+        const auto timing = compressorTimingFor (settings);
+        EXPECT_NEAR (timing.attackMs, c.coreAttackMs, 1.0e-4f) << c.attackMs << " " << c.character;
+        EXPECT_NEAR (timing.softeningDepth, c.softeningDepth, 1.0e-5f) << c.attackMs << " " << c.character;
+    }
+
+    CompressorSettings glue;
+    EXPECT_FLOAT_EQ (compressorTimingFor (glue).releaseMs, 145.0f * 1.12f + 12.0f);
+    glue.character = 1;
+    EXPECT_FLOAT_EQ (compressorTimingFor (glue).releaseMs, 145.0f * 0.84f);
+}
+
+TEST (StripCompressor, MixAddsTheUntrimmedInputBack)
+{
+    CompressorSettings settings;
+    settings.enabled = true;
+    settings.thresholdDb = -30.0f;
+    settings.ratio = 6.0f;
+    settings.inputTrimDb = 6.0f;
+
+    auto run = [&] (float mix)
+    {
+        settings.mix = mix;
+        CompressorStageState stage;
+        stage.prepare (test::stripSpec (rate, 4096));
+        return processed (test::drumHits (2, 4096, rate), [&] (const juce::dsp::AudioBlock<float>& b)
+                          { stage.process (b, settings); });
+    };
+
+    const auto input = test::drumHits (2, 4096, rate);
+    const auto wet = run (1.0f);
+    const auto half = run (0.5f);
+
+    auto compressed = false;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            EXPECT_NEAR (half.getSample (ch, i), 0.5f * input.getSample (ch, i) + 0.5f * wet.getSample (ch, i), 1.0e-6f);
+            compressed = compressed || std::abs (wet.getSample (ch, i) - input.getSample (ch, i)) > 0.01f;
+        }
+    }
+
+    EXPECT_TRUE (compressed);
+}
+
+TEST (StripCompressor, MakeupGainMovesOneStepPerBlock)
+{
+    CompressorSettings settings;
+    settings.enabled = true;
+    settings.mix = 1.0f;
+    settings.saturation = 0.5f; // no compression below the threshold: the target is 0.7 dB from saturation
+
+    CompressorStageState stage;
+    stage.prepare (test::stripSpec (rate, 64));
+    juce::AudioBuffer<float> quiet (2, 64);
+    quiet.clear();
+
+    stage.process (juce::dsp::AudioBlock<float> (quiet), settings);
+    const auto c = (float) std::exp (-1.0 / (rate * 0.045));
+    EXPECT_NEAR (stage.getMakeupDb(), (1.0f - c) * 0.7f, 1.0e-7f);
+
+    settings.autoMakeup = false;
+    stage.process (juce::dsp::AudioBlock<float> (quiet), settings);
+    EXPECT_EQ (stage.getMakeupDb(), 0.0f);
+}
+
+TEST (StripTransient, NeutralLeavesTheSignalAndGainAloneIsAPlainMultiply)
+{
+    const auto input = test::drumHits (2, 8192, rate);
+    TransientStageState stage;
+    stage.prepare (rate);
+
+    const auto neutral = processed (input, [&] (const juce::dsp::AudioBlock<float>& b)
+                                    { stage.process (b, DrumTransientSettings {}); });
+
+    DrumTransientSettings gainOnly;
+    gainOnly.gainDb = 6.0f;
+    const auto louder = processed (input, [&] (const juce::dsp::AudioBlock<float>& b)
+                                   { stage.process (b, gainOnly); });
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            EXPECT_EQ (neutral.getSample (ch, i), input.getSample (ch, i));
+            EXPECT_NEAR (louder.getSample (ch, i), 1.99526f * input.getSample (ch, i), 1.0e-5f);
+        }
+    }
+}
+
+TEST (StripTransient, AttackLiftsTheHitAgainstItsTail)
+{
+    const auto input = test::drumHits (1, 4410, rate, 4410);
+    DrumTransientSettings punchy;
+    punchy.attack = 1.0f;
+    punchy.sustain = 0.0f;
+
+    TransientStageState stage;
+    stage.prepare (rate);
+    const auto output = processed (input, [&] (const juce::dsp::AudioBlock<float>& b)
+                                   { stage.process (b, punchy); });
+
+    // Head (first 5 ms) against tail (the last 50 ms): the ratio grows.
+    auto ratio = [] (const juce::AudioBuffer<float>& b)
+    { return b.getRMSLevel (0, 0, 220) / b.getRMSLevel (0, 2200, 2200); };
+
+    EXPECT_GT (ratio (output), 1.5f * ratio (input));
+}
+
+TEST (StripReverb, PredelayReachesAtMost60Milliseconds)
+{
+    DrumReverbState stage;
+    stage.prepare (test::stripSpec (rate, 512));
+    EXPECT_EQ (stage.getMaxPredelay(), 2646);
+
+    DrumReverbSettings settings;
+    settings.enabled = true;
+    settings.mix = 1.0f;
+
+    for (const auto& [ms, samples] : { std::pair { 60.0f, 2646 }, std::pair { 0.0f, 0 }, std::pair { 18.0f, 794 } })
+    {
+        settings.predelayMs = ms;
+        EXPECT_EQ (stage.predelaySamples (settings), samples) << ms;
+    }
+
+    // A fully wet impulse stays silent until the predelay has passed.
+    settings.predelayMs = 80.0f; // used as 60
+    juce::AudioBuffer<float> impulse (2, 8192);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+
+    for (int start = 0; start < impulse.getNumSamples(); start += 512)
+        stage.process (juce::dsp::AudioBlock<float> (impulse).getSubBlock ((size_t) start, 512), settings);
+
+    EXPECT_LT (impulse.getMagnitude (0, 2646), 1.0e-6f);
+    EXPECT_GT (impulse.getMagnitude (0, 2646, 8192 - 2646), 1.0e-3f);
+}
+
+TEST (StripReverb, TheBalanceIsolatesOneRoomAndTheMixKeepsPower)
+{
+    DrumReverbSettings settings;
+    settings.enabled = true;
+    settings.mix = 0.5f;
+
+    settings.erTail = 0.0f;
+    EXPECT_EQ (drumReverbMixFor (settings, rate).tailWeight, 0.0f);
+    EXPECT_GT (drumReverbMixFor (settings, rate).earlyWeight, 0.6f);
+
+    settings.erTail = 1.0f;
+    EXPECT_NEAR (drumReverbMixFor (settings, rate).earlyWeight, 0.0f, 1.0e-6f);
+    EXPECT_GT (drumReverbMixFor (settings, rate).tailWeight, 0.6f);
+
+    EXPECT_NEAR (drumReverbMixFor (settings, rate).dryGain, 0.70711f, 1.0e-5f);
+    EXPECT_NEAR (drumReverbMixFor (settings, rate).wetGain, 0.70711f, 1.0e-5f);
+
+    settings.mix = 1.0f;
+    EXPECT_NEAR (drumReverbMixFor (settings, rate).dryGain, 0.0f, 1.0e-6f);
+}
+
+TEST (StripStereo, PanWidthAndMonoBuffers)
+{
+    const auto input = test::drumHits (2, 4096, rate);
+    StereoFieldState stage;
+    stage.prepare (rate);
+
+    SoundLayerState hardRight;
+    hardRight.pan = 1.0f;
+    const auto right = processed (input, [&] (const juce::dsp::AudioBlock<float>& b)
+                                  { stage.process (b, hardRight); });
+    EXPECT_LT (right.getMagnitude (0, 0, 4096), 1.0e-6f);
+    EXPECT_GT (right.getMagnitude (1, 0, 4096), 0.1f);
+
+    // A centred signal at width 1.2 comes out at 0.7043 of its level on both channels.
+    juce::AudioBuffer<float> centred (2, 4096);
+    for (int ch = 0; ch < 2; ++ch)
+        centred.copyFrom (ch, 0, input, 0, 0, 4096);
+
+    SoundLayerState wider;
+    wider.width = 1.2f;
+    stage.reset();
+    const auto out = processed (centred, [&] (const juce::dsp::AudioBlock<float>& b)
+                                { stage.process (b, wider); });
+    const auto expected = (0.88f + 0.28f * 0.5f) / 1.024f * std::cos (juce::MathConstants<float>::pi / 4.0f);
+    EXPECT_NEAR (expected, 0.7043f, 1.0e-4f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            EXPECT_NEAR (out.getSample (ch, i), expected * centred.getSample (ch, i), 1.0e-6f);
+
+    // A mono buffer passes untouched.
+    juce::AudioBuffer<float> mono (1, 4096);
+    mono.copyFrom (0, 0, input, 0, 0, 4096);
+    const auto monoOut = processed (mono, [&] (const juce::dsp::AudioBlock<float>& b)
+                                    { stage.process (b, hardRight); });
+
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ (monoOut.getSample (0, i), mono.getSample (0, i));
+}
+
+TEST (StripMath, TanhIsAsAccurateAsTheLibrarys)
+{
+    auto worst = 0.0;
+
+    for (int i = -1200000; i <= 1200000; ++i)
+    {
+        const auto x = (float) i * 1.0e-5f;
+        const auto exact = std::tanh ((double) x);
+        const auto error = std::abs ((double) stripTanh (x) - exact);
+        worst = std::max (worst, exact != 0.0 ? error / std::abs (exact) : error);
+    }
+
+    EXPECT_LT (worst, 3.0e-7);
+    EXPECT_EQ (stripTanh (0.0f), 0.0f);
+    EXPECT_EQ (stripTanh (40.0f), 1.0f);
+    EXPECT_EQ (stripTanh (-1.0e30f), -1.0f);
+    EXPECT_TRUE (std::isnan (stripTanh (std::numeric_limits<float>::quiet_NaN())));
+}
