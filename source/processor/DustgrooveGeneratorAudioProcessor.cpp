@@ -4,6 +4,7 @@
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "ui/compact/Vst3SafeHeaderEditor.h"
 
 #include <algorithm>
 
@@ -127,7 +128,8 @@ namespace dsg
 
     juce::AudioProcessorEditor* DustgrooveGeneratorAudioProcessor::createEditor()
     {
-        return new juce::GenericAudioProcessorEditor (*this);
+        // The compact editor serves every wrapper (VST3 and Standalone alike) until the full editor exists.
+        return new Vst3SafeHeaderEditor (*this);
     }
 
     void DustgrooveGeneratorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
