@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "DensePattern.h"
-#include "ProcessorBenchAccess.h"
+#include "../DensePattern.h"
+#include "../ProcessorBenchAccess.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "ui/full/FullEditor.h"

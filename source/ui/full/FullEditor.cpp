@@ -100,16 +100,22 @@ namespace dsg
         sub808Viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
         sub808Viewport.setVisible (false);
 
+        wireRoll();
         attachParameters();
+        wireTrackList();
 
         hatAccentDensity = processor.getHatAccentDensity();
         hatAccentDensityLocked = processor.isHatAccentDensityLocked();
+        laneList.setHatFxDensity (hatAccentDensity, hatAccentDensityLocked);
 
         loadLayoutProperties();
         header.setHeaderControlsMode ((MainHeaderComponent::HeaderControlsMode) layout.headerControlsMode);
+        laneList.setRowDisplayMode (laneListDisplayModeForWidth (layout.leftPanelWidth));
 
         buildToolRow();
         buildEditorButtons();
+        sub808Roll.onToolChanged = [this] (GridEditorComponent::EditorTool tool)
+        { setActiveTool ((int) tool); };
 
         gridEditor.setTool (GridEditorComponent::EditorTool::Pencil);
         updateToolButtons (0);
@@ -344,8 +350,8 @@ namespace dsg
         in.specialContext = editorContext.isSpecial();
         in.sub808ContextActive = isSub808ContextActive();
         in.sub808ViewMode = sub808View.mode;
-        in.laneRows = (int) laneDisplayOrder.size();
-        in.listHeaderHeight = 0;
+        in.laneRows = laneList.getNumRows();
+        in.listHeaderHeight = laneList.getHeaderHeight();
         in.laneHeight = laneHeight;
 
         const auto out = computeFullEditorLayout (in);
@@ -367,6 +373,8 @@ namespace dsg
 
         place (header, out.header, out.headerVisible);
         place (laneArea, out.laneArea, out.laneAreaVisible);
+        laneList.setRowDisplayMode (out.laneListDisplayMode);
+        laneList.setRowHeight (out.listRowHeight);
         laneList.setBounds (out.laneList);
         verticalSplitter->setBounds (out.verticalSplitter);
         gridViewport.setBounds (out.gridViewport);
@@ -525,7 +533,9 @@ namespace dsg
         const auto rollTakesIt = isSub808ContextActive() && sub808View.mode != fulllayout::sub808Hide
                                  && (sub808Detached || sub808Roll.hasKeyboardFocus (true));
 
-        if (! rollTakesIt)
+        if (rollTakesIt)
+            sub808Roll.setTool ((GridEditorComponent::EditorTool) tool);
+        else
             gridEditor.setTool ((GridEditorComponent::EditorTool) tool);
 
         updateToolButtons (tool);

@@ -2,7 +2,10 @@
 
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "ui/compact/MainHeaderComponent.h"
+#include "ui/compact/SampleAnalysisPanelComponent.h"
+#include "ui/compact/TrackListComponent.h"
 #include "ui/editors/GridEditorComponent.h"
+#include "ui/editors/Sub808PianoRollComponent.h"
 #include "ui/full/EditHistory.h"
 #include "ui/full/EditorCommandController.h"
 #include "ui/full/FullEditorKeys.h"
@@ -154,6 +157,9 @@ namespace dsg
         GridEditorComponent& getGridEditor() noexcept { return gridEditor; }
         juce::Viewport& getGridViewport() noexcept { return gridViewport; }
         juce::Viewport& getSub808Viewport() noexcept { return sub808Viewport; }
+        Sub808PianoRollComponent& getSub808Roll() noexcept { return sub808Roll; }
+        TrackListComponent& getLaneList() noexcept { return laneList; }
+        SampleAnalysisPanelComponent& getAnalysisPanel() noexcept { return analysisPanel; }
 
         // The Hat Accent density and its lock (0..2); the lock keeps the processor's value.
         void applyHatAccentDensity (float density);
@@ -163,7 +169,6 @@ namespace dsg
         bool isHatAccentLane (const juce::String& laneId) const;
         bool moveLane (const juce::String& laneId, int delta);
         const std::vector<juce::String>& getLaneDisplayOrder() const noexcept { return laneDisplayOrder; }
-        void applyLaneSoundLayer (const juce::String& laneId, const SoundLayerState& rowLayer);
         void applySub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings);
         void useAnalysisFile (const juce::File& file);
 
@@ -192,6 +197,13 @@ namespace dsg
         void wireHeader();
         void wireGrid();
         void wireSoundModule();
+        void wireRoll();
+        void wireTrackList();
+        void wireAnalysisPanel();
+        void refreshLaneList (const PatternProject& snapshot);
+        void refreshRoll (const PatternProject& snapshot);
+        void refreshAnalysisPanel();
+        void applyLanePan (const juce::String& laneId, float pan);
         void loadLayoutProperties();
         void saveLayoutProperties();
         void updateToolButtons (int tool);
@@ -218,16 +230,16 @@ namespace dsg
         void dragSplitter (juce::Point<float> designPoint);
         void endSplitterDrag();
 
-        // EditorKeyActions: the roll's actions wait for the 808 roll; the grid's run on gridEditor.
+        // EditorKeyActions: the roll's on its edit model, the grid's on gridEditor.
         void setRollTool (int tool) override;
-        bool rollDeleteSelected() override { return false; }
-        bool rollCopy (bool) override { return false; }
-        bool rollPaste() override { return false; }
-        bool rollDuplicate() override { return false; }
-        bool rollSelectAll() override { return false; }
-        void rollDeselectAll() override {}
-        bool rollMoveSelected (int) override { return false; }
-        bool rollTranspose (int) override { return false; }
+        bool rollDeleteSelected() override { return sub808Roll.getEditModel().deleteSelectedNotes(); }
+        bool rollCopy (bool cut) override { return sub808Roll.getEditModel().copySelection (cut); }
+        bool rollPaste() override { return sub808Roll.getEditModel().pasteClipboard(); }
+        bool rollDuplicate() override { return sub808Roll.getEditModel().duplicateSelection(); }
+        bool rollSelectAll() override { return sub808Roll.getEditModel().selectAll(); }
+        void rollDeselectAll() override { sub808Roll.getEditModel().deselectAll(); }
+        bool rollMoveSelected (int ticks) override { return sub808Roll.getEditModel().moveSelectionByTicks (ticks); }
+        bool rollTranspose (int semitones) override { return sub808Roll.getEditModel().transposeSelection (semitones); }
         void setGridTool (int tool) override;
         bool gridDeleteSelected() override { return gridEditor.deleteSelectedNotes(); }
         bool gridCopy (bool cut) override { return gridEditor.copySelection (cut); }
@@ -244,8 +256,8 @@ namespace dsg
 
         MainHeaderComponent header;
         juce::Component laneArea;
-        juce::Component laneList; // the lane list's place, filled once the lane list component lands
-        juce::Component analysisPanel; // the analysis panel's place, likewise
+        TrackListComponent laneList;
+        SampleAnalysisPanelComponent analysisPanel;
         SoundModuleComponent soundModule;
         SoundModuleController soundModuleController { processor, soundModule };
         juce::Component toolRow;
@@ -257,7 +269,7 @@ namespace dsg
         juce::TextButton fullGridButton { "Full" };
         juce::Viewport gridViewport, sub808Viewport;
         GridEditorComponent gridEditor;
-        juce::Component sub808Roll; // the 808 piano roll's place, filled once the roll lands
+        Sub808PianoRollComponent sub808Roll;
 
         float zoomFactor = 1.0f;
         int laneHeight = 30;

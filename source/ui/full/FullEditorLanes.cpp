@@ -1,27 +1,11 @@
 #include "ui/full/FullEditor.h"
 
+#include "ui/compact/AnalysisPanelState.h"
+
 namespace dsg
 {
     namespace
     {
-        // A lane row edits only pan, width, the stereo field and the drum reverb of a lane; the rest of
-        // its copy may be stale, so it comes from the lane's current layer.
-        SoundLayerState mergeRowLayer (const SoundLayerState& row, const SoundLayerState& current)
-        {
-            auto merged = current;
-            merged.pan = row.pan;
-            merged.width = row.width;
-            merged.stereoFieldEnabled = row.stereoFieldEnabled;
-            merged.stereoFieldOrder = row.stereoFieldOrder;
-            merged.stereoFieldFocus = row.stereoFieldFocus;
-            merged.stereoFieldEdge = row.stereoFieldEdge;
-            merged.stereoFieldMonoSafe = row.stereoFieldMonoSafe;
-            merged.stereoFieldLowCenterProtect = row.stereoFieldLowCenterProtect;
-            merged.stereoFieldAirSpread = row.stereoFieldAirSpread;
-            merged.drumReverb = row.drumReverb;
-            return merged;
-        }
-
         const LaneTrack* trackWithLaneId (const PatternProject& project, const juce::String& laneId)
         {
             for (const auto& track : project.tracks)
@@ -71,12 +55,17 @@ namespace dsg
         return true;
     }
 
-    void DustGGeneratorAudioProcessorEditor::applyLaneSoundLayer (const juce::String& laneId, const SoundLayerState& rowLayer)
+    // The row's pan control: the lane's current layer with the new pan.
+    void DustGGeneratorAudioProcessorEditor::applyLanePan (const juce::String& laneId, float pan)
     {
         const auto snapshot = takeSnapshot();
         const auto* track = trackWithLaneId (snapshot, laneId);
-        const auto layer = track != nullptr ? mergeRowLayer (rowLayer, track->sound) : rowLayer;
 
+        if (track == nullptr)
+            return;
+
+        auto layer = track->sound;
+        layer.pan = juce::jlimit (-1.0f, 1.0f, pan);
         applyEdit ([this, laneId, layer]
                    { processor.setLaneSoundLayer (laneId, layer); },
                    false);
@@ -166,4 +155,178 @@ namespace dsg
         recordProjectEdit (before, takeSnapshot());
         refreshFromProject (true);
     }
+
+    //==============================================================================
+    void DustGGeneratorAudioProcessorEditor::wireTrackList()
+    {
+        auto& p = processor;
+        const auto commit = [this] (const PatternProject& before, const PatternProject& after)
+        { applyEditedProject (before, after); };
+        const auto edit = [this] (std::function<void()> action, bool rebuild)
+        { applyEdit (action, rebuild); };
+
+        laneList.onAddLaneRequested = [this, commit]
+        { commandController.showAddLaneMenu (this, commit); };
+        laneList.onRegenerateLane = [edit, &p] (const juce::String& id)
+        { edit ([&p, id]
+                { p.regenerateLaneById (id); },
+                true); };
+        laneList.onImportMidi = [this, commit] (const juce::String& id)
+        { commandController.importMidiToLane (id, this, commit); };
+        laneList.onSoloChanged = [edit, &p] (const juce::String& id, bool on)
+        { edit ([&p, id, on]
+                { p.setLaneSolo (id, on); },
+                true); };
+        laneList.onMuteChanged = [edit, &p] (const juce::String& id, bool on)
+        { edit ([&p, id, on]
+                { p.setLaneMuted (id, on); },
+                true); };
+        laneList.onClearLane = [this, commit] (const juce::String& id)
+        {
+            commandController.clearLaneNotes (id, commit, [this]
+                                              {
+                gridEditor.deselectAll();
+                sub808Roll.getEditModel().deselectAll();
+                gridEditor.repaint();
+                sub808Roll.repaint(); });
+        };
+        laneList.onLockChanged = [edit, &p] (const juce::String& id, bool on)
+        { edit ([&p, id, on]
+                { p.setLaneLocked (id, on); },
+                true); };
+        laneList.onEnabledChanged = [edit, &p] (const juce::String& id, bool on)
+        { edit ([&p, id, on]
+                { p.setLaneEnabled (id, on); },
+                true); };
+        laneList.onDragClicked = [this] (const juce::String& id)
+        { commandController.dragTrackTempMidi (id, appendDragLog); };
+        laneList.onDragGesture = [this] (const juce::String& id)
+        { commandController.dragTrackExternal (id, appendDragLog); };
+        laneList.onHatFxDensityChanged = [this] (const juce::String& id, float density)
+        {
+            if (! isHatAccentLane (id))
+                return;
+
+            if (hatAccentDensityLocked)
+            {
+                hatAccentDensity = juce::jlimit (0.0f, 2.0f, density);
+                laneList.setHatFxDensity (hatAccentDensity, true);
+                return;
+            }
+
+            applyHatAccentDensity (density);
+        };
+        laneList.onHatFxDensityLockChanged = [this, edit, &p] (const juce::String& id, bool locked)
+        {
+            if (! isHatAccentLane (id))
+                return;
+
+            hatAccentDensityLocked = locked;
+            edit ([this, &p, locked]
+                  { p.setHatAccentDensity (hatAccentDensity, locked); },
+                  true);
+        };
+        laneList.onExportLane = [this] (const juce::String& id)
+        { commandController.exportTrackMidi (id); };
+        laneList.onPreviousSample = [edit, &p] (const juce::String& id)
+        { edit ([&p, id]
+                { p.selectPreviousLaneSample (id); },
+                true); };
+        laneList.onNextSample = [edit, &p] (const juce::String& id)
+        { edit ([&p, id]
+                { p.selectNextLaneSample (id); },
+                true); };
+        laneList.onSampleMenu = [this, commit] (const juce::String& id)
+        { commandController.showLaneSampleMenu (id, this, commit, appendDragLog); };
+        laneList.onLaneSelected = [this] (const juce::String& id)
+        {
+            const auto snapshot = takeSnapshot();
+            processor.selectLane (id);
+            gridEditor.setSelectedLane (id);
+            setEditorContextForLane (snapshot, id);
+        };
+        laneList.onRenameLane = [this, commit] (const juce::String& id)
+        { commandController.showRenameLaneDialog (id, this, commit); };
+        laneList.onDeleteLane = [this, commit] (const juce::String& id)
+        { commandController.confirmDeleteLane (id, this, commit); };
+        laneList.onVolumeChanged = [edit, &p] (const juce::String& id, float volume)
+        { edit ([&p, id, volume]
+                { p.setLaneVolume (id, volume); },
+                false); };
+        laneList.onPanChanged = [this] (const juce::String& id, float pan)
+        { applyLanePan (id, pan); };
+        laneList.onMoveLaneUp = [this] (const juce::String& id)
+        { moveLane (id, -1); };
+        laneList.onMoveLaneDown = [this] (const juce::String& id)
+        { moveLane (id, 1); };
+        laneList.onKeyRootChanged = [edit, &p] (int value)
+        { edit ([&p, value]
+                { p.setKeyRoot (value); },
+                false); };
+        laneList.onScaleModeChanged = [edit, &p] (int value)
+        { edit ([&p, value]
+                { p.setScaleMode (value); },
+                false); };
+        laneList.onSub808SettingsChanged = [this] (const juce::String& id, const Sub808LaneSettings& settings)
+        { applySub808LaneSettings (id, settings); };
+
+        wireAnalysisPanel();
+    }
+
+    void DustGGeneratorAudioProcessorEditor::wireAnalysisPanel()
+    {
+        auto& p = processor;
+        const auto editRequest = [this, &p] (std::function<void (SampleAnalysisRequest&)> change)
+        {
+            applyEdit (
+                [&p, change]
+                {
+                    auto request = p.getSampleAnalysisRequest();
+                    change (request);
+                    p.setSampleAnalysisRequest (request);
+                },
+                false);
+        };
+
+        analysisPanel.onSourceChanged = [editRequest] (SampleAnalysisRequest::SourceType source)
+        { editRequest ([source] (SampleAnalysisRequest& r)
+                       { r.sourceType = source; }); };
+        analysisPanel.onAnalysisModeChanged = [this, &p] (AnalysisMode mode)
+        { applyEdit ([&p, mode]
+                     { p.setAnalysisMode (mode); },
+                     false); };
+        analysisPanel.onApplyModeChanged = [this, &p] (SampleApplyMode mode)
+        { applyEdit ([&p, mode]
+                     { p.setSampleApplyMode (mode); },
+                     false); };
+        analysisPanel.onScanBarsChanged = [editRequest] (int bars)
+        { editRequest ([bars] (SampleAnalysisRequest& r)
+                       { r.scanBars = juce::jlimit (2, 16, bars); }); };
+        analysisPanel.onTempoHandlingChanged = [editRequest] (SampleAnalysisRequest::TempoHandling handling)
+        { editRequest ([handling] (SampleAnalysisRequest& r)
+                       { r.tempoHandling = handling; }); };
+        analysisPanel.onReactChanged = [this, &p] (float value)
+        { applyEdit ([&p, value]
+                     { p.setAnalysisReactivity (value); },
+                     false); };
+        analysisPanel.onIntentChanged = [this, &p] (float value)
+        { applyEdit ([&p, value]
+                     { p.setAnalysisSupportContrast (value); },
+                     false); };
+        analysisPanel.onOpenFileClicked = [this]
+        {
+            EditorPorts::system().fileChoosers.chooseFile (analysisFileChooserRequest(),
+                                                           [weak = juce::WeakReference<DustGGeneratorAudioProcessorEditor> (this)] (const juce::File& chosen)
+                                                           {
+                                                               if (auto* editor = weak.get(); editor != nullptr && chosen != juce::File())
+                                                                   editor->useAnalysisFile (chosen);
+                                                           });
+        };
+        analysisPanel.onFileDropped = [this] (const juce::File& file)
+        { useAnalysisFile (file); };
+        analysisPanel.onAnalyzeClicked = [this]
+        { runAnalysis(); };
+    }
+
+    void DustGGeneratorAudioProcessorEditor::refreshAnalysisPanel() { analysisPanel.setPanelState (makeAnalysisPanelState (processor)); }
 } // namespace dsg

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "model/AnalysisRecords.h"
-
 #include <cstdint>
-#include <vector>
 
 namespace dsg
 {
@@ -42,18 +39,4 @@ namespace dsg
     // moved since the last comparison, or when there is no baseline yet.
     bool timerNeedsProjectComparison (std::uint64_t changeCounter, std::uint64_t lastComparedCounter, bool hasBaseline) noexcept;
 
-    // The analysis panel's texts.
-    float averageOf (const std::vector<float>& values) noexcept;
-
-    // "BPM 92.5 (reliable) | bars 4 | boundaries 3".
-    juce::String analysisResultLine (const StepEnergyAnalysis& analysis);
-
-    // "Energy 0.42 | onset 0.17 | density bars 4\nFlags: sparse=no dense=yes transientRich=no loopLike=yes".
-    juce::String analysisDetailsText (const StepEnergyAnalysis& analysis);
-
-    // "\nPeak onset step: 5 / 64 (0.93)" for the strongest onset (the first on ties); empty without cells.
-    juce::String peakOnsetLine (const StepEvidenceGrid& evidence);
-
-    // "File: " and the name after the last backslash or slash; "File: (none)" for no path or a folder.
-    juce::String analysisFileText (const juce::String& path);
 } // namespace dsg

@@ -114,6 +114,9 @@ namespace dsg
         const auto bpmLocked = ((sync != nullptr && sync->load() > 0.5f) && host.hasBpm) || processor.isBpmLocked();
         header.setBpmSliderLocked (bpmLocked);
 
+        if (rebuildLanes)
+            refreshLaneList (snapshot);
+
         gridEditor.setLaneOrder (laneDisplayOrder);
 
         if (! history.isEditGestureActive())
@@ -160,9 +163,66 @@ namespace dsg
         gridEditor.setSelectedLane (currentLane);
         setEditorContextForLane (snapshot, currentLane);
 
+        refreshRoll (snapshot);
+
         lastRegionState = gridEditor.getRegionState();
         updateContentSizes();
         header.setHatAccentDensity (hatAccentDensity, hatAccentDensityLocked);
+        laneList.setHatFxDensity (hatAccentDensity, hatAccentDensityLocked);
+        refreshAnalysisPanel();
+    }
+
+    void DustGGeneratorAudioProcessorEditor::refreshLaneList (const PatternProject& snapshot)
+    {
+        laneList.setHatFxDensity (hatAccentDensity, hatAccentDensityLocked);
+        laneList.setLaneOrder (effectiveLaneOrder (snapshot, laneDisplayOrder));
+        laneList.updateLaneRows (snapshot.runtimeLaneProfile.lanes, snapshot.tracks, processor.getKeyRoot(), processor.getScaleMode());
+    }
+
+    void DustGGeneratorAudioProcessorEditor::refreshRoll (const PatternProject& snapshot)
+    {
+        sub808Roll.setBars (juce::jmax (1, snapshot.settings.bars));
+        sub808Roll.setPixelsPerStep (fullzoom::rollPixelsPerStep (zoomFactor));
+        sub808Roll.setLaneScale (juce::jlimit (0, 11, processor.getKeyRoot()), juce::jlimit (0, 2, processor.getScaleMode()));
+
+        std::vector<Sub808GuideHit> hits;
+        for (const auto& track : snapshot.tracks)
+        {
+            if (! track.enabled || track.type == LaneType::Sub808)
+                continue;
+
+            const auto* entry = snapshot.runtimeLaneProfile.findLane (track.laneId);
+            const auto ghost = entry != nullptr ? entry->isGhostTrack : (track.type == LaneType::GhostKick || track.type == LaneType::ClapGhost);
+
+            for (const auto& note : track.notes)
+                hits.push_back ({ track.type, note.step * 240 + note.microOffset, juce::jmax (1, note.length) * 240, note.velocity, ghost });
+        }
+        sub808Roll.setKickGuideTicks (std::move (hits));
+
+        const LaneTrack* track = nullptr;
+        if (editorContext.laneId.isNotEmpty())
+        {
+            for (const auto& t : snapshot.tracks)
+                if (t.laneId == editorContext.laneId)
+                {
+                    track = &t;
+                    break;
+                }
+        }
+        else
+        {
+            track = snapshot.firstTrackOfType (editorContext.runtimeTrackType.value_or (LaneType::Sub808));
+        }
+
+        if (track == nullptr)
+        {
+            sub808Roll.setLaneSettings ({});
+            sub808Roll.setNotes ({});
+            return;
+        }
+
+        sub808Roll.setLaneSettings (track->sub808Settings);
+        sub808Roll.setNotes (track->sub808Notes.empty() ? toSub808Notes (track->notes) : track->sub808Notes);
     }
 
     //==============================================================================
@@ -225,10 +285,18 @@ namespace dsg
     bool DustGGeneratorAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
     {
         gridEditor.refreshInteractionState();
+
+        if (isSub808ContextActive() && sub808View.mode != fulllayout::sub808Hide)
+            sub808Roll.refreshHoverState();
+
         return false;
     }
 
-    void DustGGeneratorAudioProcessorEditor::setRollTool (int tool) { updateToolButtons (tool); }
+    void DustGGeneratorAudioProcessorEditor::setRollTool (int tool)
+    {
+        sub808Roll.setTool ((GridEditorComponent::EditorTool) tool);
+        updateToolButtons (tool);
+    }
 
     void DustGGeneratorAudioProcessorEditor::setGridTool (int tool)
     {
@@ -261,5 +329,10 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::saveHotkeyBindings() { hotkeys.saveHotkeyBindings (processor.parameters.state); }
 
-    void DustGGeneratorAudioProcessorEditor::applyInteractionBindings() { gridEditor.setMouseBindings (hotkeys.makeMouseBindings()); }
+    void DustGGeneratorAudioProcessorEditor::applyInteractionBindings()
+    {
+        const auto bindings = hotkeys.makeMouseBindings();
+        gridEditor.setMouseBindings (bindings);
+        sub808Roll.setMouseBindings (bindings);
+    }
 } // namespace dsg

@@ -122,6 +122,18 @@ namespace dsg
         { lastRegionState = state; };
     }
 
+    void DustGGeneratorAudioProcessorEditor::wireRoll()
+    {
+        sub808Roll.onNotesChanged = [this] (const std::vector<Sub808NoteEvent>& notes)
+        { applySub808Notes (notes); };
+        sub808Roll.onLaneSettingsChanged = [this] (const Sub808LaneSettings& settings)
+        { applyRollLaneSettings (settings); };
+        sub808Roll.onNotePreview = [this] (int pitch, int velocity, int duration)
+        { processor.previewSub808Note (pitch, velocity, duration); };
+        sub808Roll.onShowHotkeys = [this]
+        { showHotkeysManager(); };
+    }
+
     void DustGGeneratorAudioProcessorEditor::wireSoundModule()
     {
         soundModuleController.setCallbacks ([this] (std::function<void()> edit, bool rebuildLanes)
@@ -180,8 +192,10 @@ namespace dsg
     {
         zoomFactor = zoom;
         laneHeight = (int) laneHeightValue;
+        laneList.setRowHeight (laneHeight);
         gridEditor.setLaneHeight (laneHeight);
         gridEditor.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
+        sub808Roll.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
         updateContentSizes();
     }
 
@@ -291,12 +305,14 @@ namespace dsg
     {
         const auto bars = takeSnapshot().settings.bars;
         zoomFactor = fullzoom::zoomToFit (bars, gridViewport.getWidth());
-        laneHeight = fullzoom::laneHeightToFit (gridViewport.getHeight(), gridEditor.getRulerHeight(), (int) laneDisplayOrder.size());
+        laneHeight = fullzoom::laneHeightToFit (gridViewport.getHeight(), gridEditor.getRulerHeight(), laneList.getNumRows());
 
         header.zoomSlider.setValue (zoomFactor, juce::dontSendNotification);
         header.laneHeightSlider.setValue (laneHeight, juce::dontSendNotification);
+        laneList.setRowHeight (laneHeight);
         gridEditor.setLaneHeight (laneHeight);
         gridEditor.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
+        sub808Roll.setPixelsPerStep (fullzoom::rollPixelsPerStep (zoomFactor));
         updateContentSizes();
         gridViewport.setViewPosition (0, 0);
     }
@@ -311,6 +327,7 @@ namespace dsg
         zoomFactor = fullzoom::zoomToSelection (start, end, gridViewport.getWidth());
         header.zoomSlider.setValue (zoomFactor, juce::dontSendNotification);
         gridEditor.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
+        sub808Roll.setPixelsPerStep (fullzoom::rollPixelsPerStep (zoomFactor));
 
         int first = -1, last = -1;
         for (const auto& id : lastRegionState.selectedLaneIds)
@@ -329,6 +346,7 @@ namespace dsg
 
         laneHeight = fullzoom::laneHeightToFit (gridViewport.getHeight(), gridEditor.getRulerHeight(), last - first + 1);
         header.laneHeightSlider.setValue (laneHeight, juce::dontSendNotification);
+        laneList.setRowHeight (laneHeight);
         gridEditor.setLaneHeight (laneHeight);
         updateContentSizes();
 
@@ -352,6 +370,7 @@ namespace dsg
         zoomFactor = fullzoom::wheelZoom (zoomFactor, delta);
         header.zoomSlider.setValue (zoomFactor, juce::dontSendNotification);
         gridEditor.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
+        sub808Roll.setPixelsPerStep (fullzoom::rollPixelsPerStep (zoomFactor));
         updateContentSizes();
 
         const auto maxX = juce::jmax (0, gridEditor.getWidth() - gridViewport.getViewWidth());
@@ -375,6 +394,7 @@ namespace dsg
 
         laneHeight = fullzoom::wheelLaneHeight (laneHeight, delta);
         header.laneHeightSlider.setValue (laneHeight, juce::dontSendNotification);
+        laneList.setRowHeight (laneHeight);
         gridEditor.setLaneHeight (laneHeight);
         updateContentSizes();
 
@@ -388,7 +408,7 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::updateContentSizes()
     {
-        const auto rowsHeight = (int) laneDisplayOrder.size() * gridEditor.getLaneHeight() + gridEditor.getRulerHeight();
+        const auto rowsHeight = laneList.getContentHeight();
         const auto size = fullzoom::gridContentSize (gridEditor.getProject().settings.bars, gridEditor.getPixelsPerStep(), gridViewport.getHeight(), rowsHeight);
         gridEditor.setSize (size.x, size.y);
 
@@ -396,7 +416,7 @@ namespace dsg
         {
             const auto roll = fullzoom::rollContentSize (gridEditor.getProject().settings.bars,
                                                          fullzoom::rollPixelsPerStep (zoomFactor),
-                                                         10,
+                                                         sub808Roll.getRowHeight(),
                                                          { sub808Viewport.getWidth(), sub808Viewport.getHeight() });
             sub808Roll.setSize (roll.x, roll.y);
         }

@@ -220,35 +220,3 @@ namespace dsg
         EXPECT_TRUE (timerNeedsProjectComparison (7, 7, false));
     }
 } // namespace dsg
-
-namespace dsg
-{
-    TEST (FullEditorTimer, AnalysisTexts)
-    {
-        StepEnergyAnalysis analysis;
-        analysis.bpm = 92.5;
-        analysis.bpmReliable = true;
-        analysis.bars = 4;
-        analysis.boundaries = { 1, 2, 3 };
-        EXPECT_EQ (analysisResultLine (analysis), "BPM 92.5 (reliable) | bars 4 | boundaries 3");
-        analysis.bpmReliable = false;
-        EXPECT_TRUE (analysisResultLine (analysis).startsWith ("BPM 92.5 (estimate) |"));
-
-        analysis.energy = { 0.2f, 0.4f };
-        analysis.dense = true;
-        analysis.barDensity = { 0.1f, 0.2f };
-        EXPECT_EQ (analysisDetailsText (analysis), "Energy 0.30 | onset 0.00 | density bars 2\nFlags: sparse=no dense=yes transientRich=no loopLike=no");
-
-        StepEvidenceGrid evidence;
-        EXPECT_EQ (peakOnsetLine (evidence), "");
-        evidence.cells.resize (4);
-        evidence.cells[1].onset = 0.5f;
-        evidence.cells[3].onset = 0.5f;
-        EXPECT_EQ (peakOnsetLine (evidence), "\nPeak onset step: 2 / 4 (0.50)");
-
-        EXPECT_EQ (analysisFileText (""), "File: (none)");
-        EXPECT_EQ (analysisFileText (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()), "File: (none)");
-        EXPECT_EQ (analysisFileText ("C:\\Loops\\break.wav"), "File: break.wav");
-        EXPECT_EQ (analysisFileText ("/loops/break.wav"), "File: break.wav");
-    }
-} // namespace dsg
