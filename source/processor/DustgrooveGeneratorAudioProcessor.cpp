@@ -5,6 +5,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "ui/compact/Vst3SafeHeaderEditor.h"
+#include "ui/full/FullEditor.h"
 
 #include <algorithm>
 
@@ -141,8 +142,11 @@ namespace dsg
 
     juce::AudioProcessorEditor* DustgrooveGeneratorAudioProcessor::createEditor()
     {
-        // The compact editor serves every wrapper (VST3 and Standalone alike) until the full editor exists.
-        return new Vst3SafeHeaderEditor (*this);
+        // VST3 hosts get the compact editor; every other wrapper (the Standalone app) the full one.
+        if (wrapperType == wrapperType_VST3)
+            return new Vst3SafeHeaderEditor (*this);
+
+        return new DustGGeneratorAudioProcessorEditor (*this);
     }
 
     void DustgrooveGeneratorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

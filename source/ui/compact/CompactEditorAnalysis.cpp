@@ -1,7 +1,6 @@
 #include "ui/compact/Vst3SafeHeaderEditor.h"
 
-#include "platform/AppFolder.h"
-#include "ui/compact/CompactEditorLayout.h"
+#include "ui/compact/AnalysisPanelState.h"
 
 // The compact editor's sample-analysis side: the panel's choices go to the processor (the request's
 // fields through an edited copy), and every refresh shows the processor's analysis state in the panel.
@@ -62,13 +61,8 @@ namespace dsg
         };
         analysisPanel.onOpenFileClicked = [this]
         {
-            FileChooserPort::Request request;
-            request.title = "Select audio file for analysis";
-            request.initialLocation = platform::getDocumentsFolder();
-            request.patterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3";
-
             juce::Component::SafePointer<Vst3SafeHeaderEditor> editor (this);
-            ports.fileChoosers.chooseFile (request, [editor] (const juce::File& chosen)
+            ports.fileChoosers.chooseFile (analysisFileChooserRequest(), [editor] (const juce::File& chosen)
                                            {
                                                if (editor != nullptr && chosen != juce::File())
                                                    editor->takeAnalysisFile (chosen); });
@@ -91,37 +85,5 @@ namespace dsg
         };
     }
 
-    void Vst3SafeHeaderEditor::refreshAnalysisPanel()
-    {
-        const auto request = processor.getSampleAnalysisRequest();
-        const auto guidance = processor.getSampleGuidance();
-        const auto hasResult = processor.hasAnalysisResult();
-
-        SampleAnalysisPanelComponent::PanelState state;
-        state.sourceType = request.sourceType;
-        state.analysisMode = processor.getAnalysisMode();
-        state.applyMode = guidance.applyMode;
-        state.scanBars = request.scanBars;
-        state.tempoHandling = request.tempoHandling;
-        state.react = guidance.reactivity;
-        state.intent = guidance.supportContrast;
-        state.fileText = compact_editor::analysisFileText (request.filePath);
-        state.hasResult = hasResult;
-
-        const auto summary = processor.buildAnalysisSummary();
-
-        if (hasResult)
-        {
-            const auto analysis = processor.getLastLoopAnalysis();
-            state.resultSummary = compact_editor::analysisResultSummary (analysis);
-            state.detailsText = compact_editor::analysisDetailsText (analysis);
-            state.debugText = compact_editor::analysisDebugText (summary, processor.getStepEvidence());
-        }
-        else
-        {
-            state.debugText = summary;
-        }
-
-        analysisPanel.setPanelState (state);
-    }
+    void Vst3SafeHeaderEditor::refreshAnalysisPanel() { analysisPanel.setPanelState (makeAnalysisPanelState (processor)); }
 } // namespace dsg
