@@ -3,6 +3,7 @@
 #include "stylelab/ReferenceLibrary.h"
 #include "stylelab/StyleLabDesigner.h"
 #include "stylelab/StyleLabPanelTexts.h"
+#include "stylelab/StyleLabStyle.h"
 #include "stylelab/StyleLabWindows.h"
 #include "ui/widgets/Fonts.h"
 
@@ -12,17 +13,10 @@ namespace dsg
     {
         namespace colours
         {
-            const juce::Colour window { 0xff0e1116 };
-            const juce::Colour card { 0xff161b22 };
-            const juce::Colour cardOutline { 0xff2a3442 };
             const juce::Colour washTop { 0x5a5a8ad2 };
             const juce::Colour washEnd { 0x000e1116 };
             const juce::Colour caption { 0xffb6beca };
             const juce::Colour value { 0xffc4ccd6 };
-            const juce::Colour field { 0xff1e232c };
-            const juce::Colour fieldOutline { 0xff364050 };
-            const juce::Colour focusedOutline { 0xff6894d6 };
-            const juce::Colour fieldText { 0xffdce4ee };
             const juce::Colour sliderTrack { 0xff5480bc };
             const juce::Colour sliderThumb { 0xffd8e4f4 };
         } // namespace colours
@@ -37,10 +31,7 @@ namespace dsg
         {
             editor.setMultiLine (false);
             editor.setReturnKeyStartsNewLine (false);
-            editor.setColour (juce::TextEditor::backgroundColourId, colours::field);
-            editor.setColour (juce::TextEditor::outlineColourId, colours::fieldOutline);
-            editor.setColour (juce::TextEditor::focusedOutlineColourId, colours::focusedOutline);
-            editor.setColour (juce::TextEditor::textColourId, colours::fieldText);
+            styleStyleLabTextField (editor, juce::Colour (0xff1e232c), juce::Colour (0xff364050), juce::Colour (0xffdce4ee));
         }
 
         void styleSlider (juce::Slider& slider, double maximum, bool withValueBox)
@@ -98,11 +89,7 @@ namespace dsg
         auto row = block.removeFromTop (fieldRowHeight);
         block.removeFromTop (fieldRowGap);
         const auto nextColumn = [&row] (int width)
-        {
-            auto column = row.removeFromLeft (width);
-            row.removeFromLeft (gap);
-            return column;
-        };
+        { return takeFromLeft (row, width, gap); };
 
         placeField (nextColumn (c), l.genreCaption, l.genre);
         placeField (nextColumn (c), l.substyleCaption, l.substyle);
@@ -124,17 +111,11 @@ namespace dsg
 
         area.removeFromTop (8);
         auto buttons = area.removeFromTop (30);
-        const auto nextButton = [&buttons] (int width, int gapAfter)
-        {
-            auto r = buttons.removeFromLeft (width);
-            buttons.removeFromLeft (gapAfter);
-            return r;
-        };
-        l.capture = nextButton (172, 8);
-        l.addLane = nextButton (110, 8);
-        l.resetLayout = nextButton (108, 8);
-        l.browse = nextButton (148, 8);
-        l.save = nextButton (180, 12);
+        l.capture = takeFromLeft (buttons, 172, 8);
+        l.addLane = takeFromLeft (buttons, 110, 8);
+        l.resetLayout = takeFromLeft (buttons, 108, 8);
+        l.browse = takeFromLeft (buttons, 148, 8);
+        l.save = takeFromLeft (buttons, 180, 12);
         l.status = buttons.withWidth (juce::jmax (0, buttons.getWidth() - 24));
 
         area.removeFromTop (8);
@@ -455,16 +436,7 @@ namespace dsg
 
     std::unique_ptr<StyleLabReferenceBrowserComponent> StyleLabComponent::makeReferenceBrowser()
     {
-        auto browser = std::make_unique<StyleLabReferenceBrowserComponent>();
-        browser->onApply = [self = juce::WeakReference<StyleLabComponent> (this)] (const StyleLabReferenceRecord& record, juce::String& message)
-        {
-            if (auto* panel = self.get())
-                return panel->applyReferenceFromBrowser (record, message);
-
-            message = "Editor apply path is not connected.";
-            return false;
-        };
-        return browser;
+        return makeReferenceBrowserFor (*this, &StyleLabComponent::applyReferenceFromBrowser, "Editor apply path is not connected.");
     }
 
     void StyleLabComponent::browseReferences()
@@ -635,15 +607,8 @@ namespace dsg
     //==============================================================================
     void StyleLabComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (colours::window);
-
-        const auto card = getLocalBounds().reduced (14).toFloat();
         constexpr float corner = 14.0f;
-        g.setColour (colours::card);
-        g.fillRoundedRectangle (card, corner);
-        g.setColour (colours::cardOutline);
-        g.drawRoundedRectangle (card, corner, 1.0f);
-
+        const auto card = paintStyleLabCard (g, getLocalBounds(), 14.0f, corner);
         const auto wash = card.withHeight (juce::jmin (card.getHeight(), 120.0f));
         g.setGradientFill (juce::ColourGradient (colours::washTop, wash.getTopLeft(), colours::washEnd, wash.getBottomRight(), false));
         g.fillRoundedRectangle (wash, corner);

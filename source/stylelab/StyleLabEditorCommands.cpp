@@ -97,15 +97,7 @@ namespace dsg
 
     void StyleLabEditorCommands::openReferenceBrowser()
     {
-        auto browser = std::make_unique<StyleLabReferenceBrowserComponent>();
-        browser->onApply = [self = juce::WeakReference<StyleLabEditorCommands> (this)] (const StyleLabReferenceRecord& record, juce::String& message)
-        {
-            if (auto* commands = self.get())
-                return commands->applyStyleLabReferenceToEditor (record, message);
-
-            message = "Failed to apply reference.";
-            return false;
-        };
+        auto browser = makeReferenceBrowserFor (*this, &StyleLabEditorCommands::applyStyleLabReferenceToEditor, "Failed to apply reference.");
         launch (std::move (browser), referenceBrowserWindowSpec());
     }
 

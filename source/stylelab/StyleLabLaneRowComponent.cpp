@@ -1,6 +1,7 @@
 #include "stylelab/StyleLabLaneRowComponent.h"
 
 #include "stylelab/StyleLabDesigner.h"
+#include "stylelab/StyleLabStyle.h"
 #include "ui/widgets/Fonts.h"
 
 namespace dsg
@@ -20,11 +21,7 @@ namespace dsg
         line = line.withHeight (juce::jmin (28, line.getHeight()));
 
         const auto take = [&line] (int width, int gapAfter)
-        {
-            const auto r = line.removeFromLeft (width);
-            line.removeFromLeft (gapAfter);
-            return r;
-        };
+        { return takeFromLeft (line, width, gapAfter); };
 
         layout.name = take (184, 10);
         layout.group = take (132, 10);
@@ -45,9 +42,7 @@ namespace dsg
 
     StyleLabLaneRowComponent::StyleLabLaneRowComponent()
     {
-        nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e232c));
-        nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff364050));
-        nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff6894d6));
+        styleStyleLabTextField (nameEditor, juce::Colour (0xff1e232c), juce::Colour (0xff364050), std::nullopt);
 
         groupBox.addItemList (designerLaneGroups(), 1);
         dependencyBox.addItem ("None", noneId);

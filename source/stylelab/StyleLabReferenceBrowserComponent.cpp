@@ -3,6 +3,7 @@
 #include "platform/ShellOpen.h"
 #include "stylelab/ReferenceBrowserTexts.h"
 #include "stylelab/ReferenceLibrary.h"
+#include "stylelab/StyleLabStyle.h"
 #include "ui/widgets/Fonts.h"
 
 namespace dsg
@@ -11,14 +12,10 @@ namespace dsg
     {
         namespace colours
         {
-            const juce::Colour window { 0xff0e1116 };
-            const juce::Colour card { 0xff161b22 };
-            const juce::Colour cardOutline { 0xff2a3442 };
             const juce::Colour title { 0xffffffff };
             const juce::Colour secondary { 0xffa2aebc };
             const juce::Colour field { 0xff15191f };
             const juce::Colour fieldOutline { 0xff2c3644 };
-            const juce::Colour focusedOutline { 0xff6894d6 };
             const juce::Colour fieldText { 0xffd8e0ea };
             const juce::Colour placeholder { 0xff727c8a };
             const juce::Colour list { 0xff13171d };
@@ -45,10 +42,7 @@ namespace dsg
 
         void styleField (juce::TextEditor& editor)
         {
-            editor.setColour (juce::TextEditor::backgroundColourId, colours::field);
-            editor.setColour (juce::TextEditor::outlineColourId, colours::fieldOutline);
-            editor.setColour (juce::TextEditor::focusedOutlineColourId, colours::focusedOutline);
-            editor.setColour (juce::TextEditor::textColourId, colours::fieldText);
+            styleStyleLabTextField (editor, colours::field, colours::fieldOutline, colours::fieldText);
         }
 
         // Fills a filter combo with "All" and the values, keeping the current choice when it is still offered.
@@ -283,14 +277,7 @@ namespace dsg
     //==============================================================================
     void StyleLabReferenceBrowserComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (colours::window);
-
-        const auto card = getLocalBounds().reduced (12).toFloat();
-        constexpr float corner = 12.0f;
-        g.setColour (colours::card);
-        g.fillRoundedRectangle (card, corner);
-        g.setColour (colours::cardOutline);
-        g.drawRoundedRectangle (card, corner, 1.0f);
+        paintStyleLabCard (g, getLocalBounds(), 12.0f, 12.0f);
     }
 
     void StyleLabReferenceBrowserComponent::resized()
@@ -302,22 +289,18 @@ namespace dsg
         area.removeFromTop (10);
 
         auto buttons = area.removeFromTop (30);
-        refreshButton.setBounds (buttons.removeFromLeft (96));
-        buttons.removeFromLeft (8);
-        openFolderButton.setBounds (buttons.removeFromLeft (112));
-        buttons.removeFromLeft (8);
-        applyButton.setBounds (buttons.removeFromLeft (124));
-        buttons.removeFromLeft (12);
+        refreshButton.setBounds (takeFromLeft (buttons, 96, 8));
+        openFolderButton.setBounds (takeFromLeft (buttons, 112, 8));
+        applyButton.setBounds (takeFromLeft (buttons, 124, 12));
         statusLabel.setBounds (buttons.withTrimmedRight (12));
         area.removeFromTop (8);
 
         auto filters = area.removeFromTop (42);
         const auto placeFilter = [&filters] (juce::Label& caption, juce::Component& control, int width, int gapAfter)
         {
-            auto column = filters.removeFromLeft (width);
+            auto column = takeFromLeft (filters, width, gapAfter);
             caption.setBounds (column.removeFromTop (12));
             control.setBounds (column.removeFromTop (24));
-            filters.removeFromLeft (gapAfter);
         };
         placeFilter (tagCaption, tagFilter, 210, 8);
         placeFilter (moodCaption, moodFilter, 140, 8);

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,4 +69,23 @@ namespace dsg
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyleLabReferenceBrowserComponent)
     };
+
+    // A browser whose apply runs the owner's member function while the owner exists; once it has
+    // gone, applying fails with the given message.
+    template <typename Owner>
+    std::unique_ptr<StyleLabReferenceBrowserComponent> makeReferenceBrowserFor (Owner& owner,
+                                                                                bool (Owner::*apply) (const StyleLabReferenceRecord&, juce::String&),
+                                                                                const juce::String& messageWhenGone)
+    {
+        auto browser = std::make_unique<StyleLabReferenceBrowserComponent>();
+        browser->onApply = [weak = juce::WeakReference<Owner> (&owner), apply, messageWhenGone] (const StyleLabReferenceRecord& record, juce::String& message)
+        {
+            if (auto* o = weak.get())
+                return (o->*apply) (record, message);
+
+            message = messageWhenGone;
+            return false;
+        };
+        return browser;
+    }
 } // namespace dsg
