@@ -421,11 +421,11 @@ namespace dsg
         constexpr double maxBeatPosition = 1.0e12;
         const auto ppqUsable = std::isfinite (transport.ppqPosition) && std::abs (transport.ppqPosition) < maxBeatPosition;
 
+        // The history starts over. Its old samples need no zeroing: reads reach back only over the
+        // samples written since, and zeroing 2.5 s of history on every block of a tempo ramp would
+        // cost more than the whole stage.
         if (jumped || ! ppqUsable || std::abs (bpm - lastBpm) > tempoTolerance)
-        {
-            clearHistory();
             resetHistoryPosition();
-        }
 
         lastBpm = bpm;
         updateSeed (settings);

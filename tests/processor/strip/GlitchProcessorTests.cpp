@@ -23,14 +23,14 @@ namespace
         return buffer;
     }
 
-    juce::AudioBuffer<float> glitched (GlitchProcessor& glitch, const juce::AudioBuffer<float>& input, const MonstaFxSettings& settings, std::int64_t startPosition = 0)
+    juce::AudioBuffer<float> glitched (GlitchProcessor& glitch, const juce::AudioBuffer<float>& input, const MonstaFxSettings& settings, std::int64_t startPosition = 0, double bpm = 120.0)
     {
         auto buffer = input;
 
         for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
         {
             const auto length = std::min (blockSize, buffer.getNumSamples() - start);
-            glitch.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) length), settings, test::transportAt (startPosition + start, rate));
+            glitch.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) length), settings, test::transportAt (startPosition + start, rate, bpm));
         }
 
         return buffer;
@@ -203,17 +203,33 @@ TEST (StripGlitch, NumbersOfTheSliceGridRepeatsAndCrush)
             ASSERT_NE (event.gateMask, 0u);
 }
 
-TEST (StripGlitch, AJumpStartsTheHistoryOver)
+TEST (StripGlitch, AJumpOrATempoMoveStartsTheHistoryOver)
 {
-    // After a jump, the first slices have no history: their source is the untouched signal.
+    // Afterwards the first slices have no history: their source is the untouched signal, never what
+    // was played before.
+    const struct
+    {
+        const char* what;
+        std::int64_t position;
+        double bpm;
+    } moves[] = {
+        { "a jump", 10 * 44100, 120.0 },
+        { "a tempo move of 0.1 BPM", 44100, 120.1 },
+    };
+
     const auto input = ramp (1, 44100);
-    auto jumped = preparedGlitch();
-    glitched (jumped, input, fullyWet (5), 0);
-    const auto afterJump = glitched (jumped, input, fullyWet (5), 10 * 44100);
 
-    auto fresh = preparedGlitch();
-    const auto fromFresh = glitched (fresh, input, fullyWet (5), 10 * 44100);
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (move.what);
+        auto moved = preparedGlitch();
+        glitched (moved, input, fullyWet (5), 0);
+        const auto afterMove = glitched (moved, input, fullyWet (5), move.position, move.bpm);
 
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        ASSERT_EQ (afterJump.getSample (0, i), fromFresh.getSample (0, i)) << i;
+        auto fresh = preparedGlitch();
+        const auto fromFresh = glitched (fresh, input, fullyWet (5), move.position, move.bpm);
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (afterMove.getSample (0, i), fromFresh.getSample (0, i)) << i;
+    }
 }
