@@ -238,7 +238,10 @@ namespace dsg
             windows = commands.getOpenWindows();
             ASSERT_EQ (windows.size(), 2u);
             EXPECT_EQ (windows[0]->getName(), "Style Lab [dev]");
-            EXPECT_EQ (windows[0]->getWidth() > 0, true);
+            ASSERT_NE (windows[0]->getConstrainer(), nullptr);
+            EXPECT_EQ (windows[0]->getConstrainer()->getMinimumWidth(), 860);
+            EXPECT_EQ (windows[0]->getConstrainer()->getMaximumHeight(), 1080);
+            EXPECT_TRUE (windows[0]->isUsingNativeTitleBar());
             EXPECT_NE (dynamic_cast<StyleLabComponent*> (windows[0]->getContentComponent()), nullptr);
 
             delete windows[1].getComponent(); // the user closed one
