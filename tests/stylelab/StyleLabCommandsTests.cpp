@@ -211,6 +211,23 @@ namespace dsg
         EXPECT_EQ (browser.statusLabel.getText(), "Reference applied to current editor project.");
         EXPECT_EQ (c.editor.undoSteps.size(), 1u);
 
+        // Warnings answer in place of the success text; the change is still one undo step.
+        auto warned = browser.getRecords()[0];
+        for (auto& lane : warned.lanes)
+            if (lane.runtimeTrackType == "Kick")
+                lane.params.muted = false;
+            else if (lane.runtimeTrackType == "Ride")
+            {
+                lane.bindingKind = "unbacked";
+                lane.hasBackingTrack = false;
+            }
+
+        juce::String warning;
+        EXPECT_TRUE (c.commands.applyStyleLabReferenceToEditor (warned, warning));
+        EXPECT_TRUE (warning.startsWith ("Skipped unbacked runtime lane")) << warning;
+        EXPECT_EQ (c.editor.undoSteps.size(), 2u);
+        EXPECT_FALSE (c.editor.project.findTrackForType (LaneType::Kick)->muted);
+
         // A refused reference changes nothing and answers the refusal.
         auto record = browser.getRecords()[0];
         record.lanes.push_back (record.lanes.front()); // the same lane id twice
@@ -218,7 +235,7 @@ namespace dsg
         const auto projectBefore = c.editor.project;
         EXPECT_FALSE (c.commands.applyStyleLabReferenceToEditor (record, message));
         EXPECT_EQ (message, "Reference contains duplicate runtime laneId: " + record.lanes.front().laneId);
-        EXPECT_EQ (c.editor.undoSteps.size(), 1u);
+        EXPECT_EQ (c.editor.undoSteps.size(), 2u);
         EXPECT_TRUE (c.editor.projectsAreEquivalent (c.editor.project, projectBefore));
     }
 
