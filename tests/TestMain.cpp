@@ -15,10 +15,12 @@ int main (int argc, char** argv)
     const auto appFolder = juce::File::createTempFile ("vork-tests");
     appFolder.createDirectory();
     dsg::platform::setAppFolderOverride (appFolder);
+    dsg::platform::setDocumentsFolderOverride (appFolder.getChildFile ("Documents"));
 
     const auto result = RUN_ALL_TESTS();
 
     dsg::platform::setAppFolderOverride (std::nullopt);
+    dsg::platform::setDocumentsFolderOverride (std::nullopt);
     appFolder.deleteRecursively();
     return result;
 }

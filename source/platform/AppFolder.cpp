@@ -8,18 +8,25 @@ namespace dsg::platform
     {
         std::mutex overrideMutex;
         std::optional<juce::File> appFolderOverride; // guarded by overrideMutex
-
-        juce::File documentsFolder()
-        {
-            const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
-            // A default File has an empty path; anything that is not an absolute path is no folder.
-            if (documents.getFullPathName().isEmpty() || ! juce::File::isAbsolutePath (documents.getFullPathName()))
-                return {};
-
-            return documents;
-        }
+        std::optional<juce::File> documentsFolderOverride; // guarded by overrideMutex
     } // namespace
+
+    juce::File getDocumentsFolder()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (overrideMutex);
+            if (documentsFolderOverride.has_value())
+                return *documentsFolderOverride;
+        }
+
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+        // A default File has an empty path; anything that is not an absolute path is no folder.
+        if (documents.getFullPathName().isEmpty() || ! juce::File::isAbsolutePath (documents.getFullPathName()))
+            return {};
+
+        return documents;
+    }
 
     juce::File getAppFolder()
     {
@@ -29,7 +36,7 @@ namespace dsg::platform
                 return *appFolderOverride;
         }
 
-        const auto documents = documentsFolder();
+        const auto documents = getDocumentsFolder();
         if (documents == juce::File())
             return {};
 
@@ -53,5 +60,11 @@ namespace dsg::platform
     {
         const std::lock_guard<std::mutex> lock (overrideMutex);
         appFolderOverride = std::move (folder);
+    }
+
+    void setDocumentsFolderOverride (std::optional<juce::File> folder)
+    {
+        const std::lock_guard<std::mutex> lock (overrideMutex);
+        documentsFolderOverride = std::move (folder);
     }
 } // namespace dsg::platform

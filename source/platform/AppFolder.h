@@ -13,6 +13,13 @@ namespace dsg::platform
     inline constexpr const char* samplesFolderName = "Samples";
     inline constexpr const char* styleLabFolderName = "StyleLabReferences";
 
+    // The user's Documents folder (where export dialogs and file choosers start), or the override when
+    // one is set. An empty File when the system has none; never a relative path. Nothing is created.
+    juce::File getDocumentsFolder();
+
+    // Replaces the Documents folder, for tests (std::nullopt restores the system's).
+    void setDocumentsFolderOverride (std::optional<juce::File> folder);
+
     // The application folder: "KITLOOM" in the user's Documents folder, or the override when one is
     // set. Returns a default (empty) File when there is no Documents folder: callers treat that as
     // "no application folder" and never fall back to a path relative to the working directory.

@@ -4,6 +4,7 @@
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "ui/full/FullEditor.h"
 
 #include <algorithm>
 
@@ -127,7 +128,11 @@ namespace dsg
 
     juce::AudioProcessorEditor* DustgrooveGeneratorAudioProcessor::createEditor()
     {
-        return new juce::GenericAudioProcessorEditor (*this);
+        // VST3 hosts get the compact editor; every other wrapper (the Standalone app) the full one.
+        if (wrapperType == wrapperType_VST3)
+            return new juce::GenericAudioProcessorEditor (*this);
+
+        return new DustGGeneratorAudioProcessorEditor (*this);
     }
 
     void DustgrooveGeneratorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

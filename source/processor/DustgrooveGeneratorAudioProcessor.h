@@ -13,6 +13,8 @@
 #include "processor/PlaybackEvents.h"
 #include "processor/SoundTargets.h"
 #include "processor/strip/ChannelStrip.h"
+#include "ui/full/EditorCommandProcessor.h"
+#include "ui/widgets/SoundModuleProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +45,9 @@ namespace dsg
     // a file and never rebuilds the playback lists: work that would (re-shaping lanes, trimming bars,
     // rescanning samples) is posted to the message thread, and a tempo change moves the existing
     // events in place.
-    class DustgrooveGeneratorAudioProcessor : public juce::AudioProcessor
+    class DustgrooveGeneratorAudioProcessor : public juce::AudioProcessor,
+                                              public EditorCommandProcessor,
+                                              public SoundModuleProcessor
     {
     public:
         DustgrooveGeneratorAudioProcessor();
@@ -130,7 +134,7 @@ namespace dsg
         // Project and preview transport [message thread]
 
         // A full copy of the live project.
-        PatternProject getProjectSnapshot() const;
+        PatternProject getProjectSnapshot() const override;
 
         // Moves on with every change of the live project (generation, editing, state restore, the
         // re-shape and bar-change work), so that an editor's timer copies the project only when it
@@ -171,7 +175,7 @@ namespace dsg
 
         // Replaces the live project with an edited copy (undo, redo, most note edits): the parameters'
         // settings win, the copy is repaired and lanes without stored settings get them.
-        void setProject (const PatternProject& edited);
+        void setProject (const PatternProject& edited) override;
 
         void selectLane (const juce::String& laneId);
 
@@ -208,11 +212,11 @@ namespace dsg
 
         // Stores the layer into what the target resolves to in the live project; no playback rebuild,
         // the strips read the layers block by block.
-        void setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer);
+        void setSoundLayerState (const SoundTargetDescriptor& target, const SoundLayerState& layer) override;
 
         // The sound module's target: the global layer, a lane or a track.
-        SoundTargetDescriptor getSoundModuleTarget() const;
-        void setSoundModuleTarget (const SoundTargetDescriptor& target);
+        SoundTargetDescriptor getSoundModuleTarget() const override;
+        void setSoundModuleTarget (const SoundTargetDescriptor& target) override;
 
         // "key_root" (0..11) and "scale_mode" (0..2), written with host notification; the getters read
         // the parameters without the lock (0 when missing).
@@ -234,14 +238,14 @@ namespace dsg
 
         // A new temporary file of one lane (empty File for an unknown id or a custom lane, or when the
         // file could not be written) or of the whole pattern.
-        juce::File createTemporaryLaneMidiFile (const juce::String& laneId);
+        juce::File createTemporaryLaneMidiFile (const juce::String& laneId) override;
         juce::File createTemporaryTrackMidiFile (int laneType);
-        juce::File createTemporaryFullPatternMidiFile();
+        juce::File createTemporaryFullPatternMidiFile() override;
 
         // Writes to a file the user chose; an existing file is replaced only by a complete new one.
-        bool exportLaneToFile (const juce::String& laneId, const juce::File& file);
+        bool exportLaneToFile (const juce::String& laneId, const juce::File& file) override;
         bool exportTrackToFile (int laneType, const juce::File& file);
-        bool exportFullPatternToFile (const juce::File& file);
+        bool exportFullPatternToFile (const juce::File& file) override;
 
         // The processor's lines of the diagnostic log, and its path.
         void appendDragLogLine (const juce::String& message) const;
@@ -296,11 +300,11 @@ namespace dsg
         // Lists and decodes the samples of the project's genre again; every track keeps its index.
         void rescanLaneSamples();
 
-        bool importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error = nullptr);
+        bool importLaneSample (const juce::String& laneId, const juce::File& sampleFile, juce::String* error = nullptr) override;
         bool importLaneSample (int laneType, const juce::File& sampleFile, juce::String* error = nullptr);
-        bool deleteSelectedLaneSample (const juce::String& laneId, juce::String* error = nullptr);
+        bool deleteSelectedLaneSample (const juce::String& laneId, juce::String* error = nullptr) override;
         bool deleteSelectedLaneSample (int laneType, juce::String* error = nullptr);
-        juce::File getLaneSampleDirectory (const juce::String& laneId);
+        juce::File getLaneSampleDirectory (const juce::String& laneId) override;
         juce::File getLaneSampleDirectory (int laneType);
         bool selectPreviousLaneSample (const juce::String& laneId);
         bool selectPreviousLaneSample (int laneType);

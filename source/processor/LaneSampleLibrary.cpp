@@ -182,6 +182,14 @@ namespace dsg
             entries[slot] = listLaneFolder (laneFolderToScan (root, genre, order[slot]));
     }
 
+    juce::File LaneSampleLibrary::listedLaneFolder (int laneType) const
+    {
+        if (root.getFullPathName().isEmpty())
+            return {};
+
+        return laneFolderToScan (root, genre, laneType);
+    }
+
     juce::File LaneSampleLibrary::laneFolderForImport (int laneType, int genreCode) const
     {
         auto base = root;

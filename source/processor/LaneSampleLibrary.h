@@ -55,6 +55,9 @@ namespace dsg
         // Lists every slot again for `genre` under the resolved (or explicit) root.
         void rescan();
 
+        // The folder the last rescan listed the lane's samples from. Empty when there is no root.
+        juce::File listedLaneFolder (int laneType) const;
+
         // The lane's folder under the genre folder of `genreCode` in `root`, whether or not it
         // exists; imports go there. Empty when there is no root.
         juce::File laneFolderForImport (int laneType, int genreCode) const;

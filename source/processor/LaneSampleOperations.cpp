@@ -226,7 +226,7 @@ namespace dsg
 
     bool LaneSampleOperations::deleteSelectedLaneSample (int laneType, juce::String* error)
     {
-        juce::File file;
+        juce::File file, laneFolder;
         {
             const std::lock_guard<std::mutex> guard (lock);
             const auto index = bank.getSelectedIndex (laneType);
@@ -239,9 +239,14 @@ namespace dsg
             }
 
             file = entries[(size_t) index].file;
+            laneFolder = library.listedLaneFolder (laneType);
         }
 
-        if (! isPlainFileInside (file, library.root) || ! file.deleteFile())
+        // Only a plain file that sits in this lane's own folder; it goes to the trash where the system
+        // has one, so a slip can be undone.
+        const auto deletable = isPlainFileInside (file, library.root) && file.getParentDirectory() == laneFolder;
+
+        if (! deletable || ! (file.moveToTrash() || file.deleteFile()))
         {
             setError (error, "Failed to delete selected sample.");
             return false;

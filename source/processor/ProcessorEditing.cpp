@@ -210,8 +210,10 @@ namespace dsg
     {
         editProject (true, [this, &laneTypeOf, &replace] (PatternProject& p)
                      {
+                         // A locked or disabled lane refuses the edit whole: its baseline stays too.
                          const auto type = laneTypeOf (p);
-                         if (! type.has_value() || p.firstTrackOfType (*type) == nullptr)
+                         const auto* track = type.has_value() ? p.firstTrackOfType (*type) : nullptr;
+                         if (track == nullptr || track->locked || ! track->enabled)
                              return false;
 
                          p.settings = readSettingsSnapshot (hostPosition);

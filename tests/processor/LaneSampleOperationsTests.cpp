@@ -109,6 +109,36 @@ namespace dsg
         EXPECT_EQ (error, "Lane does not have a backing track.");
     }
 
+    TEST_F (SamplesOperations, DeleteMovesOnlyTheLanesOwnFileToTheTrash)
+    {
+        writeSamples (LaneType::Kick, { "a.wav", "b.wav" });
+        writeSamples (LaneType::Snare, { "snare.wav" });
+        operations.rescanLaneSamples();
+
+        // A listed entry that points into another lane's folder is refused.
+        const auto snareFile = laneFolder (LaneType::Snare).getChildFile ("snare.wav");
+        library.entries[(size_t) laneSampleSlot (LaneType::Kick)][0].file = snareFile;
+        juce::String error;
+        EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error));
+        EXPECT_EQ (error, "Failed to delete selected sample.");
+        EXPECT_TRUE (snareFile.existsAsFile());
+
+        // With a trash folder in the home folder, the file goes there rather than away.
+        const auto home = temp.folder.getChildFile ("home");
+        const auto trash = home.getChildFile (".local/share/Trash/files");
+        ASSERT_TRUE (trash.createDirectory());
+        const juce::String previousHome (std::getenv ("HOME"));
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        operations.rescanLaneSamples();
+        const auto deleted = operations.deleteSelectedLaneSample (LaneType::Kick, &error);
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+
+        ASSERT_TRUE (deleted) << error;
+        EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile ("a.wav").exists());
+        EXPECT_TRUE (trash.getChildFile ("a.wav").existsAsFile());
+    }
+
     TEST_F (SamplesOperations, DeleteNeverReachesOutsideTheRoot)
     {
         const auto outside = temp.folder.getChildFile ("outside");

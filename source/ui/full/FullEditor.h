@@ -1,0 +1,304 @@
+#pragma once
+
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
+#include "ui/compact/MainHeaderComponent.h"
+#include "ui/editors/GridEditorComponent.h"
+#include "ui/full/EditHistory.h"
+#include "ui/full/EditorCommandController.h"
+#include "ui/full/FullEditorKeys.h"
+#include "ui/full/FullEditorLayout.h"
+#include "ui/full/FullEditorRefresh.h"
+#include "ui/full/FullEditorZoom.h"
+#include "ui/full/HotkeyController.h"
+#include "ui/full/HotkeysManager.h"
+#include "ui/full/Sub808ViewModes.h"
+#include "ui/widgets/SoundModuleComponent.h"
+#include "ui/widgets/SoundModuleController.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dsg
+{
+    // A splitter's hit area: shows a resize cursor and hands its mouse events to the editor.
+    class SplitterHandleComponent final : public juce::Component
+    {
+    public:
+        explicit SplitterHandleComponent (juce::MouseCursor cursor);
+
+        std::function<void (const juce::MouseEvent&)> onMouseDown, onMouseDrag, onMouseUp;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+    };
+
+    // The window the 808 roll moves into when it is detached. Its close button only reports; the editor
+    // keeps the window (hidden) for the next detach.
+    class DetachedSub808Window final : public juce::DocumentWindow
+    {
+    public:
+        DetachedSub808Window();
+        ~DetachedSub808Window() override;
+
+        std::function<void()> onClose;
+        void closeButtonPressed() override;
+    };
+
+    // The large editor (every wrapper but VST3): header, lane list, drum grid, 808 roll, analysis panel
+    // and sound module in a scaled two-splitter layout, with 808 view modes, undo and redo of every edit,
+    // a refresh timer and rebindable hotkeys. Children get copies of the project and report edits through
+    // callbacks; every change of the processor's project passes the edit funnel (applyEdit, a direct
+    // edit, applyEditedProject or the timer's reconciliation) into the undo history. [message thread]
+    class DustGGeneratorAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                               public juce::KeyListener,
+                                               private juce::Timer,
+                                               private juce::AsyncUpdater,
+                                               private EditorKeyActions
+    {
+    public:
+        explicit DustGGeneratorAudioProcessorEditor (DustgrooveGeneratorAudioProcessor& processor);
+        ~DustGGeneratorAudioProcessorEditor() override;
+
+        //==============================================================================
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        using juce::Component::keyPressed;
+        bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+        bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+
+        //==============================================================================
+        // Edit funnel and history
+        void applyEdit (const std::function<void()>& edit, bool rebuildLanes);
+        void recordProjectEdit (const PatternProject& before, const PatternProject& after);
+        void applyEditedProject (const PatternProject& before, const PatternProject& after);
+        bool performUndo() override;
+        bool performRedo() override;
+        void beginEditGesture();
+        void endEditGesture();
+        EditHistory& getHistory() noexcept { return history; }
+
+        // Pulls the processor's state into every child view.
+        void refreshFromProject (bool rebuildLanes);
+
+        // One step of the refresh timer (also what the timer runs).
+        void runTimerTick();
+
+        //==============================================================================
+        // Layout, context, zoom and 808 views
+        const FullEditorLayout& getLastLayout() const noexcept { return lastLayout; }
+        const EditorLayoutState& getLayoutState() const noexcept { return layout; }
+        juce::Point<float> toDesignCoordinates (juce::Point<float> editorPoint) const noexcept;
+
+        void setEditorContext (bool valid, int kind, std::optional<int> runtimeTrackType, const juce::String& laneId);
+        void setEditorContextForLane (const PatternProject& project, const juce::String& laneId);
+        const EditorContext& getEditorContext() const noexcept { return editorContext; }
+
+        void toggleFullGrid() override;
+        bool isFullGridMode() const noexcept { return fullGridMode; }
+        void setActiveTool (int tool);
+
+        void zoomToPattern() override;
+        bool zoomToSelection() override;
+        void zoomHorizontallyAt (float delta, int anchorX);
+        void zoomLaneHeightAt (float delta, int anchorY);
+        void updateContentSizes();
+        float getZoomFactor() const noexcept { return zoomFactor; }
+        int getLaneHeight() const noexcept { return laneHeight; }
+
+        int getSub808ViewMode() const noexcept { return sub808View.mode; }
+        void setSub808ViewMode (int mode);
+        void showSub808ViewMenu();
+        void handleSub808ViewMenuResult (int result);
+        void toggleSub808Detach() override;
+        bool isSub808Detached() const noexcept { return sub808Detached; }
+
+        //==============================================================================
+        // Preview transport
+        int patternLengthSteps() const;
+        void setPreviewStartStep (int step);
+        void nudgePreviewStart (int delta);
+        void setPreviewPlaying (bool shouldPlay);
+
+        //==============================================================================
+        // Hotkeys
+        HotkeyController& getHotkeys() noexcept { return hotkeys; }
+        void saveHotkeyBindings();
+        void applyInteractionBindings();
+        void showHotkeysManager();
+        void showRebindPopup (const juce::String& actionId, std::function<void()> onDone);
+
+        // The Options menu: the editor's global commands. Further groups add their items here.
+        juce::PopupMenu buildOptionsMenu() const;
+        void handleOptionsMenuResult (int result);
+        void showOptionsMenu();
+        enum OptionsMenuIds
+        {
+            openReferencesId = 1,
+            openStyleLabId = 2
+        };
+        void openStyleLab() override;
+        void openReferenceBrowser();
+
+        //==============================================================================
+        // The children, for the refresh and the tests.
+        MainHeaderComponent& getHeader() noexcept { return header; }
+        GridEditorComponent& getGridEditor() noexcept { return gridEditor; }
+        juce::Viewport& getGridViewport() noexcept { return gridViewport; }
+        juce::Viewport& getSub808Viewport() noexcept { return sub808Viewport; }
+
+        // The Hat Accent density and its lock (0..2); the lock keeps the processor's value.
+        void applyHatAccentDensity (float density);
+
+        //==============================================================================
+        // Lane-list and analysis-panel handlers
+        bool isHatAccentLane (const juce::String& laneId) const;
+        bool moveLane (const juce::String& laneId, int delta);
+        const std::vector<juce::String>& getLaneDisplayOrder() const noexcept { return laneDisplayOrder; }
+        void applyLaneSoundLayer (const juce::String& laneId, const SoundLayerState& rowLayer);
+        void applySub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings);
+        void useAnalysisFile (const juce::File& file);
+        void runAnalysis();
+
+        static int laneListDisplayModeForWidth (int width) noexcept { return dsg::laneListDisplayModeForWidth (width); }
+
+    private:
+        //==============================================================================
+        void timerCallback() override;
+
+        // A refresh once per message-loop turn, however many edits the turn made (wheel edits).
+        void requestCoalescedRefresh (bool rebuildLanes);
+        void handleAsyncUpdate() override;
+        bool pendingRefreshRebuild = false;
+
+        void buildChildren();
+        void buildToolRow();
+        void buildEditorButtons();
+        void buildSplitters();
+        void attachParameters();
+        void syncHeaderChoices();
+        void wireHeader();
+        void wireGrid();
+        void wireSoundModule();
+        void loadLayoutProperties();
+        void saveLayoutProperties();
+        void updateToolButtons (int tool);
+
+        void updateSub808View();
+        void setSub808Detached (bool detach);
+        bool isDetachedWindowShowing() const;
+        bool isSub808ContextActive() const noexcept { return editorContext.isSub808(); }
+
+        bool isWindowMaximised() const;
+        void toggleWindowMaximised();
+        void maximiseToPrimaryDisplay();
+
+        PatternProject takeSnapshot() const;
+        PatternProject restoreSnapshot (const PatternProject& snapshot);
+        void syncLaneOrder (const PatternProject& snapshot);
+        void onLaneNotesChanged (const juce::String& laneId, const std::vector<NoteEvent>& notes);
+        void onLoopRegionChanged (std::optional<LoopRegion> range);
+        void onSnapChanged (int id);
+        void onZoomChanged (float zoom, float laneHeightValue);
+        void onBarsChanged();
+
+        void startSplitterDrag (bool vertical, juce::Point<float> designPoint);
+        void dragSplitter (juce::Point<float> designPoint);
+        void endSplitterDrag();
+
+        // EditorKeyActions: the roll's actions wait for the 808 roll; the grid's run on gridEditor.
+        void setRollTool (int tool) override;
+        bool rollDeleteSelected() override { return false; }
+        bool rollCopy (bool) override { return false; }
+        bool rollPaste() override { return false; }
+        bool rollDuplicate() override { return false; }
+        bool rollSelectAll() override { return false; }
+        void rollDeselectAll() override {}
+        bool rollMoveSelected (int) override { return false; }
+        bool rollTranspose (int) override { return false; }
+        void setGridTool (int tool) override;
+        bool gridDeleteSelected() override { return gridEditor.deleteSelectedNotes(); }
+        bool gridCopy (bool cut) override { return gridEditor.copySelection (cut); }
+        bool gridPaste() override { return gridEditor.pasteClipboard(); }
+        bool gridDuplicate() override { return gridEditor.duplicateSelection (1); }
+        bool gridSelectCurrentLane() override;
+        void gridDeselectAll() override { gridEditor.deselectAll(); }
+        bool gridSetRole (const juce::String& role) override { return gridEditor.setSelectionRole (role); }
+        bool gridNudge (int direction, bool micro) override;
+        void togglePreview() override;
+
+        //==============================================================================
+        DustgrooveGeneratorAudioProcessor& processor;
+
+        MainHeaderComponent header;
+        juce::Component laneArea;
+        juce::Component laneList; // the lane list's place, filled once the lane list component lands
+        juce::Component analysisPanel; // the analysis panel's place, likewise
+        SoundModuleComponent soundModule;
+        SoundModuleController soundModuleController { processor, soundModule };
+        juce::Component toolRow;
+        juce::Label toolsLabel;
+        juce::TextButton pencilButton { "Pencil" }, brushButton { "Brush" }, selectButton { "Select" }, cutButton { "Cut" }, eraseButton { "Erase" };
+        juce::TextButton optionsButton { "Options" }, hotkeysButton { "Hotkeys" };
+        juce::TextButton sub808ViewButton { "808" };
+        juce::TextButton sub808WindowButton { "Window" };
+        juce::TextButton fullGridButton { "Full" };
+        juce::Viewport gridViewport, sub808Viewport;
+        GridEditorComponent gridEditor;
+        juce::Component sub808Roll; // the 808 piano roll's place, filled once the roll lands
+
+        float zoomFactor = 1.0f;
+        int laneHeight = 30;
+        Sub808ViewState sub808View;
+        EditorContext editorContext;
+        std::unique_ptr<DetachedSub808Window> detachedSub808Window;
+        juce::Rectangle<int> detachedWindowBounds;
+        int lastGridGenerationCounter = -1;
+        EditorLayoutState layout;
+        FullEditorLayout lastLayout;
+
+        bool draggingLeftSplitter = false, draggingLowerSplitter = false;
+        float dragStartX = 0.0f, dragStartY = 0.0f;
+        int dragStartLeftWidth = 420, dragStartLowerHeight = 236;
+        bool sub808Detached = false, fullGridMode = false;
+
+        EditorCommandController commandController;
+        EditHistory history;
+        HotkeyController hotkeys;
+        AlertWindowMessageBoxes messageBoxes;
+
+        std::unique_ptr<SplitterHandleComponent> verticalSplitter, horizontalSplitter;
+        float contentScale = 1.0f;
+        juce::Point<float> contentOffset;
+
+        float hatAccentDensity = 1.0f;
+        bool hatAccentDensityLocked = false;
+        std::vector<juce::String> laneDisplayOrder;
+        GridEditorComponent::EditorRegionState lastRegionState;
+
+        bool shuttingDown = false;
+        RefreshTimerState timerState;
+        std::uint64_t lastComparedChangeCounter = 0;
+        bool hasComparedChangeCounter = false;
+
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> substyleAttachment;
+        int lastSyncedGenre = -1;
+
+        // The host window bounds to return to from the maximised state, shared by every full editor.
+        static juce::Rectangle<int> restoreWindowBounds;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (DustGGeneratorAudioProcessorEditor)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustGGeneratorAudioProcessorEditor)
+    };
+} // namespace dsg

@@ -1,0 +1,265 @@
+#include "ui/full/FullEditor.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
+
+namespace dsg
+{
+    //==============================================================================
+    // Snapshots and the edit funnel
+
+    PatternProject DustGGeneratorAudioProcessorEditor::takeSnapshot() const { return processor.getProjectSnapshot(); }
+
+    // Undo and redo hand a stored project back. The bar count is a parameter that setProject would
+    // re-apply over the snapshot, so it is restored first (the host hears of it); the editor's copy then
+    // becomes what the processor holds, so the timer finds nothing new to record.
+    PatternProject DustGGeneratorAudioProcessorEditor::restoreSnapshot (const PatternProject& snapshot)
+    {
+        processor.setParameterValue (ParamIDs::bars, (float) barsToChoiceIndex (snapshot.settings.bars));
+        processor.setProject (snapshot);
+        return takeSnapshot();
+    }
+
+    void DustGGeneratorAudioProcessorEditor::applyEdit (const std::function<void()>& edit, bool rebuildLanes)
+    {
+        jassert (edit != nullptr);
+        const auto before = takeSnapshot();
+
+        if (edit)
+            edit();
+
+        const auto after = takeSnapshot();
+
+        if (history.isEditGestureActive())
+            history.setCurrentProject (after);
+        else
+            history.recordProjectEdit (before, after);
+
+        refreshFromProject (rebuildLanes);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::recordProjectEdit (const PatternProject& before, const PatternProject& after)
+    {
+        history.recordProjectEdit (before, after);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::applyEditedProject (const PatternProject& before, const PatternProject& after)
+    {
+        if (projectsAreEquivalent (before, after))
+            return;
+
+        processor.setProject (after);
+        history.recordProjectEdit (before, takeSnapshot());
+        refreshFromProject (true);
+    }
+
+    bool DustGGeneratorAudioProcessorEditor::performUndo()
+    {
+        if (! history.performUndo())
+            return false;
+
+        refreshFromProject (true);
+        return true;
+    }
+
+    bool DustGGeneratorAudioProcessorEditor::performRedo()
+    {
+        if (! history.performRedo())
+            return false;
+
+        refreshFromProject (true);
+        return true;
+    }
+
+    void DustGGeneratorAudioProcessorEditor::beginEditGesture() { history.beginEditGesture(); }
+
+    void DustGGeneratorAudioProcessorEditor::endEditGesture() { history.endEditGesture(); }
+
+    //==============================================================================
+    // Refresh
+
+    void DustGGeneratorAudioProcessorEditor::syncLaneOrder (const PatternProject& snapshot)
+    {
+        const auto hasTrack = [&snapshot] (const juce::String& id)
+        { return std::any_of (snapshot.tracks.begin(), snapshot.tracks.end(), [&id] (const LaneTrack& t)
+                              { return t.laneId == id; }); };
+
+        std::vector<juce::String> order;
+
+        for (const auto& id : laneDisplayOrder)
+            if (hasTrack (id) && std::find (order.begin(), order.end(), id) == order.end())
+                order.push_back (id);
+
+        for (const auto& track : snapshot.tracks)
+            if (track.laneId.isNotEmpty() && std::find (order.begin(), order.end(), track.laneId) == order.end())
+                order.push_back (track.laneId);
+
+        laneDisplayOrder = std::move (order);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::refreshFromProject (bool rebuildLanes)
+    {
+        const auto snapshot = takeSnapshot();
+
+        if (! history.getCurrentProject().has_value())
+            history.setCurrentProject (snapshot);
+
+        syncLaneOrder (snapshot);
+
+        const auto host = processor.getHostPosition();
+        hatAccentDensity = processor.getHatAccentDensity();
+        hatAccentDensityLocked = processor.isHatAccentDensityLocked();
+
+        const auto* sync = processor.parameters.getRawParameterValue (ParamIDs::syncDawTempo);
+        const auto bpmLocked = ((sync != nullptr && sync->load() > 0.5f) && host.hasBpm) || processor.isBpmLocked();
+        header.setBpmSliderLocked (bpmLocked);
+
+        gridEditor.setLaneOrder (laneDisplayOrder);
+
+        if (! history.isEditGestureActive())
+            soundModuleController.refreshSoundTargets (snapshot);
+
+        soundModule.setSpectrumSnapshot (processor.getSpectrumSnapshot());
+
+        header.setPlayState (processor.isPreviewPlaying());
+        header.setPlayWithHost (processor.isPlayWithHost());
+        header.setPlaybackModeId (snapshot.previewPlaybackMode == 1 ? 2 : 1);
+        header.setMaximisedState (isWindowMaximised());
+
+        const auto& ref = snapshot.styleControls.sourceInfo;
+        juce::String referenceText;
+        if (ref.present)
+        {
+            referenceText = "Brooklyn Hat Ref: " + ref.primaryName;
+            if (ref.blend && ref.secondaryName.isNotEmpty())
+                referenceText << " + " << ref.secondaryName;
+            referenceText << " | Sim " << juce::String (ref.similarity, 2) << " | Pool " << juce::String (ref.poolSize);
+        }
+        header.setReferenceStatusText (referenceText);
+
+        gridEditor.setPlayheadStep (processor.isPreviewPlaying() ? processor.getPlayheadStep() : -1.0f);
+
+        std::optional<LoopRegion> loop;
+        if (const auto range = processor.getPreviewLoopRange())
+            loop = LoopRegion { range->startTick, range->endTick };
+
+        const auto gridLoop = gridEditor.getLoopRegion();
+        if (gridLoop.has_value() != loop.has_value() || (loop.has_value() && (gridLoop->startTick != loop->startTick || gridLoop->endTick != loop->endTick)))
+            gridEditor.setLoopRegion (loop);
+
+        if (rebuildLanes || snapshot.generationCounter != lastGridGenerationCounter)
+        {
+            gridEditor.setProject (snapshot);
+            lastGridGenerationCounter = snapshot.generationCounter;
+        }
+
+        juce::String currentLane;
+        if (! snapshot.tracks.empty())
+            currentLane = snapshot.tracks[(size_t) juce::jlimit (0, (int) snapshot.tracks.size() - 1, snapshot.selectedTrackIndex)].laneId;
+
+        gridEditor.setSelectedLane (currentLane);
+        setEditorContextForLane (snapshot, currentLane);
+
+        lastRegionState = gridEditor.getRegionState();
+        updateContentSizes();
+        header.setHatAccentDensity (hatAccentDensity, hatAccentDensityLocked);
+    }
+
+    //==============================================================================
+    // Timer
+
+    void DustGGeneratorAudioProcessorEditor::timerCallback() { runTimerTick(); }
+
+    void DustGGeneratorAudioProcessorEditor::runTimerTick()
+    {
+        if (shuttingDown)
+            return;
+
+        syncHeaderChoices();
+        processor.syncGenreSubstyle (false);
+
+        // The project is copied and compared only when the processor says it changed.
+        const auto counter = processor.getProjectChangeCounter();
+        auto changed = false;
+
+        if (timerNeedsProjectComparison (counter, lastComparedChangeCounter, history.getCurrentProject().has_value()))
+        {
+            const auto baseline = history.getCurrentProject().has_value() ? *history.getCurrentProject() : takeSnapshot();
+            changed = history.reconcile (baseline, takeSnapshot());
+            lastComparedChangeCounter = counter;
+            hasComparedChangeCounter = true;
+        }
+
+        RefreshTimerTick tick;
+        tick.projectChanged = changed;
+        tick.previewPlaying = processor.isPreviewPlaying();
+        tick.hostPlaying = processor.getHostPosition().isPlaying;
+        tick.playheadStep = processor.getPlayheadStep();
+
+        const auto decision = decideRefreshTimerTick (timerState, tick);
+
+        if (decision.restartTimer)
+            startTimer (decision.intervalMs);
+
+        if (decision.refresh)
+            refreshFromProject (false);
+    }
+
+    //==============================================================================
+    // Keys
+
+    bool DustGGeneratorAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+    {
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        KeyDispatchContext context;
+        context.fullGridMode = fullGridMode;
+        context.sub808Detached = sub808Detached || isDetachedWindowShowing();
+        context.rollHasFocus = isSub808ContextActive() && sub808View.mode != fulllayout::sub808Hide
+                               && (sub808Detached || (focused != nullptr && (focused == &sub808Roll || sub808Roll.isParentOf (focused))));
+        context.textFieldFocused = dynamic_cast<const juce::TextEditor*> (focused) != nullptr;
+
+        return dispatchEditorKey (key, context, hotkeys, *this);
+    }
+
+    bool DustGGeneratorAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
+    {
+        gridEditor.refreshInteractionState();
+        return false;
+    }
+
+    void DustGGeneratorAudioProcessorEditor::setRollTool (int tool) { updateToolButtons (tool); }
+
+    void DustGGeneratorAudioProcessorEditor::setGridTool (int tool)
+    {
+        gridEditor.setTool ((GridEditorComponent::EditorTool) tool);
+        updateToolButtons (tool);
+    }
+
+    bool DustGGeneratorAudioProcessorEditor::gridSelectCurrentLane()
+    {
+        const auto snapshot = takeSnapshot();
+
+        if (snapshot.tracks.empty())
+            return false;
+
+        const auto& laneId = snapshot.tracks[(size_t) juce::jlimit (0, (int) snapshot.tracks.size() - 1, snapshot.selectedTrackIndex)].laneId;
+
+        if (! gridEditor.isLaneEditable (laneId) || gridEditor.getProject().findTrackForLane (laneId) == nullptr)
+            return false;
+
+        return gridEditor.selectLaneNotes (laneId) && ! gridEditor.getSelection().empty();
+    }
+
+    bool DustGGeneratorAudioProcessorEditor::gridNudge (int direction, bool micro)
+    {
+        return micro ? gridEditor.nudgeSelectionMicro (direction) : gridEditor.nudgeSelection (direction);
+    }
+
+    //==============================================================================
+    // Hotkeys
+
+    void DustGGeneratorAudioProcessorEditor::saveHotkeyBindings() { hotkeys.saveHotkeyBindings (processor.parameters.state); }
+
+    void DustGGeneratorAudioProcessorEditor::applyInteractionBindings() { gridEditor.setMouseBindings (hotkeys.makeMouseBindings()); }
+} // namespace dsg

@@ -1,0 +1,278 @@
+#include "io/DragLog.h"
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
+#include "ui/RecordingMessageBoxes.h"
+#include "ui/UiTestSupport.h"
+#include "ui/full/FullEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace dsg
+{
+    namespace
+    {
+        struct FullEditorFixture : ::testing::Test
+        {
+            DustgrooveGeneratorAudioProcessor processor;
+            std::unique_ptr<DustGGeneratorAudioProcessorEditor> editor;
+
+            void SetUp() override
+            {
+                processor.generatePattern();
+                editor = std::make_unique<DustGGeneratorAudioProcessorEditor> (processor);
+                editor->setSize (1476, 836);
+                test::pumpMessages (30);
+                editor->setSize (1476, 836); // the posted maximise may have resized it
+            }
+
+            void TearDown() override
+            {
+                editor.reset();
+                test::pumpMessages (10);
+            }
+
+            juce::String laneOfType (int type) const
+            {
+                const auto snapshot = processor.getProjectSnapshot();
+                const auto* track = snapshot.firstTrackOfType (type);
+                return track != nullptr ? track->laneId : juce::String();
+            }
+
+            void commitTurn() { test::pumpMessages (20); }
+        };
+
+        using FullEditorUndo = FullEditorFixture;
+        using FullEditorShell = FullEditorFixture;
+    } // namespace
+
+    TEST_F (FullEditorUndo, HeaderGenerateIsOneStepThatUndoReverts)
+    {
+        const auto before = processor.getProjectSnapshot();
+        editor->getHeader().onGenerate();
+        commitTurn();
+        ASSERT_EQ (editor->getHistory().getUndoCount(), 1u);
+
+        ASSERT_TRUE (editor->performUndo());
+        EXPECT_TRUE (projectsAreEquivalent (processor.getProjectSnapshot(), before));
+
+        // The timer finds the restored project as the editor left it: redo survives.
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getRedoCount(), 1u);
+        EXPECT_FALSE (editor->performRedo() && editor->performRedo());
+    }
+
+    TEST_F (FullEditorUndo, RefusedEditOnALockedLaneRecordsNothing)
+    {
+        const auto laneId = laneOfType (LaneType::Kick);
+        ASSERT_TRUE (laneId.isNotEmpty());
+        processor.setLaneLocked (laneId, true);
+        editor->runTimerTick(); // the lock itself is a step of its own
+        commitTurn();
+        const auto steps = editor->getHistory().getUndoCount();
+
+        editor->getGridEditor().onLaneNotesChanged (laneId, { NoteEvent { 36, 3, 1, 100 } });
+        commitTurn();
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps);
+    }
+
+    TEST_F (FullEditorUndo, BarChangeIsRestoredByUndoAndKeepsRedo)
+    {
+        const auto startBars = processor.getProjectSnapshot().settings.bars;
+        const auto otherBars = startBars == 4 ? 8 : 4;
+
+        processor.setParameterValue (ParamIDs::bars, (float) barsToChoiceIndex (otherBars));
+        editor->applyEdit ([this]
+                           { processor.syncBarsFromParameter(); },
+                           true);
+        commitTurn();
+        ASSERT_EQ (processor.getProjectSnapshot().settings.bars, otherBars);
+
+        ASSERT_TRUE (editor->performUndo());
+        EXPECT_EQ (processor.getProjectSnapshot().settings.bars, startBars);
+        EXPECT_EQ (processor.readSettingsSnapshot ({}).bars, startBars);
+
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getRedoCount(), 1u);
+
+        ASSERT_TRUE (editor->performRedo());
+        EXPECT_EQ (processor.getProjectSnapshot().settings.bars, otherBars);
+    }
+
+    TEST_F (FullEditorUndo, OutsideChangeBecomesAStepAtTheNextTick)
+    {
+        const auto steps = editor->getHistory().getUndoCount();
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps); // nothing changed: nothing recorded
+
+        processor.setPreviewStartStep (5);
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps + 1);
+    }
+
+    TEST_F (FullEditorShell, EditorContextFollowsTheSelectedLane)
+    {
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        const auto kick = laneOfType (LaneType::Kick);
+
+        editor->toggleFullGrid();
+        EXPECT_TRUE (editor->isFullGridMode());
+
+        editor->getGridEditor().onLaneSelected (sub808);
+        EXPECT_TRUE (editor->getEditorContext().isSub808());
+        EXPECT_FALSE (editor->isFullGridMode());
+        editor->toggleFullGrid();
+        EXPECT_FALSE (editor->isFullGridMode()); // refused while the 808 lane is current
+
+        editor->handleSub808ViewMenuResult (3);
+        EXPECT_EQ (editor->getSub808ViewMode(), fulllayout::sub808Split);
+        EXPECT_TRUE (editor->getSub808Viewport().isVisible());
+        editor->handleSub808ViewMenuResult (0); // dismissed
+        EXPECT_EQ (editor->getSub808ViewMode(), fulllayout::sub808Split);
+
+        editor->getGridEditor().onLaneSelected (kick);
+        EXPECT_FALSE (editor->getEditorContext().valid);
+        EXPECT_FALSE (editor->getSub808Viewport().isVisible());
+        EXPECT_EQ (editor->getSub808ViewMode(), fulllayout::sub808Split); // kept for the next 808 lane
+    }
+
+    TEST_F (FullEditorShell, SplitterDragIsStoredInTheHostState)
+    {
+        const auto& strip = editor->getLastLayout().verticalSplitterStrip;
+        ASSERT_FALSE (strip.isEmpty());
+        const auto toEditor = [this] (juce::Point<int> design)
+        { return design.toFloat() * editor->getLastLayout().scale + editor->getLastLayout().offset; };
+
+        const auto start = toEditor (strip.getCentre());
+        editor->mouseDown (test::mouseAt (*editor, start));
+        editor->mouseDrag (test::mouseAt (*editor, start.translated (60.0f, 0.0f)));
+        editor->mouseUp (test::mouseAt (*editor, start.translated (60.0f, 0.0f)));
+
+        EXPECT_EQ (editor->getLayoutState().leftPanelWidth, 480);
+        EXPECT_EQ ((int) processor.parameters.state["ui.leftPanelWidth"], 480);
+    }
+
+    TEST_F (FullEditorShell, OptionsMenuOffersTheStyleLab)
+    {
+        const auto menu = editor->buildOptionsMenu();
+        juce::PopupMenu::MenuItemIterator it (menu);
+        juce::StringArray items;
+        while (it.next())
+            items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
+        EXPECT_EQ (items, juce::StringArray ("1 Open References...", "2 Open StyleLab..."));
+    }
+
+    TEST_F (FullEditorShell, HotkeyChangesReachTheHostStateAndTheGrid)
+    {
+        test::RecordingMessageBoxes boxes;
+        editor->getHotkeys().rebindMouseModifier ("pan_view", 4, boxes, editor.get());
+        boxes.answer (true); // Alt is the microtiming modifier's
+        EXPECT_EQ ((int) processor.parameters.state["ui.hotkeys.pan_view.modifier"], 4);
+        EXPECT_EQ (editor->getGridEditor().getMouseBindings().panViewModifiers, 4);
+
+        HotkeysManagerComponent manager;
+        manager.getBindings = [this]
+        { return editor->getHotkeys().getBindings(); };
+        manager.getBindingText = [] (const HotkeyController::Binding& b)
+        { return HotkeyController::bindingText (b); };
+        manager.refresh();
+        EXPECT_EQ (manager.getModel().getNumRows(), 28);
+        EXPECT_EQ (manager.getModel().cellText (0, 2), "Shift + mouse");
+        EXPECT_EQ (manager.getModel().cellText (19, 1), "Undo");
+        EXPECT_EQ (manager.getModel().cellText (19, 3), "Rebind...");
+    }
+
+    TEST_F (FullEditorShell, SnapshotWithPatternAndDockedRoll)
+    {
+        editor->getGridEditor().onLaneSelected (laneOfType (LaneType::Sub808));
+        editor->handleSub808ViewMenuResult (2);
+        editor->refreshFromProject (true);
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        ASSERT_EQ (image.getWidth(), 1476);
+        ASSERT_EQ (image.getHeight(), 836);
+
+        const auto folder = juce::File (VORK_SNAPSHOT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile ("full_editor_1476x836.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+        // The margin around the scaled design area shows the editor's background.
+        const auto corner = image.getPixelAt (2, 2);
+        EXPECT_NEAR (corner.getRed(), 0x0a, 3);
+        EXPECT_NEAR (corner.getBlue(), 0x0d, 3);
+        EXPECT_TRUE (editor->getSub808Viewport().isVisible());
+    }
+} // namespace dsg
+
+namespace dsg
+{
+    TEST_F (FullEditorShell, LaneMovesStayInTheEditor)
+    {
+        const auto order = editor->getLaneDisplayOrder();
+        const auto storedOrder = processor.getProjectSnapshot().runtimeLaneOrder;
+        ASSERT_GE (order.size(), 3u);
+
+        EXPECT_FALSE (editor->moveLane (order.front(), -1));
+        EXPECT_FALSE (editor->moveLane ("no-such-lane", 1));
+        ASSERT_TRUE (editor->moveLane (order.front(), 1));
+
+        auto expected = order;
+        std::swap (expected[0], expected[1]);
+        EXPECT_EQ (editor->getLaneDisplayOrder(), expected);
+
+        editor->refreshFromProject (true);
+        EXPECT_EQ (editor->getLaneDisplayOrder(), expected);
+        EXPECT_EQ (processor.getProjectSnapshot().runtimeLaneOrder, storedOrder);
+        EXPECT_EQ (editor->getHistory().getUndoCount(), 0u);
+    }
+
+    TEST_F (FullEditorShell, FailedAnalysisOnlyWritesTheLog)
+    {
+        dragLogPath().deleteFile();
+        auto request = processor.getSampleAnalysisRequest();
+        request.sourceType = SampleAnalysisRequest::None;
+        processor.setSampleAnalysisRequest (request);
+        commitTurn();
+        const auto steps = editor->getHistory().getUndoCount();
+
+        editor->runAnalysis();
+        commitTurn();
+        EXPECT_TRUE (dragLogPath().loadFileAsString().contains ("analysis error: Live input analysis is not available yet."));
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps);
+
+        // A dropped folder or a missing file leaves the request alone.
+        editor->useAnalysisFile (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        editor->useAnalysisFile (juce::File ("/no/such/loop.wav"));
+        EXPECT_EQ ((int) processor.getSampleAnalysisRequest().sourceType, (int) SampleAnalysisRequest::None);
+    }
+
+    TEST_F (FullEditorUndo, Sub808SettingsRecordWhatTheProcessorKept)
+    {
+        const auto kick = laneOfType (LaneType::Kick);
+        Sub808LaneSettings settings;
+        settings.glideTimeMs = 300;
+
+        // Only the Sub808 track takes settings: a kick lane's change records nothing.
+        editor->applySub808LaneSettings (kick, settings);
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), 0u);
+
+        settings.glideTimeMs = 9000;
+        editor->applySub808LaneSettings (laneOfType (LaneType::Sub808), settings);
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), 1u);
+        editor->runTimerTick();
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), 1u); // no second step for the processor's clamp
+    }
+} // namespace dsg
