@@ -30,20 +30,6 @@ namespace dsg
         return dustgrooveSubstyleNames();
     }
 
-    bool isStyleLabKeyPress (const juce::KeyPress& key)
-    {
-        const auto mods = key.getModifiers();
-        return mods.isCtrlDown() && mods.isAltDown() && mods.isShiftDown() && juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == 'L';
-    }
-
-    juce::PopupMenu buildStyleLabMenu()
-    {
-        juce::PopupMenu menu;
-        menu.addItem (openReferencesItem, "Open References...");
-        menu.addItem (openStyleLabItem, "Open StyleLab...");
-        return menu;
-    }
-
     //==============================================================================
     StyleLabEditorCommands::StyleLabEditorCommands (StyleLabEditorPort& editorToUse, MessageBoxPort& boxes)
         : editor (editorToUse)
@@ -76,23 +62,6 @@ namespace dsg
 
         if (launchWindow)
             windows.push_back (launchWindow (std::move (content), spec, &editor.getEditorComponent()));
-    }
-
-    void StyleLabEditorCommands::showStyleLabMenu()
-    {
-        const auto options = juce::PopupMenu::Options().withTargetComponent (&editor.getOptionsButton());
-        buildStyleLabMenu().showMenuAsync (options, [self = juce::WeakReference<StyleLabEditorCommands> (this)] (int result)
-                                           {
-                                               if (auto* commands = self.get())
-                                                   commands->handleStyleLabMenuResult (result); });
-    }
-
-    void StyleLabEditorCommands::handleStyleLabMenuResult (int result)
-    {
-        if (result == openReferencesItem)
-            openReferenceBrowser();
-        else if (result == openStyleLabItem)
-            openStyleLab();
     }
 
     void StyleLabEditorCommands::openReferenceBrowser()
@@ -180,8 +149,7 @@ namespace dsg
         if (! applyStyleLabReference (record, after, &message))
             return false;
 
-        if (! editor.projectsAreEquivalent (before, after))
-            editor.commitProjectEdit (before, after);
+        editor.applyEditedProject (before, after);
 
         styleLabState = makeStyleLabState();
 

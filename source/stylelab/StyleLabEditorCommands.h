@@ -34,16 +34,13 @@ namespace dsg
 
         virtual StyleLabHeaderChoices getHeaderChoices() = 0;
 
-        // Whether two projects store the same thing (the generation counter is ignored).
-        virtual bool projectsAreEquivalent (const PatternProject& a, const PatternProject& b) = 0;
+        // When after differs from before (the generation counter aside): hands it to the processor,
+        // records one undo step and refreshes the editor with its lane and grid views rebuilt.
+        // Otherwise nothing.
+        virtual void applyEditedProject (const PatternProject& before, const PatternProject& after) = 0;
 
-        // Hands the edited project to the processor, records one undo step from before to after and
-        // refreshes the editor with its lane and grid views rebuilt.
-        virtual void commitProjectEdit (const PatternProject& before, const PatternProject& after) = 0;
-
-        // The editor (windows are centred on it, message boxes belong to it) and its "Options" button.
+        // The editor: windows are centred on it and message boxes belong to it.
         virtual juce::Component& getEditorComponent() = 0;
-        virtual juce::Component& getOptionsButton() = 0;
     };
 
     // The bar count of the header's bars text: its leading digits, at least 1.
@@ -53,19 +50,8 @@ namespace dsg
     // exactly) gives the Dust Groove names.
     juce::StringArray substyleNamesForGenre (const juce::String& genre);
 
-    // Ctrl+Alt+Shift+L, which opens the Style Lab window from anywhere in the full editor.
-    bool isStyleLabKeyPress (const juce::KeyPress& key);
-
-    enum StyleLabMenuItem
-    {
-        openReferencesItem = 1,
-        openStyleLabItem = 2
-    };
-
-    juce::PopupMenu buildStyleLabMenu();
-
-    // The full editor's side of the Style Lab: its menu, the two windows, the state and draft it keeps
-    // between openings, and the commands the windows call back. The editor owns one; destroying it
+    // The full editor's side of the Style Lab: the two windows, the state and draft it keeps between
+    // openings, and the commands the windows call back. The editor owns one; destroying it
     // closes every window it opened, and the windows' callbacks reach it only through a weak
     // reference.
     class StyleLabEditorCommands
@@ -73,9 +59,6 @@ namespace dsg
     public:
         StyleLabEditorCommands (StyleLabEditorPort& editor, MessageBoxPort& messageBoxes);
         ~StyleLabEditorCommands();
-
-        void showStyleLabMenu();
-        void handleStyleLabMenuResult (int result);
 
         void openReferenceBrowser();
         void openStyleLab();

@@ -27,19 +27,21 @@ namespace dsg
 
             StyleLabHeaderChoices getHeaderChoices() override { return header; }
 
-            bool projectsAreEquivalent (const PatternProject& a, const PatternProject& b) override
+            static bool projectsAreEquivalent (const PatternProject& a, const PatternProject& b)
             {
                 return writePatternProject (a).isEquivalentTo (writePatternProject (b));
             }
 
-            void commitProjectEdit (const PatternProject& before, const PatternProject& after) override
+            void applyEditedProject (const PatternProject& before, const PatternProject& after) override
             {
+                if (projectsAreEquivalent (before, after))
+                    return;
+
                 undoSteps.push_back (before);
                 project = after;
             }
 
             juce::Component& getEditorComponent() override { return component; }
-            juce::Component& getOptionsButton() override { return component; }
 
             PatternProject project = projectWithGroove();
             StyleLabHeaderChoices header { "Dust Groove", "Classic", "2 Bars", 90.4 };
@@ -82,7 +84,7 @@ namespace dsg
         }
     } // namespace
 
-    TEST (StyleLabCommands, HeaderValuesAndMenu)
+    TEST (StyleLabCommands, HeaderValuesAndWindows)
     {
         struct Case
         {
@@ -97,22 +99,9 @@ namespace dsg
         EXPECT_EQ (substyleNamesForGenre ("rap"), dustgrooveSubstyleNames());
         EXPECT_EQ (substyleNamesForGenre ("Drill"), drillSubstyleNames());
 
-        const auto ctrlAltShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier;
-        EXPECT_TRUE (isStyleLabKeyPress (juce::KeyPress ('L', ctrlAltShift, 0)));
-        EXPECT_TRUE (isStyleLabKeyPress (juce::KeyPress ('l', ctrlAltShift, 0)));
-        EXPECT_FALSE (isStyleLabKeyPress (juce::KeyPress ('L', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0)));
-
-        juce::StringArray items;
-        const auto menu = buildStyleLabMenu();
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
-        EXPECT_EQ (items, (juce::StringArray { "1 Open References...", "2 Open StyleLab..." }));
-
         Commands c;
-        c.commands.handleStyleLabMenuResult (0);
-        EXPECT_TRUE (c.contents.empty());
-        c.commands.handleStyleLabMenuResult (openReferencesItem);
-        c.commands.handleStyleLabMenuResult (openStyleLabItem);
+        c.commands.openReferenceBrowser();
+        c.commands.openStyleLab();
         EXPECT_EQ (c.titles, (juce::StringArray { "Style Lab Reference Browser", "Style Lab [dev]" }));
     }
 
