@@ -4,6 +4,7 @@
 
 #include "model/ProjectNormalisation.h"
 #include "model/ProjectTree.h"
+#include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/HostState.h"
 
 #include <climits>
@@ -29,25 +30,86 @@ namespace dsg::fuzz
                && (trackCount == 0 || project.selectedTrackIndex >= 0);
     }
 
-    // Reads one host-state blob. Whatever the reader accepts must load into a repaired project that
-    // writes, reads back and writes again to the same XML. False when that does not hold.
-    inline bool runStateInput (const std::uint8_t* data, size_t size)
+    // Restores every input into one processor the way a host does, and checks what must hold for any
+    // input: the instance neither crashes nor keeps a broken project; data it refuses changes nothing;
+    // data it accepts gives a repaired project whose saved state, restored and saved again, gives the
+    // same bytes; and the project tree alone writes, reads back and writes again to the same XML.
+    class StateRoundTrip
     {
-        const auto state = HostState::readEnvelope (data, static_cast<int> (std::min<size_t> (size, INT_MAX)));
+    public:
+        StateRoundTrip()
+        {
+            processor.getStateInformation (initialState);
+            restore (initialState);
+            initialSave = save();
+        }
 
-        if (! state.isValid())
-            return true;
+        // Empty when every check holds, else what failed.
+        juce::String run (const std::uint8_t* data, size_t size)
+        {
+            const auto sizeInBytes = static_cast<int> (std::min<size_t> (size, INT_MAX));
+            const auto state = HostState::readEnvelope (data, sizeInBytes);
 
-        const GenerationSettings settings;
-        const auto project = HostState::loadProjectFromStateTree (state, settings);
+            if (state.isValid())
+                if (auto failure = checkProjectTree (state); failure.isNotEmpty())
+                    return failure;
 
-        juce::ValueTree parent ("STATE");
-        parent.appendChild (writePatternProject (project), nullptr);
-        const auto written = parent.getChild (0).toXmlString();
+            // Each input starts from the same instance state, so a finding replays on its own.
+            if (changed)
+                restore (initialState);
 
-        PatternProject again;
-        readPatternProject (juce::ValueTree::fromXml (parent.toXmlString()), again, settings);
+            processor.setStateInformation (data, sizeInBytes);
+            const auto first = save();
+            changed = first != initialSave;
 
-        return isRepairedShape (project) && isRepairedShape (again) && writePatternProject (again).toXmlString() == written;
-    }
+            if (! state.isValid())
+                return changed ? "refused data changed the instance" : juce::String();
+
+            if (! isRepairedShape (processor.getProjectSnapshot()))
+                return "the restored project is not repaired";
+
+            restore (first);
+
+            if (save() != first)
+                return "the saved state does not restore to itself";
+
+            return {};
+        }
+
+    private:
+        DustgrooveGeneratorAudioProcessor processor;
+        juce::MemoryBlock initialState; // of a new instance
+        juce::MemoryBlock initialSave; // what the instance saves after restoring initialState
+        bool changed = false; // the instance no longer saves initialSave
+
+        juce::MemoryBlock save()
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            return block;
+        }
+
+        void restore (const juce::MemoryBlock& block)
+        {
+            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        }
+
+        static juce::String checkProjectTree (const juce::ValueTree& state)
+        {
+            const GenerationSettings settings;
+            const auto project = HostState::loadProjectFromStateTree (state, settings);
+
+            juce::ValueTree parent ("STATE");
+            parent.appendChild (writePatternProject (project), nullptr);
+            const auto written = parent.getChild (0).toXmlString();
+
+            PatternProject again;
+            readPatternProject (juce::ValueTree::fromXml (parent.toXmlString()), again, settings);
+
+            if (! isRepairedShape (project) || ! isRepairedShape (again))
+                return "the project tree does not read as a repaired project";
+
+            return writePatternProject (again).toXmlString() == written ? juce::String() : "the project tree does not read back to itself";
+        }
+    };
 } // namespace dsg::fuzz

@@ -5,7 +5,26 @@
 
 namespace dsg
 {
-    // Small lane and tempo lookups that several engines share.
+    // Small note, lane and tempo helpers that several engines share.
+
+    // A note with an empty role and no slide, legato or glide.
+    inline NoteEvent makeNote (int pitch, int step, int length, int velocity, int microOffset, bool isGhost)
+    {
+        NoteEvent note;
+        note.pitch = pitch;
+        note.step = step;
+        note.length = length;
+        note.velocity = velocity;
+        note.microOffset = microOffset;
+        note.isGhost = isGhost;
+        return note;
+    }
+
+    // Position of a step inside its bar, 0..15 also for negative steps.
+    inline int positionInBar (int step) noexcept
+    {
+        return ((step % stepsPerBar) + stepsPerBar) % stepsPerBar;
+    }
 
     // The default MIDI note of the lane type's table row, or the fallback for a type without a row.
     int laneDefaultNote (int laneType, int fallbackNote);

@@ -8,7 +8,7 @@ namespace dsg
     namespace
     {
         constexpr float importanceTolerance = 0.001f; // importances this close rank alike
-        constexpr int latePositionStart = 12;         // the last four sixteenths of a bar
+        constexpr int latePositionStart = 12; // the last four sixteenths of a bar
 
         // Orders a bar's notes most important first. Importances within the tolerance of their
         // neighbour in descending order share one rank, so the ranking stays a strict weak ordering
@@ -45,8 +45,7 @@ namespace dsg
                                       return rank[a] < rank[b];
                                   if (notes[a].step != notes[b].step)
                                       return notes[a].step < notes[b].step;
-                                  return notes[a].pitch < notes[b].pitch;
-                              });
+                                  return notes[a].pitch < notes[b].pitch; });
 
             std::vector<NoteEvent> ranked;
             ranked.reserve (count);
@@ -58,6 +57,20 @@ namespace dsg
         }
     } // namespace
 
+    void keepLoudestNotePerStep (std::vector<NoteEvent>& notes)
+    {
+        std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                          {
+                              if (a.step != b.step)
+                                  return a.step < b.step;
+
+                              return a.velocity > b.velocity; });
+
+        notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                                  { return a.step == b.step; }),
+                     notes.end());
+    }
+
     void sortAndDeduplicate (std::vector<NoteEvent>& notes)
     {
         std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
@@ -66,8 +79,7 @@ namespace dsg
                                   return a.step < b.step;
                               if (a.pitch != b.pitch)
                                   return a.pitch < b.pitch;
-                              return a.velocity > b.velocity;
-                          });
+                              return a.velocity > b.velocity; });
 
         notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
                                   { return a.step == b.step && a.pitch == b.pitch; }),

@@ -13,6 +13,10 @@ namespace dsg
     // number of notes cut by the cap; notes outside the bars and duplicates go without being counted.
     int pruneNotesPerBar (LaneTrack& lane, int bars, int maxPerBar);
 
+    // Sorts by step ascending, louder first (stable), and keeps the first (loudest) note of each step
+    // whatever its pitch.
+    void keepLoudestNotePerStep (std::vector<NoteEvent>& notes);
+
     // Sorts by step and pitch ascending, louder first, and keeps the first (loudest) note of each
     // step and pitch.
     void sortAndDeduplicate (std::vector<NoteEvent>& notes);

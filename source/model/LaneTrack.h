@@ -64,6 +64,9 @@ namespace dsg
         Sub808LaneSettings sub808Settings;
     };
 
+    // The settings with the glide time in 0..4000 ms and the overlap mode and scale snap policy in 0..2.
+    Sub808LaneSettings clampSub808LaneSettings (Sub808LaneSettings settings) noexcept;
+
     // The track's 808 edit list, or its drum notes converted when that list is empty.
     std::vector<Sub808NoteEvent> sub808NotesOfTrack (const LaneTrack& track);
 } // namespace dsg

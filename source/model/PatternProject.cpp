@@ -8,9 +8,6 @@ namespace dsg
     namespace
     {
         constexpr int maxBars = 16;
-        constexpr int maxGlideTimeMs = 4000;
-        constexpr int lastOverlapMode = Sub808OverlapMode::Glide;
-        constexpr int lastScaleSnapPolicy = ScaleSnapPolicy::ForceToScale;
 
         template <typename Project>
         auto findTrackForLaneIn (Project& project, const juce::String& laneId) -> decltype (&project.tracks.front())
@@ -156,12 +153,7 @@ namespace dsg
         if (track == nullptr || track->type != LaneType::Sub808)
             return;
 
-        auto& target = track->sub808Settings;
-        target.mono = newSettings.mono;
-        target.cutItself = newSettings.cutItself;
-        target.glideTimeMs = juce::jlimit (0, maxGlideTimeMs, newSettings.glideTimeMs);
-        target.overlapMode = juce::jlimit (0, lastOverlapMode, newSettings.overlapMode);
-        target.scaleSnapPolicy = juce::jlimit (0, lastScaleSnapPolicy, newSettings.scaleSnapPolicy);
+        track->sub808Settings = clampSub808LaneSettings (newSettings);
     }
 
     void PatternProject::setPreviewLoopRange (std::optional<PreviewLoopRange> range)

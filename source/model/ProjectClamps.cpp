@@ -12,9 +12,6 @@ namespace dsg
     {
         constexpr float maxStyleMultiplier = 2.0f;
         constexpr int maxBars = 16;
-        constexpr int maxGlideTimeMs = 4000;
-        constexpr int lastOverlapMode = Sub808OverlapMode::Glide;
-        constexpr int lastScaleSnapPolicy = ScaleSnapPolicy::ForceToScale;
         constexpr float maxLaneVolume = 1.5f;
 
         constexpr int maxPitch = 127;
@@ -82,10 +79,7 @@ namespace dsg
 
     void clampTrackSettings (LaneTrack& track)
     {
-        auto& sub808 = track.sub808Settings;
-        sub808.glideTimeMs = juce::jlimit (0, maxGlideTimeMs, sub808.glideTimeMs);
-        sub808.overlapMode = juce::jlimit (0, lastOverlapMode, sub808.overlapMode);
-        sub808.scaleSnapPolicy = juce::jlimit (0, lastScaleSnapPolicy, sub808.scaleSnapPolicy);
+        track.sub808Settings = clampSub808LaneSettings (track.sub808Settings);
 
         track.templateId = std::max (0, track.templateId);
         track.variationId = std::max (0, track.variationId);

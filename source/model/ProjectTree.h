@@ -22,6 +22,12 @@ namespace dsg
     // The tree holds the property with a value that is not void.
     bool hasStoredProperty (const juce::ValueTree& tree, const juce::Identifier& name);
 
+    // A number read from text the way the variant converts it (leading white space, sign, digits, one
+    // point, exponent; anything after is ignored), except that an exponent too long for the
+    // framework's integer reads as the largest one it takes, so the result saturates to infinity or
+    // zero instead of the conversion overflowing.
+    double readDecimalText (const juce::String& text);
+
     // Clamps the groove, bar, genre and substyle fields into their ranges; seed, key, scale and the
     // two flags stay as they are.
     void clampGenerationSettings (GenerationSettings& settings);

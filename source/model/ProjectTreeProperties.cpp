@@ -91,6 +91,43 @@ namespace dsg
         }
     } // namespace
 
+    double readDecimalText (const juce::String& text)
+    {
+        constexpr int maxExponentDigits = 9; // the most the framework's int exponent takes safely
+        const auto isDigit = [] (juce::juce_wchar c)
+        { return c >= '0' && c <= '9'; };
+
+        auto p = text.getCharPointer().findEndOfWhitespace();
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        for (bool point = false; isDigit (*p) || (*p == '.' && ! point); ++p)
+            point = point || *p == '.';
+
+        if (*p != 'e' && *p != 'E')
+            return text.getDoubleValue();
+
+        auto digits = p + 1;
+
+        if (*digits == '-' || *digits == '+')
+            ++digits;
+
+        while (*digits == '0')
+            ++digits;
+
+        auto end = digits;
+        int count = 0;
+
+        for (; isDigit (*end); ++end)
+            ++count;
+
+        if (count <= maxExponentDigits)
+            return text.getDoubleValue();
+
+        return (juce::String (text.getCharPointer(), digits) + juce::String::repeatedString ("9", maxExponentDigits)).getDoubleValue();
+    }
+
     bool hasStoredProperty (const juce::ValueTree& tree, const juce::Identifier& name)
     {
         return findValue (tree, name) != nullptr;
@@ -113,7 +150,7 @@ namespace dsg
         if (value == nullptr)
             return fallback;
 
-        const auto wide = static_cast<double> (*value);
+        const auto wide = value->isString() ? readDecimalText (value->toString()) : static_cast<double> (*value);
 
         if (! std::isfinite (wide))
             return fallback;

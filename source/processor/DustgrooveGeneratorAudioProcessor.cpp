@@ -4,6 +4,7 @@
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "ui/compact/Vst3SafeHeaderEditor.h"
 #include "ui/full/FullEditor.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ namespace dsg
     {
         // VST3 hosts get the compact editor; every other wrapper (the Standalone app) the full one.
         if (wrapperType == wrapperType_VST3)
-            return new juce::GenericAudioProcessorEditor (*this);
+            return new Vst3SafeHeaderEditor (*this);
 
         return new DustGGeneratorAudioProcessorEditor (*this);
     }

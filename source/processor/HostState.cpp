@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace dsg::HostState
 {
@@ -84,6 +86,7 @@ namespace dsg::HostState
         private:
             const char* p;
             const char* end;
+            std::unordered_set<std::string_view> attributeNames; // of the start tag being read
 
             bool startsWith (const char* prefix) const
             {
@@ -247,13 +250,17 @@ namespace dsg::HostState
                 return true;
             }
 
-            // "<name attributes" up to "/>" (opened stays false) or ">" (opened becomes true).
+            // "<name attributes" up to "/>" (opened stays false) or ">" (opened becomes true). An
+            // attribute named twice is refused: the parser keeps both, and readers that take the first
+            // and writers that keep the last would disagree about the value.
             bool readStartTag (bool& opened)
             {
                 ++p;
 
                 if (! readName())
                     return false;
+
+                attributeNames.clear();
 
                 for (;;)
                 {
@@ -272,7 +279,12 @@ namespace dsg::HostState
                         return true;
                     }
 
+                    const auto* nameStart = p;
+
                     if (! readName())
+                        return false;
+
+                    if (! attributeNames.emplace (nameStart, static_cast<size_t> (p - nameStart)).second)
                         return false;
 
                     skipSpace();
@@ -372,18 +384,23 @@ namespace dsg::HostState
             return juce::String::fromUTF8 (text, static_cast<int> (length));
         }
 
-        // A parameter value the framework would turn into a float that is no number or overflows.
-        void removeNonFiniteParameterValues (juce::ValueTree& state)
+        // Parameter values become numbers here, so the parameter tree converts no text: a value that is
+        // no number or overflows a float is removed (the parameter keeps its default).
+        void readParameterValues (juce::ValueTree& state)
         {
             for (auto child : state)
             {
-                if (! child.hasProperty (parameterValueKey))
+                const auto* stored = child.getPropertyPointer (parameterValueKey);
+
+                if (stored == nullptr)
                     continue;
 
-                const auto value = static_cast<double> (child.getProperty (parameterValueKey));
+                const auto value = stored->isString() ? readDecimalText (stored->toString()) : static_cast<double> (*stored);
 
                 if (! std::isfinite (value) || std::abs (value) > static_cast<double> (FLT_MAX))
                     child.removeProperty (parameterValueKey, nullptr);
+                else
+                    child.setProperty (parameterValueKey, value, nullptr);
             }
         }
     } // namespace
@@ -402,9 +419,9 @@ namespace dsg::HostState
 
     void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project)
     {
-        const auto stale = state.getChildWithName (projectTag);
-
-        if (stale.isValid())
+        // Every copied project child goes, not only the first: a second one left from a restored state
+        // would come first in the saved state, and the next restore would read it.
+        for (auto stale = state.getChildWithName (projectTag); stale.isValid(); stale = state.getChildWithName (projectTag))
             state.removeChild (stale, nullptr);
 
         state.appendChild (writePatternProject (project), nullptr);
@@ -436,7 +453,7 @@ namespace dsg::HostState
         if (! state.hasType (stateTag))
             return {};
 
-        removeNonFiniteParameterValues (state);
+        readParameterValues (state);
         return state;
     }
 

@@ -34,8 +34,8 @@ namespace dsg
         // state (as copyState returns it), and "root_schema_version" 4.
         juce::ValueTree makeStateTree (const juce::ValueTree& parameterState);
 
-        // Removes the first "PATTERN_PROJECT" child of the state and appends the project's tree as the
-        // last child. The caller holds the project lock when it passes the live project.
+        // Removes every "PATTERN_PROJECT" child of the state and appends the project's tree as the
+        // last child, so a saved state holds exactly one. The caller holds the project lock when it passes the live project.
         void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project);
 
         // The state as one line of XML in the framework's envelope. Leaves the block unchanged when the
@@ -47,9 +47,10 @@ namespace dsg
 
         // The state tree stored in an envelope, or an invalid tree when nothing usable is there: data
         // too short, a wrong magic number, a length of zero or less, text that is not UTF-8 or not
-        // plain well-formed XML (no document type, no character data, nesting within maxXmlDepth), or
-        // a root that is not "DustgrooveState". Parameter values that are not finite numbers are
-        // removed, so those parameters keep their defaults.
+        // plain well-formed XML (no document type, no character data, no attribute named twice in one
+        // tag, nesting within maxXmlDepth), or
+        // a root that is not "DustgrooveState". Parameter values become numbers; those that are not
+        // finite numbers are removed, so those parameters keep their defaults.
         juce::ValueTree readEnvelope (const void* data, int sizeInBytes);
 
         // The raw genre and substyle parameter values, truncated (0 for a missing parameter).

@@ -61,9 +61,12 @@ namespace dsg
         // Calls fn for each pass of the loop that the window [start, end) crosses. Pass k covers the
         // absolute positions [k * loop, (k + 1) * loop); neighbouring windows compute their shared
         // border the same way, so an event falls into exactly one of them. The loop length may have a
-        // fraction: passes anchored at the host's quarter notes must not drift from them.
+        // fraction: passes anchored at the host's quarter notes must not drift from them. No pass
+        // reaches `eventLimit`, the sample of the loop's end tick: events there or later belong to a
+        // longer loop whose trim is on its way, and within the fraction they would sound again just
+        // before the loop start.
         template <typename Fn>
-        void forEachLoopPass (double start, double end, double loop, int numSamples, Fn&& fn)
+        void forEachLoopPass (double start, double end, double loop, std::int64_t eventLimit, int numSamples, Fn&& fn)
         {
             if (! (end > start) || ! (loop > 0.0) || numSamples <= 0)
                 return;
@@ -82,7 +85,7 @@ namespace dsg
 
                 LoopPass pass;
                 pass.first = (std::int64_t) std::ceil (from);
-                pass.end = (std::int64_t) std::ceil (to);
+                pass.end = std::min ((std::int64_t) std::ceil (to), eventLimit);
                 pass.origin = start - passStart;
                 pass.scale = numSamples / (end - start);
                 pass.numSamples = numSamples;
@@ -431,7 +434,7 @@ namespace dsg
             }
         };
 
-        forEachLoopPass (window.start, window.end, window.loopLength, numSamples, sendPass);
+        forEachLoopPass (window.start, window.end, window.loopLength, loopLength, numSamples, sendPass);
     }
 
     void DustgrooveGeneratorAudioProcessor::flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept
@@ -500,7 +503,7 @@ namespace dsg
         auto triggerPass = [this] (const LoopPass& pass)
         { triggerEventsInRange (pass.first, pass.end, pass.origin, pass.scale, pass.numSamples); };
 
-        forEachLoopPass (start, end, loopLength, numSamples, triggerPass);
+        forEachLoopPass (start, end, loopLength, loopLengthSamples(), numSamples, triggerPass);
     }
 
     void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept

@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <vector>
+
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -21,17 +24,45 @@ namespace
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
-            info.setBpm (90.0);
+            info.setBpm (bpm);
             info.setIsPlaying (true);
             info.setTimeInSamples (timeInSamples);
-            info.setPpqPosition (static_cast<double> (timeInSamples) / sampleRate * 90.0 / 60.0);
+            info.setPpqPosition (static_cast<double> (timeInSamples) / sampleRate * bpm / 60.0);
             info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
             return info;
         }
 
         double sampleRate = 44100.0;
+        double bpm = 90.0;
         juce::int64 timeInSamples = 0;
     };
+
+    // A saved state of one bar at 120 bpm: kicks on steps 0 and 8, snares on 4 and 12, and hats on 2
+    // and 6 played 60 ticks late. The other lanes are empty.
+    const char* const knownPatternState = R"(<?xml version="1.0" encoding="UTF-8"?>
+<DustgrooveState root_schema_version="4">
+  <PARAM id="bpm" value="120.0"/>
+  <PARAM id="bars" value="0.0"/>
+  <PARAM id="sync_daw_tempo" value="0.0"/>
+  <PATTERN_PROJECT>
+    <TRACK type="4" lane_id="registry:Kick"><NOTE pitch="36" step="0" velocity="120"/><NOTE pitch="36" step="8" velocity="110"/></TRACK>
+    <TRACK type="2" lane_id="registry:Snare"><NOTE pitch="38" step="4" velocity="100"/><NOTE pitch="38" step="12" velocity="100"/></TRACK>
+    <TRACK type="0" lane_id="registry:HiHat"><NOTE pitch="42" step="2" velocity="80" micro_offset="60"/><NOTE pitch="42" step="6" velocity="80" micro_offset="60"/></TRACK>
+  </PATTERN_PROJECT>
+</DustgrooveState>)";
+
+    struct HostNote
+    {
+        juce::int64 sample; // from the start of the run
+        int note;
+
+        bool operator== (const HostNote& other) const { return sample == other.sample && note == other.note; }
+    };
+
+    std::ostream& operator<< (std::ostream& out, const HostNote& n)
+    {
+        return out << n.note << " @" << n.sample;
+    }
 
     class HostVst3Hosting : public ::testing::Test
     {
@@ -92,38 +123,59 @@ TEST_F (HostVst3Hosting, InstanceListsTheParametersThenTheWrapperBypass)
     }
 }
 
-TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransportAndSendsThePatternAsMidi)
+TEST_F (HostVst3Hosting, PlaysARestoredPatternAsMidiInTimeWithTheTransport)
 {
-    constexpr double sampleRate = 44100.0;
+    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     auto instance = createInstance (sampleRate, blockSize);
     ASSERT_NE (instance, nullptr);
 
+    // The plug-in's own state is the component state inside the hosting side's wrapper.
+    juce::MemoryBlock pluginState;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (knownPatternState)), pluginState);
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (hostState, state);
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
     PlayingHead head;
     head.sampleRate = sampleRate;
+    head.bpm = 120.0;
     instance->setPlayHead (&head);
     instance->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    int noteOns = 0, noteOffs = 0;
+    std::vector<HostNote> noteOns;
+    std::map<int, int> sounding;
+    bool pairedOnAndOff = true;
 
-    // A new instance holds a generated pattern; eight seconds cover a whole two-bar loop.
-    constexpr int blocks = static_cast<int> (8.0 * sampleRate / blockSize);
+    // Two passes of the one-bar loop (96000 samples each) and a block more.
+    constexpr int blocks = 2 * 96000 / blockSize + 1;
 
     for (int block = 0; block < blocks; ++block)
     {
         buffer.clear();
         midi.clear();
         instance->processBlock (buffer, midi);
-        head.timeInSamples += blockSize;
 
         for (const auto metadata : midi)
         {
             const auto message = metadata.getMessage();
-            noteOns += message.isNoteOn() ? 1 : 0;
-            noteOffs += message.isNoteOff() ? 1 : 0;
+
+            if (message.isNoteOn())
+            {
+                noteOns.push_back ({ head.timeInSamples + metadata.samplePosition, message.getNoteNumber() });
+                pairedOnAndOff = pairedOnAndOff && sounding[message.getNoteNumber()]++ == 0;
+            }
+            else if (message.isNoteOff())
+            {
+                pairedOnAndOff = pairedOnAndOff && sounding[message.getNoteNumber()]-- == 1;
+            }
         }
+
+        head.timeInSamples += blockSize;
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             for (int i = 0; i < blockSize; ++i)
@@ -132,8 +184,18 @@ TEST_F (HostVst3Hosting, PlaysBlocksWithARunningTransportAndSendsThePatternAsMid
 
     instance->releaseResources();
 
-    EXPECT_GT (noteOns, 0);
-    EXPECT_NEAR (noteOffs, noteOns, 16) << "notes still sounding at the end are the only unpaired ones";
+    // 6000 samples per step at 120 bpm and 48 kHz; 60 ticks late is 1500 samples.
+    std::vector<HostNote> expected;
+
+    for (const juce::int64 loopStart : { 0, 96000 })
+    {
+        expected.insert (expected.end(), { { loopStart, 36 }, { loopStart + 13500, 42 }, { loopStart + 24000, 38 }, { loopStart + 37500, 42 },
+                                           { loopStart + 48000, 36 }, { loopStart + 72000, 38 } });
+    }
+
+    expected.push_back ({ 192000, 36 });
+    EXPECT_EQ (noteOns, expected);
+    EXPECT_TRUE (pairedOnAndOff) << "every note-on is closed before its note sounds again";
 }
 
 TEST_F (HostVst3Hosting, TheOneProgramIsNamedDefault)

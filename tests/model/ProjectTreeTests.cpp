@@ -103,6 +103,29 @@ namespace dsg
         EXPECT_EQ (readStringProperty (tree, "missing", "x"), "x");
     }
 
+    TEST (StatePropertyReaders, DecimalTextWithAnyExponentLength)
+    {
+        constexpr auto inf = std::numeric_limits<double>::infinity();
+
+        const std::pair<const char*, double> cases[] {
+            { " -2.5e3x", -2500.0 },
+            { "1e0000000000003", 1000.0 }, // leading zeros do not count
+            { "7e99999999999", inf },
+            { "-7e+99999999999", -inf },
+            { "7e-99999999999", 0.0 },
+            { "1.2.3e99999999999", 1.2 }, // the number ends at the second point
+            { "e99999999999", 0.0 },
+            { "abc", 0.0 },
+        };
+
+        for (const auto& [text, expected] : cases)
+            EXPECT_EQ (readDecimalText (text), expected) << text;
+
+        juce::ValueTree tree ("T");
+        tree.setProperty ("long", "3e12345678901", nullptr);
+        EXPECT_EQ (readFloatProperty (tree, "long", 0.5f), 0.5f);
+    }
+
     TEST (StateProjectTree, WriteReadWriteGivesTheSameXml)
     {
         for (const auto& testCase : testprojects::roundTripProjects())

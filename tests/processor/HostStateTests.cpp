@@ -1,5 +1,7 @@
 #include "processor/HostState.h"
 
+#include "../../fuzz/StateFuzzEntry.h"
+
 #include "model/ProjectTree.h"
 #include "model/StateTestProjects.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
@@ -90,6 +92,14 @@ namespace dsg
 
         EXPECT_EQ (projectChildren, 1);
         EXPECT_TRUE (second.getChild (second.getNumChildren() - 1).hasType ("PATTERN_PROJECT"));
+
+        // A restored state with a second, stale project child: the save keeps only the fresh one.
+        auto doubled = first.createCopy();
+        doubled.appendChild (writePatternProject (testprojects::makeRepairedDefaultProject()), nullptr);
+        const auto third = readBlock (saveState (doubled, testprojects::makeSoundStageProject()));
+        ASSERT_TRUE (third.isValid());
+        EXPECT_EQ (third.getChildWithName ("PATTERN_PROJECT").toXmlString(),
+                   writePatternProject (testprojects::makeSoundStageProject()).toXmlString());
         EXPECT_EQ (static_cast<int> (second["root_schema_version"]), 4);
         EXPECT_EQ (trackOfType (HostState::loadProjectFromStateTree (second, {}), LaneType::Kick).sound.pan,
                    testprojects::makeSoundStageProject().tracks[5].sound.pan);
@@ -133,6 +143,7 @@ namespace dsg
             { "unknown entity", teststate::envelope ("<DustgrooveState a=\"&foo;\"/>") },
             { "nul character reference", teststate::envelope ("<DustgrooveState a=\"&#0;\"/>") },
             { "name starting with a digit", teststate::envelope ("<DustgrooveState><1a/></DustgrooveState>") },
+            { "attribute named twice", teststate::envelope (R"(<DustgrooveState><PARAM id="bars" value="3.0" id="x"/></DustgrooveState>)") },
         };
 
         EXPECT_FALSE (HostState::readEnvelope (nullptr, 0).isValid());
@@ -144,40 +155,52 @@ namespace dsg
         // A length field beyond the data reads the bytes that are there.
         EXPECT_TRUE (readBlock (teststate::envelopeWithLength (goodText, 0x7fffffff)).isValid());
         EXPECT_TRUE (readBlock (teststate::envelope ("<DustgrooveState a=\"&amp;&#x263a;&LT;\"/>")).isValid());
+        EXPECT_TRUE (readBlock (teststate::envelope (R"(<DustgrooveState><PARAM id="a" value="1"/><PARAM id="b" value="1"/></DustgrooveState>)")).isValid());
     }
 
-    TEST (StateHost, RandomBytesNeverMakeAState)
+    TEST (StateHost, RandomBytesLeaveTheInstanceWhole)
     {
+        // For every input: no crash; refused data changes nothing; accepted data gives a repaired project
+        // whose saved state restores to the same bytes.
         std::mt19937 random (20240611u);
         const auto good = saveState (juce::ValueTree ("PARAMS"), testprojects::makeRepairedDefaultProject());
+        fuzz::StateRoundTrip roundTrip;
+        constexpr int inputs = 200;
+        int accepted = 0;
 
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < inputs; ++i)
         {
             juce::MemoryBlock block (good);
             auto* bytes = static_cast<unsigned char*> (block.getData());
             const auto flips = 1 + random() % 8;
 
-            for (unsigned f = 0; f < flips; ++f)
-                bytes[random() % block.getSize()] = static_cast<unsigned char> (random());
+            // Half the inputs get any byte, half the characters that move numbers and markup.
+            static constexpr unsigned char markup[] = "0123456789-.e\" <>/x";
 
-            // Whatever the reader accepts must load into a repaired project.
-            if (const auto state = readBlock (block); state.isValid())
-            {
-                const auto project = HostState::loadProjectFromStateTree (state, {});
-                EXPECT_EQ (project.runtimeLaneOrder.size(), project.runtimeLaneProfile.lanes.size());
-            }
+            for (unsigned f = 0; f < flips; ++f)
+                bytes[random() % block.getSize()] = i % 2 == 0 ? static_cast<unsigned char> (random()) : markup[random() % (sizeof (markup) - 1)];
+
+            accepted += readBlock (block).isValid() ? 1 : 0;
+            ASSERT_EQ (roundTrip.run (static_cast<const std::uint8_t*> (block.getData()), block.getSize()), juce::String()) << "input " << i;
         }
+
+        // Both kinds of input were seen.
+        EXPECT_GT (accepted, 0);
+        EXPECT_LT (accepted, inputs);
     }
 
     TEST (StateHost, NonFiniteParameterValuesAreDropped)
     {
         const auto state = readBlock (teststate::envelope (R"(<DustgrooveState>
             <PARAM id="bpm" value="nan"/><PARAM id="swing_percent" value="1e300"/><PARAM id="seed" value="7"/>
+            <PARAM id="bars" value="1e12345678901"/><PARAM id="density_amount" value="1e-12345678901"/>
             </DustgrooveState>)"));
         ASSERT_TRUE (state.isValid());
         EXPECT_FALSE (state.getChildWithProperty ("id", "bpm").hasProperty ("value"));
         EXPECT_FALSE (state.getChildWithProperty ("id", "swing_percent").hasProperty ("value"));
-        EXPECT_TRUE (state.getChildWithProperty ("id", "seed").hasProperty ("value"));
+        EXPECT_FALSE (state.getChildWithProperty ("id", "bars").hasProperty ("value"));
+        EXPECT_EQ (state.getChildWithProperty ("id", "seed")["value"], juce::var (7.0));
+        EXPECT_EQ (state.getChildWithProperty ("id", "density_amount")["value"], juce::var (0.0));
     }
 
     TEST (StateHost, GenreSelectionFollowsTheRestoredParameters)

@@ -16,6 +16,12 @@ namespace dsg
             return teststate::fixtureFile ("state-corpus");
         }
 
+        // Inputs the fuzzer found failing, kept as they were found once mended.
+        juce::File findingsFolder()
+        {
+            return teststate::fixtureFile ("state-findings");
+        }
+
         juce::MemoryBlock stateBlob (const PatternProject& project)
         {
             DustgrooveGeneratorAudioProcessor processor;
@@ -65,11 +71,19 @@ namespace dsg
         }
     } // namespace
 
-    TEST (StateCorpus, SeedInputsReplayThroughTheFuzzEntry)
+    TEST (StateCorpus, SeedsAndFindingsReplayThroughTheFuzzEntry)
     {
         if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_STATE_CORPUS", {}) == "1")
             rewriteCorpus();
 
-        test::replayCorpus (corpusFolder(), fuzz::runStateInput);
+        fuzz::StateRoundTrip roundTrip;
+        const auto roundTripHolds = [&roundTrip] (const std::uint8_t* data, size_t size)
+        {
+            const auto failure = roundTrip.run (data, size);
+            return failure.isEmpty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << failure;
+        };
+
+        test::replayCorpus (corpusFolder(), roundTripHolds);
+        test::replayCorpus (findingsFolder(), roundTripHolds);
     }
 } // namespace dsg

@@ -2,6 +2,7 @@
 
 #include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
 #include "generation/GenreEngine.h"
+#include "generation/LaneQueries.h"
 #include "generation/Random.h"
 #include "model/PatternProject.h"
 
@@ -183,12 +184,6 @@ namespace dsg
     inline float clampf (float x, float lo, float hi) noexcept
     {
         return std::min (std::max (x, lo), hi);
-    }
-
-    // Position of a step inside its bar, 0..15 also for negative steps.
-    inline int positionInBar (int step) noexcept
-    {
-        return ((step % stepsPerBar) + stepsPerBar) % stepsPerBar;
     }
 
     //==============================================================================

@@ -164,19 +164,6 @@ namespace dsg
         return (high - low) * amount + low;
     }
 
-    // A note with an empty role and no slide, legato or glide.
-    inline NoteEvent rapNote (int pitch, int step, int length, int velocity, int microOffset, bool isGhost)
-    {
-        NoteEvent note;
-        note.pitch = pitch;
-        note.step = step;
-        note.length = length;
-        note.velocity = velocity;
-        note.microOffset = microOffset;
-        note.isGhost = isGhost;
-        return note;
-    }
-
     // The fill bonus of a bar role: 0.42 on a variation bar, 0.55 on an ending bar, else 0.
     inline float rapRoleBonus (int role) noexcept
     {

@@ -1,4 +1,5 @@
 #include "engines/rap/RapEngine.h"
+#include "generation/NotePruning.h"
 #include "generation/SampleGuidancePass.h"
 
 #include <algorithm>
@@ -184,16 +185,7 @@ namespace dsg
     //==============================================================================
     void RapEngine::sortAndDedupeNotes (std::vector<NoteEvent>& notes)
     {
-        std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                          {
-                              if (a.step != b.step)
-                                  return a.step < b.step;
-
-                              return a.velocity > b.velocity; });
-
-        notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                                  { return a.step == b.step; }),
-                     notes.end());
+        keepLoudestNotePerStep (notes);
     }
 
     void RapEngine::humaniseLanes (PatternProject& project, const RapSubstyleProfile& record, RandomSource& rng, const RapLaneTypes& touched) const

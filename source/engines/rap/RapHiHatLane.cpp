@@ -166,7 +166,7 @@ namespace dsg
                     v = std::min (softHatFloor + rng.nextInt (0, 24), v);
                 }
 
-                track.notes.push_back (rapNote (pitch, m * stepsPerBar + i, 1, v, 0, ghost));
+                track.notes.push_back (makeNote (pitch, m * stepsPerBar + i, 1, v, 0, ghost));
             }
         }
     }

@@ -141,7 +141,7 @@ namespace dsg
                     velocity = x > record.kickVelocityMax ? record.kickVelocityMax : std::max (x, record.kickVelocityMin - 10);
                 }
 
-                track.notes.push_back (rapNote (pitch, b * stepsPerBar + entry.step, 1, velocity, 0, false));
+                track.notes.push_back (makeNote (pitch, b * stepsPerBar + entry.step, 1, velocity, 0, false));
             }
 
             const auto ghostChance = rapClamp (rapRangeAt (shape.kickGhostChanceMin, shape.kickGhostChanceMax, density) * g, 0.02f, 0.3f);
@@ -149,13 +149,13 @@ namespace dsg
             if (rng.chance (ghostChance))
             {
                 const auto position = record.id == 2 ? 12 : 7;
-                track.notes.push_back (rapNote (pitch, b * stepsPerBar + position, 1, 28 + rng.nextInt (0, 30), 0, true));
+                track.notes.push_back (makeNote (pitch, b * stepsPerBar + position, 1, 28 + rng.nextInt (0, 30), 0, true));
             }
 
             if (role == endingBar && rng.chance (record.id == 3 ? 0.18f : 0.32f))
             {
                 const auto velocity = std::max (record.kickVelocityMin - 8, 45 + rng.nextInt (0, 37));
-                track.notes.push_back (rapNote (pitch, b * stepsPerBar + 15, 1, velocity, 0, true));
+                track.notes.push_back (makeNote (pitch, b * stepsPerBar + 15, 1, velocity, 0, true));
             }
         }
     }
@@ -175,13 +175,13 @@ namespace dsg
         auto addBackbeat = [&] (int step)
         {
             const auto velocity = rng.nextInt (record.snareVelocityMin, record.snareVelocityMax);
-            track.notes.push_back (rapNote (pitch, step, 1, velocity, rng.nextInt (window.lo, window.hi), false));
+            track.notes.push_back (makeNote (pitch, step, 1, velocity, rng.nextInt (window.lo, window.hi), false));
         };
 
         auto addGhost = [&] (int step)
         {
             const auto velocity = rng.nextInt (record.ghostVelocityMin, record.ghostVelocityMax);
-            track.notes.push_back (rapNote (pitch, step, 1, velocity, std::max (1, rng.nextInt (window.lo, window.hi) / 2), true));
+            track.notes.push_back (makeNote (pitch, step, 1, velocity, std::max (1, rng.nextInt (window.lo, window.hi) / 2), true));
         };
 
         for (int b = 0; b < bars; ++b)
@@ -201,7 +201,7 @@ namespace dsg
                 if (level == 2 && role == endingBar && rng.chance (0.3f))
                 {
                     const auto velocity = std::max (rng.nextInt (record.snareVelocityMin, record.snareVelocityMax) - 8, record.snareVelocityMin);
-                    track.notes.push_back (rapNote (pitch, s + 15, 1, velocity, rng.nextInt (window.lo, window.hi) / 2, false));
+                    track.notes.push_back (makeNote (pitch, s + 15, 1, velocity, rng.nextInt (window.lo, window.hi) / 2, false));
                 }
             }
 

@@ -272,7 +272,7 @@ namespace dsg
                     continue;
 
                 const auto pitch = s == 10 ? root - 2 : root;
-                const auto micro = westCoastMicroOffset (LaneType::Sub808, rapNote (pitch, note.step, 1, velocity, 0, false), call.project, call.swingOffset);
+                const auto micro = westCoastMicroOffset (LaneType::Sub808, makeNote (pitch, note.step, 1, velocity, 0, false), call.project, call.swingOffset);
                 upsertNoteAtStep (track, pitch, note.step, velocity, micro, false);
             }
 

@@ -43,7 +43,7 @@ namespace dsg
 
         if (found == notes.end())
         {
-            notes.push_back (rapNote (pitch, step, 1, velocity, microOffset, isGhost));
+            notes.push_back (makeNote (pitch, step, 1, velocity, microOffset, isGhost));
             return;
         }
 
@@ -138,7 +138,7 @@ namespace dsg
     void RapShaperCall::write (LaneTrack& track, int laneType, int step, int velocity, bool isGhost, int swing, int microAdjust) const
     {
         const auto pitch = pitchOf (laneType);
-        const auto provisional = rapNote (pitch, step, 1, velocity, 0, false);
+        const auto provisional = makeNote (pitch, step, 1, velocity, 0, false);
         const auto micro = rapShaperMicroOffset (family, laneType, provisional, project, swing) + microAdjust;
         upsertNoteAtStep (track, pitch, step, velocity, micro, isGhost);
     }

@@ -81,7 +81,7 @@ namespace dsg
                 if (! note.isGhost && c.rng.chance (layer))
                 {
                     const auto velocity = clampVelocity (c.rng.nextInt (c.record.snareVelocityMin - 6, c.record.snareVelocityMax - 2));
-                    lane.notes.push_back (rapNote (clapNote, note.step, 1, velocity, 3, false));
+                    lane.notes.push_back (makeNote (clapNote, note.step, 1, velocity, 3, false));
                     continue;
                 }
 
@@ -90,7 +90,7 @@ namespace dsg
                 if (c.rng.chance (rapClamp (g, 0.01f, 0.3f)))
                 {
                     const auto velocity = clampVelocity (c.rng.nextInt (c.record.ghostVelocityMin, c.record.ghostVelocityMax));
-                    lane.notes.push_back (rapNote (clapNote, std::max (note.step - 1, 0), 1, velocity, 2, true));
+                    lane.notes.push_back (makeNote (clapNote, std::max (note.step - 1, 0), 1, velocity, 2, true));
                 }
             }
         }
@@ -119,7 +119,7 @@ namespace dsg
                 if (c.rng.chance (chance))
                 {
                     const auto velocity = c.rng.nextInt (c.record.ghostVelocityMin, c.record.ghostVelocityMax);
-                    lane.notes.push_back (rapNote (ghostKickNote, std::max (note.step - 1, 0), 1, velocity, 2, true));
+                    lane.notes.push_back (makeNote (ghostKickNote, std::max (note.step - 1, 0), 1, velocity, 2, true));
                 }
             }
         }
@@ -156,7 +156,7 @@ namespace dsg
                 if (c.rng.chance (rapClamp (f, 0.0f, 0.52f)))
                 {
                     const auto velocity = clampVelocity (c.rng.nextInt (c.record.hatVelocityMin + 6, c.record.hatVelocityMax + 2));
-                    lane.notes.push_back (rapNote (openHatNote, note.step, role == endingBar ? 2 : 1, velocity, note.microOffset, false));
+                    lane.notes.push_back (makeNote (openHatNote, note.step, role == endingBar ? 2 : 1, velocity, note.microOffset, false));
                 }
             }
         }
@@ -184,7 +184,7 @@ namespace dsg
                         if (c.rng.chance (a))
                         {
                             const auto velocity = clampVelocity (c.rng.nextInt (c.record.percVelocityMin, c.record.percVelocityMax));
-                            lane.notes.push_back (rapNote (percNote, b * stepsPerBar + step, 1, velocity, 0, false));
+                            lane.notes.push_back (makeNote (percNote, b * stepsPerBar + step, 1, velocity, 0, false));
                         }
                     }
                 }
@@ -207,7 +207,7 @@ namespace dsg
                     if (c.rng.chance (chance))
                     {
                         const auto velocity = c.rng.nextInt (c.record.percVelocityMin, c.record.percVelocityMax);
-                        lane.notes.push_back (rapNote (percNote, b * stepsPerBar + step, 1, velocity, 0, false));
+                        lane.notes.push_back (makeNote (percNote, b * stepsPerBar + step, 1, velocity, 0, false));
                     }
                 }
             }
@@ -261,7 +261,7 @@ namespace dsg
                 }
 
                 const auto velocity = clampVelocity (c.rng.nextInt (c.record.kickVelocityMin - 20, c.record.kickVelocityMax - 8));
-                lane.notes.push_back (rapNote (pitch, note.step, length, velocity, 0, false));
+                lane.notes.push_back (makeNote (pitch, note.step, length, velocity, 0, false));
             }
 
             RapEngine::sortAndDedupeNotes (lane.notes);

@@ -84,6 +84,11 @@ namespace dsg
         return table[(size_t) id + 1];
     }
 
+    BarRolePlan buildTrapBarRolePlan (int bars, float density, RandomSource& rng)
+    {
+        return buildBarRolePlan (bars, 0.22f + 0.24f * density, rng);
+    }
+
     juce::String trapLaneRoleTag (int laneType)
     {
         static const std::array<const char*, 11> tags { "trap_hat", "trap_open", "trap_backbeat", "trap_layer", "trap_kick", "trap_support", "trap_ride", "trap_marker", "trap_texture", "trap_hat_fx", "trap_sub" };

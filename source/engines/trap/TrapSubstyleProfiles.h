@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/BarRolePlan.h"
 #include "generation/VelocityRange.h"
 
 #include <juce_core/juce_core.h>
@@ -47,8 +48,8 @@ namespace dsg
         bool cymbalBoost = false;
         bool sub808LongTails = false;
         int sub808SlideLevel = 0; // 0, 1 or 2
-        int hatGridMode = 0;      // 0, 1 or 2
-        int hatFxLevel = 0;       // 0..3
+        int hatGridMode = 0; // 0, 1 or 2
+        int hatFxLevel = 0; // 0..3
     };
 
     // The row of index 0..5 (ATLClassic, DarkTrap, CloudTrap, RageTrap, MemphisTrap, LuxuryTrap); any
@@ -57,6 +58,10 @@ namespace dsg
 
     // A fresh lane-shape record of a substyle id; ids outside 0..5 keep the common defaults.
     TrapLaneShapeProfile trapLaneShapeProfile (int id);
+
+    // The bar roles of a Trap pattern of max (bars, 1) bars: each bar between the first and the last is
+    // a variation bar with chance 0.22 + 0.24 * density.
+    BarRolePlan buildTrapBarRolePlan (int bars, float density, RandomSource& rng);
 
     // The lane role text that a Trap generation writes; "trap_lane" for any type outside 0..10.
     juce::String trapLaneRoleTag (int laneType);

@@ -169,6 +169,10 @@ namespace dsg
         void applyLaneSoundLayer (const juce::String& laneId, const SoundLayerState& rowLayer);
         void applySub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings);
         void useAnalysisFile (const juce::File& file);
+
+        // The 808 roll's edits, on the lane of the editor context (else the first 808-roll lane).
+        void applySub808Notes (const std::vector<Sub808NoteEvent>& notes);
+        void applyRollLaneSettings (const Sub808LaneSettings& settings);
         void runAnalysis();
 
         static int laneListDisplayModeForWidth (int width) noexcept { return dsg::laneListDisplayModeForWidth (width); }

@@ -30,6 +30,19 @@ namespace dsg
 
             return nullptr;
         }
+
+        // The lane type the 808 roll edits: the context's, else the first lane edited in the roll.
+        std::optional<int> rollTrackType (const EditorContext& context, const PatternProject& project)
+        {
+            if (context.runtimeTrackType.has_value())
+                return context.runtimeTrackType;
+
+            for (const auto& entry : project.runtimeLaneProfile.lanes)
+                if (entry.runtimeTrackType.has_value() && entry.capabilities.editorKind == LaneEditorKind::Sub808PianoRoll)
+                    return entry.runtimeTrackType;
+
+            return std::nullopt;
+        }
     } // namespace
 
     bool DustGGeneratorAudioProcessorEditor::isHatAccentLane (const juce::String& laneId) const
@@ -64,7 +77,9 @@ namespace dsg
         const auto* track = trackWithLaneId (snapshot, laneId);
         const auto layer = track != nullptr ? mergeRowLayer (rowLayer, track->sound) : rowLayer;
 
-        applyEdit ([this, laneId, layer] { processor.setLaneSoundLayer (laneId, layer); }, false);
+        applyEdit ([this, laneId, layer]
+                   { processor.setLaneSoundLayer (laneId, layer); },
+                   false);
     }
 
     // Recorded against what the processor actually stored (it clamps, and takes settings only on the
@@ -114,5 +129,41 @@ namespace dsg
         }
 
         refreshFromProject (false);
+    }
+
+    // Like the grid's edits, the roll's are recorded against a fresh snapshot: what the processor
+    // refused (a locked or disabled lane, a type other than Sub808) is no step.
+    void DustGGeneratorAudioProcessorEditor::applySub808Notes (const std::vector<Sub808NoteEvent>& notes)
+    {
+        const auto before = takeSnapshot();
+        const auto type = rollTrackType (editorContext, before);
+
+        if (! type.has_value())
+            return;
+
+        if (editorContext.laneId.isNotEmpty())
+            processor.setSub808Notes (editorContext.laneId, notes);
+        else
+            processor.setSub808Notes (*type, notes);
+
+        recordProjectEdit (before, takeSnapshot());
+        refreshFromProject (true);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::applyRollLaneSettings (const Sub808LaneSettings& settings)
+    {
+        const auto before = takeSnapshot();
+        const auto type = rollTrackType (editorContext, before);
+
+        if (! type.has_value())
+            return;
+
+        if (editorContext.laneId.isNotEmpty())
+            processor.setSub808LaneSettings (editorContext.laneId, settings);
+        else
+            processor.setSub808LaneSettings (*type, settings);
+
+        recordProjectEdit (before, takeSnapshot());
+        refreshFromProject (true);
     }
 } // namespace dsg

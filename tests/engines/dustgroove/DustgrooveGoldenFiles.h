@@ -27,6 +27,13 @@ namespace dsg::goldentest
         }
     }
 
+    // Every lane of the project, in track order, with note lengths.
+    inline void appendProjectDump (juce::String& text, const PatternProject& project)
+    {
+        for (const auto& lane : project.tracks)
+            appendLaneDump (text, lane, true);
+    }
+
     inline juce::File dustgrooveGoldenFile (const juce::String& folder, int substyleIndex)
     {
         return juce::File (VORK_TEST_FIXTURES_DIR).getChildFile (folder).getChildFile (dustgrooveSubstyleProfile (substyleIndex).name + ".txt");

@@ -13,7 +13,7 @@ namespace
         std::vector<NoteEvent> notes;
 
         for (auto step : steps)
-            notes.push_back (rapNote (pitch, step, 1, velocity, 0, false));
+            notes.push_back (makeNote (pitch, step, 1, velocity, 0, false));
 
         return notes;
     }
@@ -311,7 +311,7 @@ TEST (RapEngine, The808LineSurvivesALaterPianoRollEdit)
     auto project = makeRapProject (1, 5, 4); // WestCoast always writes an 808 line
     project.settings.densityAmount = 1.0f;
     auto& sub = requireTrack (project, LaneType::Sub808);
-    sub.sub808Notes = { toSub808Note (rapNote (30, 3, 1, 80, 0, false)) };
+    sub.sub808Notes = { toSub808Note (makeNote (30, 3, 1, 80, 0, false)) };
     sub.notes = toNoteEvents (sub.sub808Notes);
 
     RapEngine().generate (project);
@@ -323,7 +323,7 @@ TEST (RapEngine, The808LineSurvivesALaterPianoRollEdit)
 
     // The piano roll edits the lane's 808 list and writes it back.
     auto edit = sub808NotesOfTrack (requireTrack (project, LaneType::Sub808));
-    auto added = toSub808Note (rapNote (line.front().pitch, 63, 1, 70, 0, false));
+    auto added = toSub808Note (makeNote (line.front().pitch, 63, 1, 70, 0, false));
     edit.push_back (added);
     project.setSub808Notes (LaneType::Sub808, edit);
 

@@ -25,7 +25,7 @@ TEST (RapHumanise, OffsetsComeFromTheWindowAndIgnoreTheOldOffset)
     auto project = makeRapProject (0, 1, 1);
     project.settings.swingPercent = 50.0f; // a push of 1.2 ticks rounds to 1
     auto& hat = requireTrack (project, LaneType::HiHat);
-    hat.notes = { rapNote (42, 0, 1, 80, 0, false), rapNote (42, 3, 1, 80, 0, false) };
+    hat.notes = { makeNote (42, 0, 1, 80, 0, false), makeNote (42, 3, 1, 80, 0, false) };
 
     auto shifted = project;
     for (auto& n : requireTrack (shifted, LaneType::HiHat).notes)
@@ -41,7 +41,7 @@ TEST (RapHumanise, OffsetsComeFromTheWindowAndIgnoreTheOldOffset)
     const auto shape = rapLaneShapeProfile (0);
     const auto reroll = rapClamp ((shape.velocityJitterMax - shape.velocityJitterMin) * 0.5f + shape.velocityJitterMin, 0.2f, 0.72f);
     RandomSource replay (3);
-    std::vector<NoteEvent> expected { rapNote (42, 0, 1, 80, 0, false), rapNote (42, 3, 1, 80, 0, false) };
+    std::vector<NoteEvent> expected { makeNote (42, 0, 1, 80, 0, false), makeNote (42, 3, 1, 80, 0, false) };
 
     for (auto& n : expected)
     {
@@ -84,7 +84,7 @@ TEST (RapHumanise, WindowsAndVelocityRangesByLaneAndId)
 
 TEST (RapFinalise, SortKeepsTheLoudestOfAStepAndTheFirstOfEquals)
 {
-    std::vector<NoteEvent> notes { rapNote (42, 4, 1, 70, 0, false), rapNote (42, 2, 1, 90, 5, false), rapNote (42, 4, 1, 100, 0, false), rapNote (42, 2, 1, 90, 7, false), rapNote (44, 2, 1, 60, 0, false) };
+    std::vector<NoteEvent> notes { makeNote (42, 4, 1, 70, 0, false), makeNote (42, 2, 1, 90, 5, false), makeNote (42, 4, 1, 100, 0, false), makeNote (42, 2, 1, 90, 7, false), makeNote (44, 2, 1, 60, 0, false) };
     RapEngine::sortAndDedupeNotes (notes);
 
     ASSERT_EQ (notes.size(), 2u);
@@ -98,11 +98,11 @@ TEST (RapFinalise, ClampsCapsAndLeavesNoStepTwice)
     RapEngine engine;
     auto project = makeRapProject (4, 1, 2); // RussianRap has no shaper
     auto& hat = requireTrack (project, LaneType::HiHat);
-    hat.notes = { rapNote (42, 40, 0, 200, 300, false), rapNote (42, 31, 1, 90, 0, false), rapNote (42, -3, 1, 0, -300, false) };
+    hat.notes = { makeNote (42, 40, 0, 200, 300, false), makeNote (42, 31, 1, 90, 0, false), makeNote (42, -3, 1, 0, -300, false) };
 
     auto& open = requireTrack (project, LaneType::OpenHat);
     for (int s = 0; s < 20; ++s)
-        open.notes.push_back (rapNote (46, s, 1, 80, 0, false));
+        open.notes.push_back (makeNote (46, s, 1, 80, 0, false));
 
     engine.finaliseLanes (project, rapSubstyleProfile (4), { LaneType::HiHat, LaneType::OpenHat });
 
@@ -130,11 +130,11 @@ TEST (RapFinalise, AKickUnderANonGhostBackbeatIsRemoved)
     for (const auto& c : { Case { false, false, false }, Case { true, false, true }, Case { true, true, false } })
     {
         auto project = makeRapProject (4, 1, 1);
-        requireTrack (project, LaneType::Kick).notes = { rapNote (36, 0, 1, 100, 0, false), rapNote (36, 4, 1, 100, 0, false) };
-        requireTrack (project, LaneType::Snare).notes = { rapNote (38, 4, 1, 100, 0, c.snareGhost) };
+        requireTrack (project, LaneType::Kick).notes = { makeNote (36, 0, 1, 100, 0, false), makeNote (36, 4, 1, 100, 0, false) };
+        requireTrack (project, LaneType::Snare).notes = { makeNote (38, 4, 1, 100, 0, c.snareGhost) };
 
         if (c.clapAtStep)
-            requireTrack (project, LaneType::ClapGhost).notes = { rapNote (39, 4, 1, 100, 0, false) };
+            requireTrack (project, LaneType::ClapGhost).notes = { makeNote (39, 4, 1, 100, 0, false) };
 
         RapEngine().finaliseLanes (project, rapSubstyleProfile (4), { LaneType::Kick });
         EXPECT_EQ (hasStep (requireTrack (project, LaneType::Kick).notes, 4), c.kickSurvives);
@@ -145,7 +145,7 @@ TEST (RapFinalise, AKickUnderANonGhostBackbeatIsRemoved)
 TEST (RapSampleEvidence, NothingWithoutAValidNonEmptyGrid)
 {
     auto project = makeRapProject (0, 1, 1);
-    requireTrack (project, LaneType::HiHat).notes = { rapNote (42, 4, 1, 100, 0, false) };
+    requireTrack (project, LaneType::HiHat).notes = { makeNote (42, 4, 1, 100, 0, false) };
     const auto before = requireTrack (project, LaneType::HiHat).notes;
 
     RapEngine engine;
@@ -172,7 +172,7 @@ TEST (RapSampleEvidence, ContrastThinsSteadyBrightHatsAndScalesTheRest)
 
     // Evidence 0.44 scales 102 to 100; then (step + velocity + type) % 8: 0 + 100 is 4, kept; 4 + 100
     // is 0, removed.
-    requireTrack (project, LaneType::HiHat).notes = { rapNote (42, 0, 1, 102, 0, false), rapNote (42, 4, 1, 102, 0, false) };
+    requireTrack (project, LaneType::HiHat).notes = { makeNote (42, 0, 1, 102, 0, false), makeNote (42, 4, 1, 102, 0, false) };
     RapEngine().applySampleEvidence (project, { LaneType::HiHat });
 
     const auto& notes = requireTrack (project, LaneType::HiHat).notes;

@@ -9,12 +9,6 @@ using namespace dsg::goldentest;
 
 namespace
 {
-    void dumpLanes (juce::String& text, const PatternProject& project)
-    {
-        for (const auto& lane : project.tracks)
-            appendLaneDump (text, lane, true);
-    }
-
     juce::String dumpPattern (int substyleIndex)
     {
         RapEngine engine;
@@ -44,18 +38,18 @@ namespace
 
             engine.generate (project);
             text << "# seed " << take.seed << " bars " << take.bars << " bpm " << (int) take.bpm << " density " << take.density << " key " << take.keyRoot << "\n";
-            dumpLanes (text, project);
+            appendProjectDump (text, project);
 
             // The follow-up operations as the processor runs them: each after one finished operation.
             project.generationCounter = 1;
             engine.regenerateLaneVariation (project, LaneType::Kick);
             text << "# regenerate variation of the kick\n";
-            dumpLanes (text, project);
+            appendProjectDump (text, project);
 
             project.generationCounter = 2;
             engine.mutate (project);
             text << "# mutate, mutation counter " << project.mutationCounter << "\n";
-            dumpLanes (text, project);
+            appendProjectDump (text, project);
         }
 
         return text;

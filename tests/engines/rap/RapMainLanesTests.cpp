@@ -53,7 +53,7 @@ TEST (RapHiHat, DrawOrderWithoutReferences)
                 }
             }
 
-            expected.push_back (rapNote (42, i, 1, v, 0, ghost));
+            expected.push_back (makeNote (42, i, 1, v, 0, ghost));
         }
 
         EXPECT_EQ (hat.notes, expected) << "seed " << seed;
@@ -133,14 +133,14 @@ TEST (RapKick, DrawOrderWithoutReferences)
                 v = x > record.kickVelocityMax ? record.kickVelocityMax : std::max (x, record.kickVelocityMin - 10);
             }
 
-            expected.push_back (rapNote (36, entry.step, 1, v, 0, false));
+            expected.push_back (makeNote (36, entry.step, 1, v, 0, false));
         }
 
         ++draws;
 
         if (replay.chance (rapClamp ((shape.kickGhostChanceMax - shape.kickGhostChanceMin) * 0.5f + shape.kickGhostChanceMin, 0.02f, 0.3f)))
         {
-            expected.push_back (rapNote (36, 7, 1, 28 + replay.nextInt (0, 30), 0, true));
+            expected.push_back (makeNote (36, 7, 1, 28 + replay.nextInt (0, 30), 0, true));
             ++draws;
         }
 

@@ -52,10 +52,10 @@ TEST (RapShaper, SwingOffsetTable)
 TEST (RapShaper, UpsertKeepsLengthRoleAndLeavesNoRepeatedStepAndPitch)
 {
     LaneTrack track;
-    auto held = rapNote (40, 4, 4, 90, 0, false);
+    auto held = makeNote (40, 4, 4, 90, 0, false);
     held.semanticRole = "anchor";
     held.isSlide = true;
-    track.notes = { held, rapNote (38, 4, 1, 50, 0, false), rapNote (38, 9, 1, 50, 0, false) };
+    track.notes = { held, makeNote (38, 4, 1, 50, 0, false), makeNote (38, 9, 1, 50, 0, false) };
 
     upsertNoteAtStep (track, 38, 4, 100, 7, true);
 
@@ -70,14 +70,14 @@ TEST (RapShaper, UpsertKeepsLengthRoleAndLeavesNoRepeatedStepAndPitch)
 
     upsertNoteAtStep (track, 38, 12, 80, -2, false);
     ASSERT_EQ (track.notes.size(), 3u);
-    EXPECT_EQ (track.notes[2], rapNote (38, 12, 1, 80, -2, false));
+    EXPECT_EQ (track.notes[2], makeNote (38, 12, 1, 80, -2, false));
 }
 
 TEST (RapShaper, CapKeepsTheMostImportantPerBarAndTheLowerStepOnTies)
 {
     LaneTrack track;
     track.type = LaneType::Perc;
-    track.notes = { rapNote (50, 9, 1, 80, 0, false), rapNote (50, 3, 1, 80, 0, false), rapNote (50, 5, 1, 100, 0, false), rapNote (50, 20, 1, 70, 0, false), rapNote (50, 18, 1, 70, 0, false), rapNote (50, 40, 1, 127, 0, false) };
+    track.notes = { makeNote (50, 9, 1, 80, 0, false), makeNote (50, 3, 1, 80, 0, false), makeNote (50, 5, 1, 100, 0, false), makeNote (50, 20, 1, 70, 0, false), makeNote (50, 18, 1, 70, 0, false), makeNote (50, 40, 1, 127, 0, false) };
 
     rapShaperCapNotesPerBar (track, 2, 2, 1, [] (int, const NoteEvent& n)
                              { return n.velocity; });
@@ -112,7 +112,7 @@ TEST (RapShaper, MicroOffsetWindowFollowsHumanizeAndTiming)
 
         for (int step = 0; step < 256; ++step)
         {
-            const auto packed = rapShaperMicroOffset (probe, LaneType::HiHat, rapNote (42, step, 1, 90, 0, false), project, 0);
+            const auto packed = rapShaperMicroOffset (probe, LaneType::HiHat, makeNote (42, step, 1, 90, 0, false), project, 0);
             const auto j2 = ((packed % 100) + 150) % 100 - 50;
             j1s.insert ((packed - j2) / 100);
             j2s.insert (j2);

@@ -23,7 +23,7 @@ namespace
             track.enabled = true;
 
             for (int s = 0; s < bars * 16; s += 3)
-                track.notes.push_back (rapNote (laneDefaultNote (track.type, 40), s, 1, 70, 0, s % 2 == 1));
+                track.notes.push_back (makeNote (laneDefaultNote (track.type, 40), s, 1, 70, 0, s % 2 == 1));
         }
 
         return project;
@@ -149,7 +149,7 @@ TEST (RapShapeWestCoast, ALockedKickIsFollowedAsItIs)
     auto project = shaperProject (1, 5, 2, 0.5f);
     auto& kick = requireTrack (project, LaneType::Kick);
     kick.locked = true;
-    kick.notes = { rapNote (36, 0, 1, 100, 0, false), rapNote (36, 3, 1, 100, 0, false), rapNote (36, 26, 1, 100, 0, false) };
+    kick.notes = { makeNote (36, 0, 1, 100, 0, false), makeNote (36, 3, 1, 100, 0, false), makeNote (36, 26, 1, 100, 0, false) };
     const auto lockedKick = kick.notes;
     auto& hat = requireTrack (project, LaneType::HiHat);
     hat.locked = true;

@@ -1,4 +1,5 @@
 #include "RapTestSupport.h"
+#include "engines/EngineTestSupport.h"
 
 #include "generation/ReferenceTestInputs.h"
 #include "generation/StyleResolution.h"
@@ -11,25 +12,6 @@ using namespace dsg::raptest;
 namespace
 {
     constexpr size_t clapGhostAccent = 7;
-
-    KickReferenceInput kickInput (std::vector<std::vector<int>> barSteps, int declaredBars = 0)
-    {
-        KickReferenceInput input;
-        input.valid = true;
-        input.barCount = declaredBars;
-
-        for (const auto& steps : barSteps)
-        {
-            KickReferenceBar bar;
-
-            for (auto s : steps)
-                bar.hits.push_back ({ s, 100 });
-
-            input.bars.push_back (bar);
-        }
-
-        return input;
-    }
 
     float uniformOf (std::uint32_t x) { return (float) (x >> 8) * (1.0f / 16777216.0f); }
 } // namespace
@@ -112,7 +94,7 @@ TEST (RapReference, KickBarsWrapByTheStoredCountAndClampSteps)
     auto& set = project.styleControls.kickReferenceSet;
     EXPECT_FALSE (rapReferenceBarProfile (project, 0).valid);
 
-    set.inputs = { kickInput ({ { 0 }, { 0, 6, 17 }, { 8, 14, 15, 3 } }) };
+    set.inputs = { enginetest::kickReferenceInput ({ { 0 }, { 0, 6, 17 }, { 8, 14, 15, 3 } }) };
     set.count = 1;
     set.valid = true;
 
@@ -131,7 +113,7 @@ TEST (RapReference, KickBarsWrapByTheStoredCountAndClampSteps)
 
     // A declared count beyond the stored bars skips the input for the missing bars; a second input
     // halves the step rates.
-    set.inputs.push_back (kickInput ({ { 0, 8 } }, 4));
+    set.inputs.push_back (enginetest::kickReferenceInput ({ { 0, 8 } }, 4));
     const auto shared = rapReferenceBarProfile (project, 0);
     EXPECT_FLOAT_EQ (shared.stepRate[0], 1.0f);
     EXPECT_FLOAT_EQ (shared.stepRate[8], 0.5f);

@@ -13,7 +13,7 @@ namespace
         std::vector<NoteEvent> notes;
 
         for (int s = 0; s < bars * 16; ++s)
-            notes.push_back (rapNote (pitch, s, 1, 100, 0, ghost));
+            notes.push_back (makeNote (pitch, s, 1, 100, 0, ghost));
 
         return notes;
     }
@@ -52,7 +52,7 @@ TEST (RapSupport, AGhostSnareGetsOnlyAGhostClapOneStepEarlier)
     for (std::uint32_t seed = 1; seed <= 200 && ! seen; ++seed)
     {
         auto project = makeRapProject (2, 1, 1);
-        requireTrack (project, LaneType::Snare).notes = { rapNote (38, 0, 1, 40, 0, true) };
+        requireTrack (project, LaneType::Snare).notes = { makeNote (38, 0, 1, 40, 0, true) };
         runSupport (project, { LaneType::ClapGhost }, seed);
         const auto& claps = requireTrack (project, LaneType::ClapGhost).notes;
 
@@ -151,7 +151,7 @@ TEST (RapSupport, The808LineFollowsTheKeyAndTheKicks)
     auto project = makeRapProject (5, 1, 2); // RnBRap: two-step notes, leaps
     project.settings.densityAmount = 1.0f;
     project.settings.keyRoot = 11;
-    requireTrack (project, LaneType::Kick).notes = { rapNote (36, 0, 1, 100, 0, false), rapNote (36, 8, 1, 100, 0, false), rapNote (36, 16, 1, 100, 0, false) };
+    requireTrack (project, LaneType::Kick).notes = { makeNote (36, 0, 1, 100, 0, false), makeNote (36, 8, 1, 100, 0, false), makeNote (36, 16, 1, 100, 0, false) };
 
     for (std::uint32_t seed = 1; seed <= 20; ++seed)
     {
@@ -170,9 +170,9 @@ TEST (RapSupport, OnlyTouchedEnabledUnlockedLanesAreRewritten)
 {
     auto project = makeRapProject (1, 1, 2);
     requireTrack (project, LaneType::HiHat).notes = everyStep (42, 2);
-    requireTrack (project, LaneType::OpenHat).notes = { rapNote (46, 5, 1, 90, 0, false) };
-    requireTrack (project, LaneType::Ride).notes = { rapNote (51, 5, 1, 90, 0, false) };
-    requireTrack (project, LaneType::Cymbal).notes = { rapNote (49, 0, 1, 90, 0, false) };
+    requireTrack (project, LaneType::OpenHat).notes = { makeNote (46, 5, 1, 90, 0, false) };
+    requireTrack (project, LaneType::Ride).notes = { makeNote (51, 5, 1, 90, 0, false) };
+    requireTrack (project, LaneType::Cymbal).notes = { makeNote (49, 0, 1, 90, 0, false) };
     requireTrack (project, LaneType::Cymbal).locked = true;
     const auto before = project;
 

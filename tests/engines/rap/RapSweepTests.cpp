@@ -1,4 +1,5 @@
 #include "RapTestSupport.h"
+#include "engines/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,6 @@ using test::requireTrack;
 
 namespace
 {
-    void expectSoundLanes (const PatternProject& project, int bars, const std::string& where)
-    {
-        for (const auto& lane : project.tracks)
-        {
-            for (size_t i = 0; i < lane.notes.size(); ++i)
-            {
-                const auto& n = lane.notes[i];
-                EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127) << where << " lane " << lane.type;
-                EXPECT_TRUE (n.step >= 0 && n.step < bars * 16) << where << " lane " << lane.type << " step " << n.step;
-                EXPECT_TRUE (n.microOffset >= -120 && n.microOffset <= 120) << where;
-                EXPECT_GE (n.length, 1) << where;
-
-                for (size_t j = i + 1; j < lane.notes.size(); ++j)
-                    EXPECT_FALSE (n.step == lane.notes[j].step && n.pitch == lane.notes[j].pitch) << where << " lane " << lane.type << " step " << n.step;
-            }
-        }
-    }
-
     void expectBackbeat (const PatternProject& project, int bars, const std::string& where)
     {
         // The shaped substyles (ids 0 to 3) always put their backbeat on 4 and 12.
@@ -65,28 +48,28 @@ TEST (RapSweep, EverySubstyleSeedAndLengthGivesASoundPatternAndLeavesLockedLanes
 
                     auto& perc = requireTrack (project, LaneType::Perc);
                     perc.locked = true;
-                    perc.notes = { rapNote (50, 3, 1, 60, 0, false), rapNote (50, 6, 1, 60, 0, false) };
+                    perc.notes = { makeNote (50, 3, 1, 60, 0, false), makeNote (50, 6, 1, 60, 0, false) };
                     perc.templateId = 77;
                     auto& sub = requireTrack (project, LaneType::Sub808);
                     sub.locked = true;
                     sub.enabled = true;
-                    sub.sub808Notes = { toSub808Note (rapNote (40, 0, 2, 90, 0, false)) };
+                    sub.sub808Notes = { toSub808Note (makeNote (40, 0, 2, 90, 0, false)) };
                     sub.notes = toNoteEvents (sub.sub808Notes);
                     const auto lockedPerc = perc;
                     const auto lockedSub = sub;
 
                     engine.generate (project);
-                    expectSoundLanes (project, bars, where + " generate");
+                    enginetest::expectSoundLanes (project, bars, where + " generate");
                     expectBackbeat (project, bars, where);
 
                     project.generationCounter = 1;
                     engine.mutate (project);
-                    expectSoundLanes (project, bars, where + " mutate");
+                    enginetest::expectSoundLanes (project, bars, where + " mutate");
 
                     project.generationCounter = 2;
                     engine.regenerateLaneVariation (project, LaneType::Kick);
                     engine.regenerateLaneVariation (project, LaneType::HiHat);
-                    expectSoundLanes (project, bars, where + " variation");
+                    enginetest::expectSoundLanes (project, bars, where + " variation");
 
                     const auto& percAfter = requireTrack (project, LaneType::Perc);
                     EXPECT_EQ (percAfter.notes, lockedPerc.notes) << where;

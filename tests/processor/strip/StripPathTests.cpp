@@ -186,6 +186,22 @@ TEST_F (StripPath, TheMasterStripShapesTheWholeKit)
     EXPECT_LT (peak (out.right), 1.0e-6f);
 }
 
+TEST_F (StripPath, ABlockBeforePrepareIsSilentAndReturns)
+{
+    // A host that calls processBlock before prepareToPlay must get a block back, not a hang.
+    auto project = basicBeat();
+    project.globalSound.pan = -1.0f;
+
+    DustgrooveGeneratorAudioProcessor processor;
+    ProcessorTestAccess::setProject (processor, project);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.applyGain (0.0f);
+    buffer.setSample (0, 0, 0.5f);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+}
+
 TEST_F (StripPath, AReverbTailRingsOnAfterTheVoiceEnds)
 {
     auto project = test::emptyProject();

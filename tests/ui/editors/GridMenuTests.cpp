@@ -1,3 +1,4 @@
+#include "ui/MenuTestSupport.h"
 #include "ui/editors/GridTestSupport.h"
 
 using namespace dsg;
@@ -10,51 +11,6 @@ namespace
     const juce::String hats = laneOf (LaneType::HiHat);
     const juce::String snares = laneOf (LaneType::Snare);
     const juce::String kicks = laneOf (LaneType::Kick);
-
-    struct Item
-    {
-        int id = 0;
-        juce::String text;
-        bool enabled = false;
-        bool ticked = false;
-        const juce::PopupMenu* subMenu = nullptr;
-    };
-
-    // The items of one menu level, separators left out.
-    std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-    {
-        std::vector<Item> items;
-        juce::PopupMenu::MenuItemIterator iterator (menu);
-
-        while (iterator.next())
-        {
-            const auto& item = iterator.getItem();
-
-            if (item.isSeparator)
-                continue;
-
-            items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.subMenu.get() });
-        }
-
-        return items;
-    }
-
-    juce::StringArray textsOf (const std::vector<Item>& items)
-    {
-        juce::StringArray texts;
-        for (const auto& item : items)
-            texts.add (item.text);
-        return texts;
-    }
-
-    const Item& find (const std::vector<Item>& items, const juce::String& text)
-    {
-        for (const auto& item : items)
-            if (item.text == text)
-                return item;
-
-        throw std::logic_error ("no item " + text.toStdString());
-    }
 
     juce::Point<int> overStep (int step, int row)
     {

@@ -276,3 +276,39 @@ namespace dsg
         EXPECT_EQ (editor->getHistory().getUndoCount(), 1u); // no second step for the processor's clamp
     }
 } // namespace dsg
+
+namespace dsg
+{
+    TEST_F (FullEditorUndo, RollNoteEditsRecordOnlyWhatTheProcessorTook)
+    {
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        processor.setLaneEnabled (sub808, true);
+        editor->getGridEditor().onLaneSelected (sub808);
+        editor->runTimerTick(); // enabling and selecting are a step of their own
+        commitTurn();
+        const auto steps = editor->getHistory().getUndoCount();
+
+        Sub808NoteEvent note;
+        note.pitch = 40;
+        note.step = 6;
+
+        processor.setLaneLocked (sub808, true);
+        editor->runTimerTick();
+        commitTurn();
+        editor->applySub808Notes ({ note });
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps + 1); // the lock only
+
+        processor.setLaneLocked (sub808, false);
+        editor->runTimerTick();
+        commitTurn();
+        editor->applySub808Notes ({ note });
+        commitTurn();
+        EXPECT_EQ (editor->getHistory().getUndoCount(), steps + 3);
+
+        const auto snapshot = processor.getProjectSnapshot();
+        const auto& stored = snapshot.firstTrackOfType (LaneType::Sub808)->sub808Notes;
+        ASSERT_EQ (stored.size(), 1u);
+        EXPECT_EQ (stored.front().step, 6);
+    }
+} // namespace dsg
