@@ -65,9 +65,8 @@ namespace
         return platform::getAppSubfolder (platform::samplesFolderName, true);
     }
 
-    // Plays the dense pattern in blocks of the state's size; with every stage on in all twelve strips
-    // or with every layer neutral (the fast path).
-    void runDenseBlocks (benchmark::State& state, bool everyStageOn)
+    // Plays the project in blocks of the state's size, the host running.
+    void runBlocks (benchmark::State& state, const PatternProject& project)
     {
         const auto blockSize = (int) state.range (0);
         sampleRoot().deleteRecursively();
@@ -80,16 +79,6 @@ namespace
         RunningHost host;
         processor.setPlayHead (&host);
         processor.prepareToPlay (benchRate, blockSize);
-        auto project = bench::denseSixteenBars();
-
-        if (everyStageOn)
-        {
-            project.globalSound = test::everyStageLayer();
-
-            for (auto& track : project.tracks)
-                track.sound = test::everyStageLayer();
-        }
-
         ProcessorTestAccess::setProject (processor, project);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -107,8 +96,31 @@ namespace
         sampleRoot().deleteRecursively();
     }
 
-    void processBlockDense (benchmark::State& state) { runDenseBlocks (state, false); }
-    void processBlockDenseEveryStrip (benchmark::State& state) { runDenseBlocks (state, true); }
+    // The dense pattern with every layer neutral (the fast path) or with every stage on in all twelve
+    // strips.
+    void processBlockDense (benchmark::State& state) { runBlocks (state, bench::denseSixteenBars()); }
+
+    void processBlockDenseEveryStrip (benchmark::State& state)
+    {
+        auto project = bench::denseSixteenBars();
+        project.globalSound = test::everyStageLayer();
+
+        for (auto& track : project.tracks)
+            track.sound = test::everyStageLayer();
+
+        runBlocks (state, project);
+    }
+
+    // Playing a pattern without notes: what a block costs with no voice sounding.
+    void processBlockEmptyPattern (benchmark::State& state)
+    {
+        auto project = bench::denseSixteenBars();
+
+        for (auto& track : project.tracks)
+            track.notes.clear();
+
+        runBlocks (state, project);
+    }
 
     void constructInstance (benchmark::State& state)
     {
@@ -129,5 +141,6 @@ namespace
 } // namespace
 
 BENCHMARK (processBlockDense)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockEmptyPattern)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockDenseEveryStrip)->Arg (128)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (constructInstance)->Arg (0)->Arg (220)->Unit (benchmark::kMillisecond);

@@ -1,5 +1,8 @@
 #include "processor/DrumVoicePool.h"
 
+#include "processor/SoftClip.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace dsg
@@ -9,8 +12,6 @@ namespace dsg
         constexpr float minimumPitchRatio = 0.01f;
         constexpr double lowestSessionRate = 1000.0; // rates at or below it are not believed
         constexpr double fallbackSessionRate = 44100.0;
-        constexpr double progressScale = 1000.0; // steal progress in thousandths of the sample
-        constexpr float softClipDrive = 0.85f;
         constexpr float audibleThreshold = 1.0e-8f;
 
         int fallbackLaneKind (int laneKind) noexcept
@@ -32,14 +33,6 @@ namespace dsg
         {
             return sample != nullptr && sample->audio.getNumSamples() > 0 && sample->audio.getNumChannels() > 0;
         }
-
-        void stop (DrumVoice& voice) noexcept
-        {
-            voice.active = false;
-            voice.position = 0.0;
-            voice.pendingRetarget = false;
-            voice.sample = nullptr; // the bank or its retired list still holds the buffer
-        }
     } // namespace
 
     bool isProtectedLaneKind (int laneKind) noexcept
@@ -47,71 +40,118 @@ namespace dsg
         return laneKind == LaneType::Snare || laneKind == LaneType::Kick || laneKind == LaneType::Sub808;
     }
 
-    float monoSampleAt (const juce::AudioBuffer<float>& audio, int frame) noexcept
-    {
-        if (audio.getNumChannels() >= 2)
-            return (audio.getSample (0, frame) + audio.getSample (1, frame)) * 0.5f;
-
-        return audio.getSample (0, frame);
-    }
-
-    float interpolatedSampleAt (const juce::AudioBuffer<float>& audio, double position) noexcept
-    {
-        const auto last = juce::jmax (audio.getNumSamples() - 1, 0);
-        const auto i = (int) juce::jlimit<double> (0.0, (double) last, std::floor (position));
-        const auto j = juce::jmin (i + 1, last);
-        const auto f = (float) (position - (double) i);
-        const auto a = monoSampleAt (audio, i);
-        const auto b = monoSampleAt (audio, j);
-        return a + (b - a) * f;
-    }
-
     //==============================================================================
-    float DrumVoice::renderSample() noexcept
+    void DrumVoice::render (float* destination, int numSamples) noexcept
     {
         if (! active || sample == nullptr)
-            return 0.0f;
+            return;
+
+        auto done = 0;
 
         if (startDelay > 0)
         {
-            --startDelay;
-            return 0.0f;
+            const auto wait = (int) std::min<juce::int64> (startDelay, numSamples);
+            startDelay -= wait;
+            done = wait;
         }
 
-        if (pendingRetarget)
+        // Runs of samples between the moments that change how the voice plays: a retarget taking over,
+        // the length running out (the sample's end and a glide are met inside a run).
+        while (done < numSamples && active)
         {
-            if (pendingDelay > 0)
-                --pendingDelay;
-            else
+            if (pendingRetarget && pendingDelay <= 0)
                 applyPendingRetarget();
-        }
 
-        const auto& audio = sample->audio;
-        if (position >= (double) audio.getNumSamples())
+            auto run = numSamples - done;
+
+            if (pendingRetarget)
+                run = (int) std::min<juce::int64> (run, pendingDelay);
+
+            if (samplesLeft > 0)
+                run = (int) std::min<juce::int64> (run, samplesLeft);
+
+            const auto produced = renderRun (destination + done, run);
+
+            if (! active)
+                return;
+
+            done += produced;
+
+            if (pendingRetarget)
+                pendingDelay -= produced;
+
+            if (samplesLeft > 0)
+            {
+                samplesLeft -= produced;
+
+                if (samplesLeft == 0)
+                    stop();
+            }
+        }
+    }
+
+    int DrumVoice::renderRun (float* destination, int numSamples) noexcept
+    {
+        if (sessionFrame >= 0)
         {
-            stop (*this);
-            return 0.0f;
+            // Pitch 1: the frames at the session rate, a gain and an add per sample.
+            const auto count = (int) std::clamp<juce::int64> (sample->sessionFrameCount() - sessionFrame, 0, numSamples);
+            const auto* source = sample->sessionFrames() + sessionFrame;
+            const auto g = gain;
+
+            for (int k = 0; k < count; ++k)
+                destination[k] += source[k] * g;
+
+            sessionFrame += count;
+            position = (double) sessionFrame * increment;
+
+            if (count < numSamples)
+                stop(); // the next sample finds the end
+
+            return count;
         }
 
-        const auto value = interpolatedSampleAt (audio, position) * gain;
+        const auto length = (double) sample->audio.getNumSamples();
 
-        if (glideSamplesLeft > 0)
+        if (! sample->mono.empty())
+            return interpolateRun (destination, numSamples, length, [mono = sample->mono.data()] (double p)
+                                   { return interpolatedMonoAt (mono, p); });
+
+        return interpolateRun (destination, numSamples, length, [&audio = sample->audio] (double p)
+                               { return interpolatedSampleAt (audio, p); });
+    }
+
+    template <typename ReadFrame>
+    int DrumVoice::interpolateRun (float* destination, int numSamples, double length, ReadFrame&& read) noexcept
+    {
+        for (int k = 0; k < numSamples; ++k)
         {
-            increment += glideStep;
-            if (--glideSamplesLeft == 0)
-                increment = targetIncrement;
+            if (position >= length)
+            {
+                stop();
+                return k;
+            }
+
+            const auto value = read (position) * gain;
+
+            if (glideSamplesLeft > 0)
+            {
+                increment += glideStep;
+                if (--glideSamplesLeft == 0)
+                    increment = targetIncrement;
+            }
+
+            position += increment;
+            destination[k] += value;
         }
 
-        position += increment;
-
-        if (samplesLeft > 0 && --samplesLeft == 0)
-            stop (*this);
-
-        return value;
+        return numSamples;
     }
 
     void DrumVoice::applyPendingRetarget() noexcept
     {
+        // The new pitch is read from the sample itself, from where the voice stands.
+        sessionFrame = -1;
         samplesLeft = pendingSamplesLeft;
         gain = juce::jlimit (0.0f, 1.0f, pendingGain);
 
@@ -131,10 +171,38 @@ namespace dsg
         pendingRetarget = false;
     }
 
+    juce::int64 DrumVoice::progress() const noexcept
+    {
+        if (sample == nullptr)
+            return 0;
+
+        if (sessionFrame >= 0 && ! sample->progressSteps.empty())
+        {
+            const auto& steps = sample->progressSteps;
+            return (juce::int64) (std::upper_bound (steps.begin(), steps.end(), sessionFrame) - steps.begin()) - 1;
+        }
+
+        return progressThousandths (position, sample->audio.getNumSamples());
+    }
+
+    void DrumVoice::stop() noexcept
+    {
+        active = false;
+        position = 0.0;
+        pendingRetarget = false;
+        sessionFrame = -1;
+        sample = nullptr; // the bank or its retired list still holds the buffer
+    }
+
     //==============================================================================
+    double DrumVoicePool::sessionRateFor (double hostSampleRate) noexcept
+    {
+        return hostSampleRate > lowestSessionRate ? hostSampleRate : fallbackSessionRate;
+    }
+
     void DrumVoicePool::prepare (double newSampleRate) noexcept
     {
-        sampleRate = newSampleRate > lowestSessionRate ? newSampleRate : fallbackSessionRate;
+        sampleRate = sessionRateFor (newSampleRate);
         reset();
     }
 
@@ -160,7 +228,7 @@ namespace dsg
     double DrumVoicePool::rateRatio (const SampleBuffer& buffer) const noexcept
     {
         // A sample keeps its own pitch and length at any session rate.
-        return buffer.sampleRate > 0.0 ? buffer.sampleRate / sampleRate : 1.0;
+        return sessionReadRatio (buffer, sampleRate);
     }
 
     void DrumVoicePool::trigger (int laneKind, float gain, int startOffset, const LaneSampleBank& bank, const VoiceTriggerParams& params) noexcept
@@ -193,7 +261,7 @@ namespace dsg
             if (params.mono || params.cutItself)
                 for (auto& voice : voices)
                     if (voice.active && voice.laneKind == LaneType::Sub808)
-                        stop (voice);
+                        voice = DrumVoice {};
         }
 
         auto index = -1;
@@ -212,6 +280,13 @@ namespace dsg
         voice.startDelay = offset;
         voice.gain = g;
         voice.increment = voice.targetIncrement = pitch * rateRatio (*chosen);
+
+        // At pitch 1 the frames prepared for this session rate are exactly what the voice would read.
+        // The 808 line keeps reading the sample itself: its notes may slide to another pitch from
+        // where the voice stands.
+        if (pitch == 1.0 && laneKind != LaneType::Sub808 && chosen->sessionFrames() != nullptr && chosen->sessionRate == sampleRate)
+            voice.sessionFrame = 0;
+
         voice.samplesLeft = params.lengthSamples;
     }
 
@@ -236,8 +311,7 @@ namespace dsg
             if (voice.sample == nullptr || (newIsProtected && isProtectedLaneKind (voice.laneKind)))
                 continue;
 
-            const auto length = (double) juce::jmax (voice.sample->audio.getNumSamples(), 1);
-            const auto progress = (juce::int64) (voice.position * progressScale / length);
+            const auto progress = voice.progress();
             if (progress > bestProgress)
             {
                 best = i;
@@ -266,46 +340,57 @@ namespace dsg
         return false;
     }
 
-    float DrumVoicePool::renderSampleSum() noexcept
-    {
-        auto sum = 0.0f;
-        for (auto& voice : voices)
-            sum += voice.renderSample();
-
-        return sum;
-    }
-
-    void DrumVoicePool::renderSampleIntoLanes (std::array<float, laneTypeCount>& accumulator) noexcept
+    void DrumVoicePool::renderSum (float* destination, int numSamples) noexcept
     {
         for (auto& voice : voices)
-        {
-            const auto kind = voice.laneKind;
-            const auto value = voice.renderSample();
-            if (isBuiltInLaneType (kind))
-                accumulator[(size_t) kind] += value;
-        }
+            voice.render (destination, numSamples);
     }
 
     std::array<bool, laneTypeCount> DrumVoicePool::renderToLaneBuffers (std::array<juce::AudioBuffer<float>, laneTypeCount>& laneBuffers, int numSamples) noexcept
     {
         std::array<bool, laneTypeCount> written {};
-        std::array<float, laneTypeCount> accumulator {};
+        constexpr auto unheard = (size_t) laneTypeCount;
 
-        for (int s = 0; s < numSamples; ++s)
+        for (int start = 0; start < numSamples && anyVoiceActive(); start += renderChunk)
         {
-            accumulator.fill (0.0f);
-            renderSampleIntoLanes (accumulator);
+            const auto length = std::min (renderChunk, numSamples - start);
+            std::array<bool, laneTypeCount + 1> used {};
 
-            for (size_t k = 0; k < accumulator.size(); ++k)
+            for (auto& voice : voices)
             {
-                if (std::abs (accumulator[k]) <= audibleThreshold)
+                if (! voice.active)
+                    continue;
+
+                const auto lane = isBuiltInLaneType (voice.laneKind) ? (size_t) voice.laneKind : unheard;
+                auto* sum = laneChunks[lane].data();
+
+                if (! used[lane])
+                {
+                    std::fill_n (sum, length, 0.0f);
+                    used[lane] = true;
+                }
+
+                voice.render (sum, length);
+            }
+
+            for (size_t k = 0; k < unheard; ++k)
+            {
+                if (! used[k])
                     continue;
 
                 auto& buffer = laneBuffers[k];
-                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                    buffer.addSample (channel, s, accumulator[k]);
+                const auto* sum = laneChunks[k].data();
 
-                written[k] = true;
+                for (int s = 0; s < length; ++s)
+                {
+                    if (std::abs (sum[s]) <= audibleThreshold)
+                        continue;
+
+                    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                        buffer.addSample (channel, start + s, sum[s]);
+
+                    written[k] = true;
+                }
             }
         }
 
@@ -314,11 +399,16 @@ namespace dsg
 
     void DrumVoicePool::renderMonoSum (juce::AudioBuffer<float>& output, int numSamples) noexcept
     {
-        for (int s = 0; s < numSamples; ++s)
+        // Silence stays as it is: the soft clip of nothing is nothing.
+        for (int start = 0; start < numSamples && anyVoiceActive(); start += renderChunk)
         {
-            const auto y = std::tanh (softClipDrive * renderSampleSum());
+            const auto length = std::min (renderChunk, numSamples - start);
+            std::fill_n (sumChunk.data(), length, 0.0f);
+            renderSum (sumChunk.data(), length);
+            softClipBlock (sumChunk.data(), length);
+
             for (int channel = 0; channel < output.getNumChannels(); ++channel)
-                output.addSample (channel, s, y);
+                juce::FloatVectorOperations::add (output.getWritePointer (channel, start), sumChunk.data(), length);
         }
     }
 } // namespace dsg

@@ -24,12 +24,6 @@ namespace dsg
     // Snare, Kick and Sub808 voices are not stolen by notes of those lanes.
     bool isProtectedLaneKind (int laneKind) noexcept;
 
-    // Frame i of a sample heard mono: channel 0, or the mean of channels 0 and 1.
-    float monoSampleAt (const juce::AudioBuffer<float>& audio, int frame) noexcept;
-
-    // Linear interpolation between the mono frames around `position`, clamped into the sample.
-    float interpolatedSampleAt (const juce::AudioBuffer<float>& audio, double position) noexcept;
-
     // One mono sample player. Positions are in frames of its own sample; increments already include
     // the ratio of the sample's rate to the session rate. Counters are 64-bit.
     struct DrumVoice
@@ -53,11 +47,27 @@ namespace dsg
         bool pendingGlide = false;
         juce::int64 pendingGlideSamples = 0;
 
-        // The voice's contribution to one output sample, advancing it by one sample.
-        float renderSample() noexcept;
+        // While a drum voice plays at pitch 1, the frame of its sample's session-rate frames it reads
+        // next (its position follows as frames times increment, which may differ from the sum of the
+        // increments in the last bits; progress() is exact); -1 while it interpolates the sample itself.
+        juce::int64 sessionFrame = -1;
+
+        // Adds the voice's next numSamples output samples to `destination`, advancing it as many
+        // samples (the same values, sample by sample, as reading the sample one output sample at a
+        // time).
+        void render (float* destination, int numSamples) noexcept;
 
         // Takes over the pending pitch, gain and length without moving the read position.
         void applyPendingRetarget() noexcept;
+
+        // How far the voice is through its sample, in whole thousandths of its frames.
+        juce::int64 progress() const noexcept;
+
+    private:
+        int renderRun (float* destination, int numSamples) noexcept;
+        template <typename ReadFrame>
+        int interpolateRun (float* destination, int numSamples, double length, ReadFrame&& read) noexcept;
+        void stop() noexcept;
     };
 
     // The fixed pool of 64 voices. Triggering and rendering allocate nothing. [project lock]
@@ -68,7 +78,10 @@ namespace dsg
 
         DrumVoicePool() = default;
 
-        // Stores the session rate (44100 when it is 1000 or less) and resets every voice.
+        // The session rate the voices use for a host rate: 44100 when the host's is 1000 or less.
+        static double sessionRateFor (double hostSampleRate) noexcept;
+
+        // Stores the session rate and resets every voice.
         void prepare (double newSampleRate) noexcept;
         void reset() noexcept;
 
@@ -83,28 +96,33 @@ namespace dsg
         DrumVoice* findActiveSub808Voice() noexcept;
         bool anyVoiceActive() const noexcept;
 
-        // One output sample: the sum of all voices.
-        float renderSampleSum() noexcept;
-
-        // One output sample: each voice added to the entry of its lane kind (kinds outside 0..10 advance
-        // but are not heard).
-        void renderSampleIntoLanes (std::array<float, laneTypeCount>& accumulator) noexcept;
+        // The voices' next numSamples samples added to `destination`, voice by voice in pool order, so
+        // that each output sample sums its voices in that order.
+        void renderSum (float* destination, int numSamples) noexcept;
 
         // The voices into eleven lane buffers, which the caller has sized to at least numSamples and
-        // cleared. Returns which lane buffers were written.
+        // cleared: each voice into the buffer of its lane kind (kinds outside 0..10 advance but are not
+        // heard), a lane's sample written where it is audible (above 1e-8). Returns which lane buffers
+        // were written.
         std::array<bool, laneTypeCount> renderToLaneBuffers (std::array<juce::AudioBuffer<float>, laneTypeCount>& laneBuffers, int numSamples) noexcept;
 
         // The soft-clipped voice sum added to every channel of the output's first numSamples samples.
         void renderMonoSum (juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
         const DrumVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
+        DrumVoice& getVoice (int index) noexcept { return voices[(size_t) index]; }
         double getSampleRate() const noexcept { return sampleRate; }
 
     private:
+        // Blocks are rendered in pieces of this many samples through the pool's own sums.
+        static constexpr int renderChunk = 512;
+
         const SampleBufferRef& usableSample (int laneKind, const LaneSampleBank& bank) const noexcept;
         double rateRatio (const SampleBuffer& buffer) const noexcept;
 
         std::array<DrumVoice, voiceCount> voices;
         double sampleRate = 44100.0;
+        std::array<float, renderChunk> sumChunk {};
+        std::array<std::array<float, renderChunk>, laneTypeCount + 1> laneChunks {}; // the last one takes unheard kinds
     };
 } // namespace dsg

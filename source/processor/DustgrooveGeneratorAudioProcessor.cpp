@@ -51,8 +51,11 @@ namespace dsg
     {
         previewNoteQueue.reserve (maxPreviewNotes + 1);
 
-        // Every track takes its slot's first sample; the stored indices are not consulted here.
-        sampleLibrary.genre = project.settings.genre;
+        // Every track takes its slot's first sample; the stored indices are not consulted here. The
+        // bank is decoded for the genre parameter, which then counts as seen, so that the first
+        // genre sync below does not decode the same folders a second time.
+        cachedGenre = readIntParameter (rawParameters.genre, 0);
+        sampleLibrary.genre = toGenreCode (cachedGenre);
         sampleLibrary.rescan();
         sampleBank.load (sampleLibrary);
         {
@@ -77,6 +80,15 @@ namespace dsg
     //==============================================================================
     void DustgrooveGeneratorAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     {
+        // Voices at pitch 1 play copies of the lane samples made for the new rate, here before the
+        // lock is taken for the reset; the replaced buffers are dropped after it is released.
+        LaneSampleBank::SessionRateChange sessionSamples;
+        {
+            const std::lock_guard<std::mutex> lock (projectMutex);
+            sessionSamples = sampleBank.beginSessionRateChange (DrumVoicePool::sessionRateFor (sampleRate));
+        }
+        LaneSampleBank::prepareSessionRateChange (sessionSamples);
+
         // The lock keeps message-thread operations (preview start, rebuilds) off the state reset here.
         const std::lock_guard<std::mutex> lock (projectMutex);
 
@@ -84,6 +96,7 @@ namespace dsg
         playPosition = 0;
         currentSampleRate = sampleRate;
         voicePool.prepare (sampleRate);
+        sampleBank.installSessionRateChange (sessionSamples);
         spectrumAnalyser.reset();
 
         // Lane buffers hold a whole block; longer host blocks are rendered in pieces of this size.

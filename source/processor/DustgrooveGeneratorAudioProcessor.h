@@ -311,7 +311,8 @@ namespace dsg
         bool selectNextLaneSample (const juce::String& laneId);
         bool selectNextLaneSample (int laneType);
 
-        // The output spectrum for the display. [any thread]
+        // The output spectrum for the display; analyses the blocks played since the last call. [any
+        // thread but the audio thread]
         SpectrumSnapshot getSpectrumSnapshot() const noexcept;
 
     private:
@@ -527,7 +528,7 @@ namespace dsg
         juce::String sampleApplyReport; // what the last post-generation pass did
 
         LockHoldProbe* lockHoldProbe = nullptr; // [message thread] set by the benchmark only
-        OutputSpectrumAnalyser spectrumAnalyser; // [audio thread]; its snapshot any thread
+        OutputSpectrumAnalyser spectrumAnalyser; // blocks queued on the audio thread; its snapshot any other thread
 
         // Where the previous block's window ended [audio thread]: the next block continues from there
         // while the host's position agrees with it within the host's rounding.

@@ -1,5 +1,6 @@
 #include "processor/LaneSampleBank.h"
 
+#include <cmath>
 #include <limits>
 
 namespace dsg
@@ -37,6 +38,88 @@ namespace dsg
             slot.selectedName = slot.entries[(size_t) slot.selectedIndex].name;
         }
     } // namespace
+
+    float monoSampleAt (const juce::AudioBuffer<float>& audio, int frame) noexcept
+    {
+        if (audio.getNumChannels() >= 2)
+            return (audio.getSample (0, frame) + audio.getSample (1, frame)) * 0.5f;
+
+        return audio.getSample (0, frame);
+    }
+
+    float interpolatedSampleAt (const juce::AudioBuffer<float>& audio, double position) noexcept
+    {
+        const auto last = juce::jmax (audio.getNumSamples() - 1, 0);
+        const auto i = (int) juce::jlimit<double> (0.0, (double) last, std::floor (position));
+        const auto j = juce::jmin (i + 1, last);
+        const auto f = (float) (position - (double) i);
+        const auto a = monoSampleAt (audio, i);
+        const auto b = monoSampleAt (audio, j);
+        return a + (b - a) * f;
+    }
+
+    const float* SampleBuffer::sessionFrames() const noexcept
+    {
+        if (! atSessionRate.empty())
+            return atSessionRate.data();
+
+        return mono.empty() ? nullptr : mono.data();
+    }
+
+    juce::int64 SampleBuffer::sessionFrameCount() const noexcept
+    {
+        if (! atSessionRate.empty())
+            return (juce::int64) atSessionRate.size();
+
+        return mono.empty() ? 0 : (juce::int64) mono.size() - 1;
+    }
+
+    double sessionReadRatio (const SampleBuffer& buffer, double sessionRate) noexcept
+    {
+        return buffer.sampleRate > 0.0 && sessionRate > 0.0 ? buffer.sampleRate / sessionRate : 1.0;
+    }
+
+    void prepareSampleForSession (SampleBuffer& buffer, double sessionRate)
+    {
+        const auto& audio = buffer.audio;
+        const auto frames = audio.getNumSamples();
+        buffer.mono.clear();
+        buffer.atSessionRate.clear();
+        buffer.progressSteps.clear();
+        buffer.sessionRate = sessionRate;
+
+        if (frames <= 0 || audio.getNumChannels() <= 0)
+            return;
+
+        buffer.mono.resize ((size_t) frames + 1);
+        for (int i = 0; i < frames; ++i)
+            buffer.mono[(size_t) i] = monoSampleAt (audio, i);
+
+        buffer.mono[(size_t) frames] = buffer.mono[(size_t) frames - 1];
+
+        // The positions accumulate as a voice's do, so the values, the count and the progress are the
+        // voice's own.
+        const auto ratio = sessionReadRatio (buffer, sessionRate);
+        const auto resampled = ratio != 1.0;
+
+        if (resampled)
+            buffer.atSessionRate.reserve ((size_t) std::ceil (frames / ratio) + 1);
+
+        // The progress is kept up to the position past the last frame, where the voice still stands
+        // until its next sample finds the end.
+        juce::int64 frame = 0;
+        for (auto position = 0.0;; position += ratio, ++frame)
+        {
+            for (auto reached = progressThousandths (position, frames); (juce::int64) buffer.progressSteps.size() <= reached;)
+                buffer.progressSteps.push_back (frame);
+
+            if (position >= (double) frames)
+                break;
+
+            if (resampled)
+                buffer.atSessionRate.push_back (interpolatedMonoAt (buffer.mono.data(), position));
+        }
+    }
 
     LaneSampleBank::LaneSampleBank()
     {
@@ -112,8 +195,59 @@ namespace dsg
         if (! reader->read (&buffer->audio, 0, frames, 0, true, true))
             return false;
 
+        prepareSampleForSession (*buffer, sessionRate.load());
         out = std::move (buffer);
         return true;
+    }
+
+    LaneSampleBank::SessionRateChange LaneSampleBank::beginSessionRateChange (double newSessionRate)
+    {
+        SessionRateChange change;
+        change.sessionRate = newSessionRate;
+        sessionRate = newSessionRate;
+
+        for (const auto& slot : slots)
+            for (const auto& buffer : slot.buffers)
+                if (buffer != nullptr && buffer->sessionRate != newSessionRate)
+                    change.before.push_back (buffer);
+
+        return change;
+    }
+
+    void LaneSampleBank::prepareSessionRateChange (SessionRateChange& change)
+    {
+        change.after.clear();
+
+        for (const auto& original : change.before)
+        {
+            auto prepared = std::make_shared<SampleBuffer>();
+            prepared->audio.makeCopyOf (original->audio);
+            prepared->sampleRate = original->sampleRate;
+            prepareSampleForSession (*prepared, change.sessionRate);
+            change.after.push_back (std::move (prepared));
+        }
+    }
+
+    void LaneSampleBank::installSessionRateChange (SessionRateChange& change)
+    {
+        if (change.after.size() != change.before.size())
+            return;
+
+        for (auto& slot : slots)
+        {
+            for (auto& buffer : slot.buffers)
+            {
+                const auto found = std::find (change.before.begin(), change.before.end(), buffer);
+
+                if (buffer != nullptr && found != change.before.end())
+                    buffer = change.after[(size_t) (found - change.before.begin())];
+            }
+        }
+
+        // A replaced buffer that a voice still holds stays referenced here until that voice lets go.
+        for (const auto& old : change.before)
+            if (old.use_count() > 1)
+                retiredBuffers.push_back (old);
     }
 
     bool LaneSampleBank::select (int laneType, int index)

@@ -4,7 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace dsg
 {
@@ -13,7 +16,55 @@ namespace dsg
     {
         juce::AudioBuffer<float> audio;
         double sampleRate = 0.0; // 0 when unknown: played as if recorded at the session rate
+
+        // Plain arrays for the voices, made beside the decoding (prepareSampleForSession): the frames
+        // heard mono with the last one repeated once, so that interpolation needs no clamp; and what a
+        // voice at pitch 1 reads at sessionRate, frame by frame (empty when the file's rate is the
+        // session rate: then `mono` is that). Empty on a buffer nobody prepared: voices then read
+        // `audio` itself.
+        std::vector<float> mono;
+        std::vector<float> atSessionRate;
+        double sessionRate = 0.0;
+
+        // For the voice stealing, which weighs how far a voice is through its sample: entry p is the
+        // first session frame at which a voice at pitch 1 is p thousandths through (as its position
+        // would say).
+        std::vector<juce::int64> progressSteps;
+
+        // The frames a voice at pitch 1 plays at sessionRate; null when not prepared.
+        const float* sessionFrames() const noexcept;
+        juce::int64 sessionFrameCount() const noexcept;
     };
+
+    // Frame i of a sample heard mono: channel 0, or the mean of channels 0 and 1.
+    float monoSampleAt (const juce::AudioBuffer<float>& audio, int frame) noexcept;
+
+    // Linear interpolation between the mono frames around `position`, clamped into the sample.
+    float interpolatedSampleAt (const juce::AudioBuffer<float>& audio, double position) noexcept;
+
+    // The same on prepared mono frames (whose last frame is repeated), for 0 <= position < frames:
+    // equal to interpolatedSampleAt there, without the clamp.
+    inline float interpolatedMonoAt (const float* mono, double position) noexcept
+    {
+        const auto i = (std::size_t) position;
+        const auto f = (float) (position - (double) i);
+        const auto a = mono[i];
+        return a + (mono[i + 1] - a) * f;
+    }
+
+    // How far a read position is through a sample, in whole thousandths.
+    inline juce::int64 progressThousandths (double position, int frames) noexcept
+    {
+        return (juce::int64) (position * 1000.0 / (double) std::max (frames, 1));
+    }
+
+    // Pitch ratio 1 reads a sample at this many of its frames per session sample.
+    double sessionReadRatio (const SampleBuffer& buffer, double sessionRate) noexcept;
+
+    // Fills the buffer's mono frames and its frames at the session rate: the values a voice at pitch 1
+    // reads, interpolated at exactly the positions it passes (so playing them is the same as reading
+    // the file), up to where it stops.
+    void prepareSampleForSession (SampleBuffer& buffer, double sessionRate);
 
     // Voices and the bank share decoded samples; a voice keeps its sample alive past a reload.
     using SampleBufferRef = std::shared_ptr<const SampleBuffer>;
@@ -52,8 +103,27 @@ namespace dsg
         // [project lock]
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
-        // Decodes a whole file. False, with `out` null, when no reader accepts it or reading fails.
+        // Decodes a whole file and prepares it for the session rate. False, with `out` null, when no
+        // reader accepts it or reading fails.
         bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
+
+        // Installed buffers remade for a new session rate: `before` are the buffers as installed,
+        // `after` their copies prepared for the new rate.
+        struct SessionRateChange
+        {
+            double sessionRate = 0.0;
+            std::vector<SampleBufferRef> before, after;
+        };
+
+        // A new session rate in three steps, so that the conversion runs outside the lock. First the
+        // rate is stored for the files decoded from now on and the installed buffers prepared for
+        // another rate are listed [project lock]; then prepareSessionRateChange makes their copies
+        // [no lock]; then installSessionRateChange puts each copy in where its original still stands
+        // (a voice must not be playing those: the caller resets the voices) [project lock]. The
+        // replaced buffers stay in `change`, to be dropped after unlocking.
+        SessionRateChange beginSessionRateChange (double newSessionRate);
+        static void prepareSessionRateChange (SessionRateChange& change);
+        void installSessionRateChange (SessionRateChange& change);
 
         // Selection of a lane type's slot. [project lock]
         bool select (int laneType, int index);
@@ -78,6 +148,7 @@ namespace dsg
         LaneSampleSlots slots; // [project lock]
         std::vector<SampleBufferRef> retiredBuffers; // [project lock]
         juce::AudioFormatManager formatManager; // [message thread]
+        std::atomic<double> sessionRate { 44100.0 };
 
         JUCE_DECLARE_NON_COPYABLE (LaneSampleBank)
     };

@@ -21,6 +21,92 @@ namespace dsg
     } // namespace
 
     OutputSpectrumAnalyser::OutputSpectrumAnalyser()
+        : queuedSamples ((size_t) sampleQueueSize)
+        , queuedBlocks ((size_t) blockQueueSize)
+    {
+    }
+
+    void OutputSpectrumAnalyser::reset() noexcept
+    {
+        const std::lock_guard<std::mutex> lock (readerLock);
+        sampleQueue.reset();
+        blockQueue.reset();
+
+        auto& a = analysis;
+        a.fifoIndex = 0;
+        a.fifo.fill (0.0f);
+        a.fftData.fill (0.0f);
+        a.bands.fill (0.0f);
+        a.level = 0.0f;
+        a.active = false;
+    }
+
+    void OutputSpectrumAnalyser::pushBlock (const juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
+    {
+        const auto n = buffer.getNumSamples();
+        const auto channels = buffer.getNumChannels();
+
+        // A block that does not fit whole is left out: the reader analyses only whole blocks.
+        if (n <= 0 || sampleQueue.getFreeSpace() < n || blockQueue.getFreeSpace() < 1)
+            return;
+
+        const auto divisor = (float) std::max (channels, 1);
+
+        const auto copyMono = [&] (int start, int count, int from)
+        {
+            auto* out = queuedSamples.data() + start;
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto mono = 0.0f;
+
+                for (int ch = 0; ch < channels; ++ch)
+                    mono += buffer.getSample (ch, from + i);
+
+                out[i] = mono / divisor;
+            }
+        };
+
+        {
+            const auto scope = sampleQueue.write (n);
+            copyMono (scope.startIndex1, scope.blockSize1, 0);
+            copyMono (scope.startIndex2, scope.blockSize2, scope.blockSize1);
+        }
+
+        // The block's record follows its samples, so a reader that sees the record finds them all.
+        blockQueue.write (1).forEach ([&] (int index)
+                                      { queuedBlocks[(size_t) index] = { n, sampleRate }; });
+    }
+
+    SpectrumSnapshot OutputSpectrumAnalyser::getSnapshot() const noexcept
+    {
+        const std::lock_guard<std::mutex> lock (readerLock);
+        drain();
+
+        SpectrumSnapshot snapshot;
+        snapshot.bands = analysis.bands;
+        snapshot.level = analysis.level;
+        snapshot.active = analysis.active;
+        return snapshot;
+    }
+
+    void OutputSpectrumAnalyser::drain() const noexcept
+    {
+        for (auto blocks = blockQueue.getNumReady(); blocks > 0; --blocks)
+        {
+            QueuedBlock block;
+            blockQueue.read (1).forEach ([&] (int index)
+                                         { block = queuedBlocks[(size_t) index]; });
+
+            const auto scope = sampleQueue.read (block.numSamples);
+            analysis.analyseQueued (queuedSamples.data() + scope.startIndex1, scope.blockSize1, block.sampleRate);
+            analysis.analyseQueued (queuedSamples.data() + scope.startIndex2, scope.blockSize2, block.sampleRate);
+            analysis.finishBlock (block.numSamples);
+        }
+    }
+
+    //==============================================================================
+    OutputSpectrumAnalyser::Analysis::Analysis()
     {
         // Hann window scaled so that its values sum to the FFT size.
         double sum = 0.0;
@@ -35,40 +121,13 @@ namespace dsg
 
         for (auto& w : window)
             w *= scale;
-
-        reset();
     }
 
-    void OutputSpectrumAnalyser::reset() noexcept
+    void OutputSpectrumAnalyser::Analysis::analyseQueued (const float* samples, int numSamples, double sampleRate) noexcept
     {
-        fifoIndex = 0;
-        fifo.fill (0.0f);
-        fftData.fill (0.0f);
-        bands.fill (0.0f);
-        level = 0.0f;
-        active = false;
-        publish();
-    }
-
-    void OutputSpectrumAnalyser::pushBlock (const juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
-    {
-        const auto n = buffer.getNumSamples();
-        const auto channels = buffer.getNumChannels();
-
-        if (n <= 0)
-            return;
-
-        double sumOfSquares = 0.0;
-        bool updated = false;
-
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < numSamples; ++i)
         {
-            float mono = 0.0f;
-
-            for (int ch = 0; ch < channels; ++ch)
-                mono += buffer.getSample (ch, i);
-
-            mono /= (float) std::max (channels, 1);
+            const auto mono = samples[i];
             sumOfSquares += (double) mono * mono;
             fifo[(size_t) fifoIndex++] = mono;
 
@@ -81,8 +140,11 @@ namespace dsg
                 updated = true;
             }
         }
+    }
 
-        const auto rms = static_cast<float> (std::sqrt (sumOfSquares / n));
+    void OutputSpectrumAnalyser::Analysis::finishBlock (int numSamples) noexcept
+    {
+        const auto rms = static_cast<float> (std::sqrt (sumOfSquares / numSamples));
         level = std::max (level * levelFallFactor, rms);
 
         if (! updated)
@@ -93,10 +155,11 @@ namespace dsg
             active = largestBand() > activeBandThreshold || level > activeLevelThreshold;
         }
 
-        publish();
+        sumOfSquares = 0.0;
+        updated = false;
     }
 
-    void OutputSpectrumAnalyser::computeSpectrumBands (double sampleRate) noexcept
+    void OutputSpectrumAnalyser::Analysis::computeSpectrumBands (double sampleRate) noexcept
     {
         fftData.fill (0.0f);
 
@@ -126,29 +189,8 @@ namespace dsg
         active = largestBand() > activeBandThreshold || level > activeLevelThreshold;
     }
 
-    float OutputSpectrumAnalyser::largestBand() const noexcept
+    float OutputSpectrumAnalyser::Analysis::largestBand() const noexcept
     {
         return *std::max_element (bands.begin(), bands.end());
-    }
-
-    void OutputSpectrumAnalyser::publish() noexcept
-    {
-        for (size_t k = 0; k < bands.size(); ++k)
-            publishedBands[k].store (bands[k], std::memory_order_relaxed);
-
-        publishedLevel.store (level, std::memory_order_relaxed);
-        publishedActive.store (active, std::memory_order_relaxed);
-    }
-
-    SpectrumSnapshot OutputSpectrumAnalyser::getSnapshot() const noexcept
-    {
-        SpectrumSnapshot snapshot;
-
-        for (size_t k = 0; k < snapshot.bands.size(); ++k)
-            snapshot.bands[k] = publishedBands[k].load (std::memory_order_relaxed);
-
-        snapshot.level = publishedLevel.load (std::memory_order_relaxed);
-        snapshot.active = publishedActive.load (std::memory_order_relaxed);
-        return snapshot;
     }
 } // namespace dsg

@@ -1,6 +1,7 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include "processor/ParameterLayout.h"
+#include "processor/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace dsg
     namespace
     {
         constexpr float maxMasterVolume = 1.5f;
-        constexpr float softClipDrive = 0.85f;
         constexpr int midiReserveBytes = 8192; // room for a dense block of events plus a full flush
         constexpr int midiChannel = 1;
 
@@ -617,12 +617,7 @@ namespace dsg
             processChannelStrip (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) length), project.globalSound, masterStrip, pieceTransport);
 
             for (int ch = 0; ch < channels; ++ch)
-            {
-                auto* data = buffer.getWritePointer (ch, start);
-
-                for (int s = 0; s < length; ++s)
-                    data[s] = std::tanh (softClipDrive * data[s]);
-            }
+                softClipBlock (buffer.getWritePointer (ch, start), length);
         }
     }
 

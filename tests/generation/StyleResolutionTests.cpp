@@ -41,7 +41,7 @@ namespace
             folder.deleteRecursively();
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vork_generation", {}, false);
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vork_generation_" + juce::Uuid().toString()); // unique: test processes run in parallel
     };
 } // namespace
 

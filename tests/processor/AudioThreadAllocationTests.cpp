@@ -275,16 +275,6 @@ namespace
         return ::testing::AssertionSuccess();
     }
 
-    bool isClean (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! test::isCleanSample (buffer.getSample (channel, i)))
-                    return false;
-
-        return true;
-    }
-
     int countBlockAllocations (DustgrooveGeneratorAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         allocationsOnThisThread = 0;
@@ -358,7 +348,7 @@ TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
                 if (metadata.getMessage().isNoteOn())
                     sent.push_back ({ blockStart + metadata.samplePosition, metadata.getMessage().getNoteNumber() });
 
-            ASSERT_TRUE (isClean (buffer)) << "block " << block;
+            ASSERT_TRUE (test::isCleanBuffer (buffer)) << "block " << block;
 
             for (int i = 0; i < blockSize; ++i)
                 if (buffer.getSample (0, i) != 0.0f || buffer.getSample (1, i) != 0.0f)

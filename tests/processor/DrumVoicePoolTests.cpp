@@ -19,9 +19,8 @@ namespace dsg
     {
         std::vector<float> render (DrumVoicePool& pool, int samples)
         {
-            std::vector<float> out;
-            for (int i = 0; i < samples; ++i)
-                out.push_back (pool.renderSampleSum());
+            std::vector<float> out ((size_t) samples, 0.0f);
+            pool.renderSum (out.data(), samples);
             return out;
         }
 
@@ -207,7 +206,7 @@ namespace dsg
             std::vector<float> out;
             while (pool.anyVoiceActive() && played < 100000)
             {
-                out.push_back (pool.renderSampleSum());
+                out.push_back (render (pool, 1)[0]);
                 ++played;
             }
 
@@ -301,7 +300,11 @@ namespace dsg
             voice.position = (double) base + 0.5;
 
             for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR (voice.renderSample(), ((float) k + 0.5f) / 100.0f, 1.0e-6f) << k;
+            {
+                auto value = 0.0f;
+                voice.render (&value, 1);
+                EXPECT_NEAR (value, ((float) k + 0.5f) / 100.0f, 1.0e-6f) << k;
+            }
 
             EXPECT_EQ (voice.position, (double) base + 4.5);
         }

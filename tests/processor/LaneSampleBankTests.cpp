@@ -126,3 +126,39 @@ namespace dsg
         EXPECT_TRUE (LaneSampleBank::entryMatches ({ juce::File ("/packs/dirty_south/a.wav"), "a" }, keywords)) << "the path counts too";
     }
 } // namespace dsg
+
+namespace dsg
+{
+    TEST (SamplesBank, ANewSessionRateRemakesTheVoicesFramesAndKeepsHeldBuffersAlive)
+    {
+        LaneSampleBank bank;
+        const auto ramp = [] (int i)
+        { return (float) i / 100.0f; };
+        auto sample = std::make_shared<SampleBuffer> (*test::makeSample (100, 44100.0, ramp));
+        prepareSampleForSession (*sample, 44100.0);
+        test::replaceSlot (bank, LaneType::Kick, {}, { std::move (sample) });
+
+        auto held = bank.getSampleBuffer (LaneType::Kick); // as a sounding voice holds it
+        auto change = bank.beginSessionRateChange (88200.0);
+        ASSERT_EQ (change.before.size(), 1u);
+
+        LaneSampleBank::prepareSessionRateChange (change);
+        bank.installSessionRateChange (change);
+
+        // At twice the rate a voice at pitch 1 reads every frame twice, halfway between on the second.
+        const auto& remade = bank.getSampleBuffer (LaneType::Kick);
+        ASSERT_NE (remade, held);
+        ASSERT_EQ (remade->sessionRate, 88200.0);
+        ASSERT_EQ (remade->sessionFrameCount(), 200);
+        EXPECT_FLOAT_EQ (remade->sessionFrames()[3], 0.015f);
+        EXPECT_EQ (held->sessionRate, 44100.0);
+
+        // The held buffer outlives the change until the voice lets go.
+        change = {};
+        EXPECT_TRUE (bank.takeReleasableBuffers().empty());
+        const std::weak_ptr<const SampleBuffer> watch (held);
+        held = nullptr;
+        EXPECT_EQ (bank.takeReleasableBuffers().size(), 1u);
+        EXPECT_TRUE (watch.expired());
+    }
+} // namespace dsg

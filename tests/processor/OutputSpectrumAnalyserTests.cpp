@@ -2,7 +2,10 @@
 
 #include "processor/OutputSpectrumAnalyser.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace dsg;
 
@@ -79,4 +82,55 @@ TEST (ProcessorSpectrum, WithoutASampleRateNoTransformRunsButTheLevelMoves)
 
     analyser.reset();
     EXPECT_EQ (analyser.getSnapshot().level, 0.0f);
+}
+
+TEST (ProcessorSpectrum, BlocksQueuedWhileAReaderAnalysesGiveTheSameResultAsInOrder)
+{
+    // One thread feeds blocks as the audio thread does while another keeps reading; afterwards the
+    // result equals feeding and reading the same blocks one after another.
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (int i = 0; i < 90; ++i)
+        blocks.push_back (sineBlock (96 + 37 * (i % 7), 300.0 + 90.0 * (i % 11), 48000.0));
+
+    OutputSpectrumAnalyser concurrent, sequential;
+    std::atomic<bool> fed { false };
+
+    std::thread audio ([&]
+                       {
+                           for (const auto& block : blocks)
+                               concurrent.pushBlock (block, 48000.0);
+                           fed = true; });
+
+    while (! fed)
+        concurrent.getSnapshot();
+
+    audio.join();
+
+    for (const auto& block : blocks)
+        sequential.pushBlock (block, 48000.0);
+
+    const auto a = concurrent.getSnapshot();
+    const auto b = sequential.getSnapshot();
+    EXPECT_EQ (a.bands, b.bands);
+    EXPECT_EQ (a.level, b.level);
+    EXPECT_EQ (a.active, b.active);
+}
+
+TEST (ProcessorSpectrum, BlocksLeftUnreadForLongDoNotStopTheAnalysis)
+{
+    // Nobody reads while the host plays on: the queue fills up and the later blocks are left out,
+    // but once read the analyser follows new blocks again.
+    OutputSpectrumAnalyser analyser;
+    juce::AudioBuffer<float> silence (2, 1024);
+    silence.clear();
+
+    for (int i = 0; i < 200; ++i)
+        analyser.pushBlock (silence, 44100.0);
+
+    EXPECT_FALSE (analyser.getSnapshot().active);
+
+    analyser.pushBlock (sineBlock (1024, 1000.0, 44100.0), 44100.0);
+    const auto snapshot = analyser.getSnapshot();
+    EXPECT_FLOAT_EQ (snapshot.bands[(size_t) bandOf (1000.0)], 1.0f);
+    EXPECT_TRUE (snapshot.active);
 }

@@ -116,6 +116,16 @@ namespace dsg::test
         return std::isfinite (value) && (value == 0.0f || std::fpclassify (value) == FP_NORMAL);
     }
 
+    bool isCleanBuffer (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! isCleanSample (buffer.getSample (channel, i)))
+                    return false;
+
+        return true;
+    }
+
     PatternProject emptyProject()
     {
         auto project = makeDefaultPatternProject();

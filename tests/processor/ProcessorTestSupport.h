@@ -177,6 +177,9 @@ namespace dsg::test
     // True when the value is neither NaN, infinite nor denormal.
     bool isCleanSample (float value) noexcept;
 
+    // True when every sample of the buffer is clean.
+    bool isCleanBuffer (const juce::AudioBuffer<float>& buffer) noexcept;
+
     // A project with the built-in lanes and no notes at all.
     PatternProject emptyProject();
 

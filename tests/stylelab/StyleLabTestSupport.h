@@ -41,7 +41,7 @@ namespace dsg::stylelabtest
             return reference;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vork_stylelab", {}, false);
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vork_stylelab_" + juce::Uuid().toString()); // unique: test processes run in parallel
     };
 
     inline NoteEvent note (int step, int velocity, int microOffset = 0, const juce::String& role = {})

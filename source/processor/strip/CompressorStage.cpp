@@ -48,13 +48,13 @@ namespace dsg
         if (hard)
         {
             drive = 1.08f * (6.6f * w + 1.0f);
-            normaliser = 1.0f / std::max (stripTanh (drive), smallestNormaliser);
+            normaliser = 1.0f / std::max (fastTanh (drive), smallestNormaliser);
             cleanDrive = 0.32f * w + 1.0f;
         }
         else
         {
             drive = 4.8f * w + 1.0f;
-            normaliser = 1.0f / std::max (stripTanh (drive), smallestNormaliser);
+            normaliser = 1.0f / std::max (fastTanh (drive), smallestNormaliser);
             cleanDrive = 1.0f;
         }
     }
@@ -62,12 +62,12 @@ namespace dsg
     float DriveShaper::operator() (float x) const noexcept
     {
         if (! hard)
-            return stripTanh (drive * x) * normaliser;
+            return fastTanh (drive * x) * normaliser;
 
         // 72 % shaped, 28 % nearly clean, with a touch of even-order asymmetry.
         constexpr float ceiling = 1.25f;
         const auto y = std::abs (x) * x * 0.18f + x;
-        const auto shaped = stripTanh (drive * y) * normaliser * 0.72f;
+        const auto shaped = fastTanh (drive * y) * normaliser * 0.72f;
         const auto clean = std::clamp (cleanDrive * y, -ceiling, ceiling) * 0.28f;
         return std::clamp (shaped + clean, -ceiling, ceiling);
     }

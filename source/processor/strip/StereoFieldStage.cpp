@@ -75,7 +75,7 @@ namespace dsg
             auto airBand = (side - airSide) * airSideGain;
 
             if (edgeOn)
-                airBand = stripTanh (edgeDrive * airBand) / edgeDivisor;
+                airBand = fastTanh (edgeDrive * airBand) / edgeDivisor;
 
             auto newSide = (airSide - lowSide) * midSideGain + lowSide * lowSideGain + airBand;
             const auto newMid = mid * midGain;
@@ -83,7 +83,7 @@ namespace dsg
             if (monoSafe)
             {
                 // The side may never outgrow the mid by much, so the sum to mono keeps its body.
-                newSide = stripTanh (newSide / safeScale) * safeScale;
+                newSide = fastTanh (newSide / safeScale) * safeScale;
                 const auto limit = std::abs (newMid) * safeRatio + 0.05f;
                 newSide = std::clamp (newSide, -limit, limit);
             }

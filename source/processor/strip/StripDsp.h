@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/SoftClip.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -39,27 +41,6 @@ namespace dsg
     inline float onePoleFromFrequency (float frequencyHz, double sampleRate) noexcept
     {
         return std::exp (-juce::MathConstants<float>::twoPi * filterDesignFrequency (frequencyHz, sampleRate) / (float) sampleRate);
-    }
-
-    // tanh for the stages' per-sample shaping, as accurate as std::tanh for floats (relative error
-    // below 2e-7) at about a quarter of its cost: a series near zero, exp further out.
-    inline float stripTanh (float x) noexcept
-    {
-        constexpr float seriesBelow = 0.55f;
-        constexpr float saturatedAbove = 9.1f; // tanh is 1 in float from here on
-        const auto magnitude = std::abs (x);
-
-        if (magnitude < seriesBelow)
-        {
-            // The Taylor series to x^15; its next term stays below 1e-7 of the result here.
-            const auto z = x * x;
-            return x * (1.0f + z * (-1.0f / 3.0f + z * (2.0f / 15.0f + z * (-17.0f / 315.0f + z * (62.0f / 2835.0f + z * (-1382.0f / 155925.0f + z * (21844.0f / 6081075.0f + z * (-929569.0f / 638512875.0f))))))));
-        }
-
-        if (magnitude > saturatedAbove)
-            return std::copysign (1.0f, x);
-
-        return std::copysign (1.0f - 2.0f / (std::exp (2.0f * magnitude) + 1.0f), x);
     }
 
     // True when no sample of the block is NaN or infinite.

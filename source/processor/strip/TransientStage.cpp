@@ -72,7 +72,7 @@ namespace dsg
         const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
         const auto ceiling = std::max (k.ceiling, 0.1f);
         const auto limiterIn = limiterDrive / ceiling;
-        const auto limiterOut = ceiling / std::max (stripTanh (limiterDrive), 0.001f);
+        const auto limiterOut = ceiling / std::max (fastTanh (limiterDrive), 0.001f);
         const auto levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
         const auto sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
         const auto attackFactor = k.attackBoost * a;
@@ -94,8 +94,8 @@ namespace dsg
             const auto sustainness = std::max (slowEnv - fastEnv, 0.0f) / (slowEnv + envelopeFloor);
 
             // Terms that are zero skip their tanh: a gain-only setting is a plain multiply.
-            const auto sustainTerm = sustainFactor != 0.0f ? sustainFactor * stripTanh (k.sustainCurve * sustainness) : 0.0f;
-            const auto attackTerm = attackFactor != 0.0f ? attackFactor * stripTanh (k.attackCurve * attackness) : 0.0f;
+            const auto sustainTerm = sustainFactor != 0.0f ? sustainFactor * fastTanh (k.sustainCurve * sustainness) : 0.0f;
+            const auto attackTerm = attackFactor != 0.0f ? attackFactor * fastTanh (k.attackCurve * attackness) : 0.0f;
             const auto gain = std::clamp (levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * outputGain, minGain, maxGain);
 
             for (size_t ch = 0; ch < channels; ++ch)
@@ -105,7 +105,7 @@ namespace dsg
 
                 // Soft limiting towards the ceiling.
                 if (settings.limit)
-                    y = stripTanh (y * limiterIn) * limiterOut;
+                    y = fastTanh (y * limiterIn) * limiterOut;
 
                 data[i] = y;
             }

@@ -98,6 +98,11 @@ namespace dsg
         EXPECT_EQ (editor->getHeader().substyleBox.getNumItems(), 6) << "the Trap substyles";
         EXPECT_EQ (editor->getWidth(), 1460);
         EXPECT_EQ (editor->getHeight(), 860);
+        ASSERT_NE (editor->getConstrainer(), nullptr);
+        EXPECT_EQ (editor->getConstrainer()->getMinimumWidth(), 1180);
+        EXPECT_EQ (editor->getConstrainer()->getMinimumHeight(), 720);
+        EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), 2200);
+        EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 1500);
     }
 
     TEST_F (CompactEditorFixture, GeneratePressChangesThePatternAndTheGrid)
