@@ -363,9 +363,10 @@ TEST (StripChannel, EveryStageStaysFiniteAtEveryRateWithAllBandsAt20k)
     {
         const auto input = test::drumHits (2, (int) sampleRate, sampleRate, (int) sampleRate / 8);
 
-        for (const auto& [name, run] : stages)
+        for (const auto& [name, stageRun] : stages)
         {
             SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + name);
+            const auto& run = stageRun; // a lambda may not capture a structured binding (clang refuses it)
             ChannelStripState strip;
             prepareChannelStrip (strip, test::stripSpec (sampleRate, blockSize));
 
