@@ -1,5 +1,7 @@
 #include "engines/trap/TrapEngine.h"
 
+#include "engines/trap/TrapSub808.h"
+
 #include "generation/LaneQueries.h"
 
 #include <algorithm>
@@ -47,8 +49,18 @@ namespace dsg
             if (auto* kick = writableTrapLane (project, LaneType::Kick, lanes))
                 generateTrapKickLane (*kick, project, profile, project.styleControls, plan, rng);
 
+            engine.generateSub808FromKick (project, profile, shape, plan, rng, lanes);
+
+            if (auto* sub = writableTrapLane (project, LaneType::Sub808, lanes))
+            {
+                assignTrapSub808Pitches (*sub, project, profile, plan, rng);
+                addTrapSub808Slides (*sub, profile, shape, plan, rng);
+            }
+
             if (auto* hat = writableTrapLane (project, LaneType::HiHat, lanes))
                 generateTrapHiHatLane (*hat, project, profile, project.styleControls, plan, rng);
+
+            engine.generateHatFxLane (project, profile, plan, rng, lanes);
 
             engine.generateSupportLanes (project, profile, shape, plan, rng, lanes);
             engine.humaniseLanes (project, profile, rng, lanes);

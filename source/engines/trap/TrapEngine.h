@@ -7,6 +7,7 @@
 #include "generation/SubstyleCatalogue.h"
 #include "model/PatternProject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -16,6 +17,23 @@ namespace dsg
 {
     //==============================================================================
     // Working data of one Trap operation, built fresh for each call.
+
+    // The style multipliers the Trap passes read, by their position in StyleControls.
+    enum TrapStyleControl : size_t
+    {
+        trapHiHatDensityControl = 0,
+        trapOpenHatDensityControl = 2,
+        trapHatFxDensityControl = 18,
+        trapSub808AccentControl = 21,
+        trapLowEndCouplingControl = 23,
+        trapBounceControl = 25
+    };
+
+    // A style multiplier clamped to lo..hi.
+    inline float trapStyleControl (const StyleControls& controls, TrapStyleControl control, float lo, float hi) noexcept
+    {
+        return std::clamp (controls.styleMultipliers[control], lo, hi);
+    }
 
     // Lane types an operation works on. Passes write only the first lane of a type in the set, and
     // only when that lane is enabled and unlocked.
@@ -100,7 +118,19 @@ namespace dsg
         void resolveStyleParams (PatternProject& project);
 
         //==============================================================================
-        // Passes after the main lanes, in pipeline order.
+        // Passes after the kick and hi-hat lanes, in pipeline order.
+
+        // The 808 line from the kick and the lanes around it, all on pitch 36 until the pitch pass; needs
+        // a Kick lane and a writable Sub808 lane.
+        void generateSub808FromKick (PatternProject& project,
+                                     const TrapSubstyleProfile& profile,
+                                     const TrapLaneShapeProfile& shape,
+                                     const BarRolePlan& plan,
+                                     RandomSource& rng,
+                                     const TrapLaneTypes& lanes) const;
+
+        // Hat-effect figures around the hi-hats; needs a HiHat lane and a writable HatFX lane.
+        void generateHatFxLane (PatternProject& project, const TrapSubstyleProfile& profile, const BarRolePlan& plan, RandomSource& rng, const TrapLaneTypes& lanes) const;
 
         // Open hat, clap layer, ghost kick, ride, cymbal and percussion from the main lanes.
         void generateSupportLanes (PatternProject& project,

@@ -16,7 +16,6 @@ namespace dsg
         constexpr int cymbalNote = 49;
         constexpr int percNote = 50;
         constexpr int microLimit = 120;
-        constexpr size_t openHatDensityControl = 2;
 
         int drawVelocity (RandomSource& rng, int lo, int hi) { return std::clamp (rng.nextInt (lo, hi), 1, 127); }
 
@@ -202,7 +201,7 @@ namespace dsg
         {
             open->notes.clear();
             const auto k = shape.openHatBoost ? 1.28f : 0.7f;
-            const auto base = std::clamp (k * factor (LaneType::OpenHat) * profile.openHatChance * std::clamp (project.styleControls.styleMultipliers[openHatDensityControl], 0.55f, 1.6f), 0.01f, 0.6f);
+            const auto base = std::clamp (k * factor (LaneType::OpenHat) * profile.openHatChance * trapStyleControl (project.styleControls, trapOpenHatDensityControl, 0.55f, 1.6f), 0.01f, 0.6f);
 
             for (const auto& note : hat->notes)
             {

@@ -15,8 +15,6 @@ namespace dsg
         constexpr int eighthTicks = 2 * ticksPerStep;
         constexpr int thirtySecondTicks = ticksPerStep / 2;
         constexpr int tripletTicks = 160; // a 16th-note triplet
-        constexpr size_t hiHatDensityControl = 0;
-        constexpr size_t bounceControl = 25;
 
         // Substyle factors of the triplet pickups (e) and of the hit chance (f), by id 0..5.
         constexpr float tripletFactor[] { 1.0f, 0.72f, 1.08f, 1.06f, 1.14f, 0.86f };
@@ -259,11 +257,11 @@ namespace dsg
         const auto halfTimeFactor = level == 0 ? 1.0f : (level == 1 ? 0.82f : 0.68f);
         const auto& velocityRange = profile.hatVelocity;
 
-        const auto s = std::clamp (controls.styleMultipliers[hiHatDensityControl], 0.55f, 1.55f);
+        const auto s = trapStyleControl (controls, trapHiHatDensityControl, 0.55f, 1.55f);
         const auto d = std::clamp (s * profile.hatDensity * project.settings.densityAmount * halfTimeFactor, shape.hatDensityMin, shape.hatDensityMax);
         const auto e = tripletFactor[idIndex (id)];
         const auto f = chanceFactor[idIndex (id)];
-        const auto a = std::clamp (controls.styleMultipliers[bounceControl], 0.65f, 1.5f);
+        const auto a = trapStyleControl (controls, trapBounceControl, 0.65f, 1.5f);
         const auto curves = trapHatGrooveCurves (id, rng);
 
         // Sixteenths or eighths by the grid mode and the density; a lane density control well below

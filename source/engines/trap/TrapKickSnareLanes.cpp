@@ -12,8 +12,6 @@ namespace dsg
     {
         constexpr int kickFallbackNote = 36;
         constexpr int snareFallbackNote = 38;
-        constexpr size_t lowEndCouplingControl = 23;
-        constexpr size_t bounceControl = 25;
 
         // The chance of the ending bar's last-step snare, by substyle id.
         float snareFillChance (int id) noexcept
@@ -160,7 +158,7 @@ namespace dsg
         const auto pitch = laneDefaultNote (lane.type, kickFallbackNote);
         const auto level = trapHalfTimeLevel (project);
         const auto halfTimeFactor = level == 0 ? 1.0f : (level == 1 ? 0.86f : 0.74f);
-        const auto lowEnd = std::clamp (controls.styleMultipliers[lowEndCouplingControl], 0.7f, 1.5f);
+        const auto lowEnd = trapStyleControl (controls, trapLowEndCouplingControl, 0.7f, 1.5f);
         const auto density = std::clamp (project.settings.densityAmount * profile.kickDensity * kickSubstyleFactor (profile.id) * halfTimeFactor * lowEnd, 0.12f, 1.0f);
         const auto candidates = chooseTrapKickHits (std::max (1, project.settings.bars), density, profile, controls, plan, level != 0, rng);
 
@@ -192,7 +190,7 @@ namespace dsg
         const auto id = profile.id;
         const auto o = id == 1 || id == 5 ? 0.84f : 1.0f; // the sparse substyles hold back
         const auto t = id == 3 ? 1.16f : 1.0f; // RageTrap pushes
-        const auto m = std::clamp (controls.styleMultipliers[bounceControl], 0.65f, 1.5f);
+        const auto m = trapStyleControl (controls, trapBounceControl, 0.65f, 1.5f);
         const auto a = halfTime ? 2 : 0; // the third-beat anchor moves to step 10 in half-time
         std::vector<TrapKickCandidate> candidates;
 

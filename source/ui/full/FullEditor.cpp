@@ -648,8 +648,12 @@ namespace dsg
                                           });
     }
 
-    // The Style Lab windows are opened here once the Style Lab panels are wired to this editor.
-    void DustGGeneratorAudioProcessorEditor::openStyleLab() {}
+    void DustGGeneratorAudioProcessorEditor::openStyleLab() { styleLabCommands.openStyleLab(); }
 
-    void DustGGeneratorAudioProcessorEditor::openReferenceBrowser() {}
+    void DustGGeneratorAudioProcessorEditor::openReferenceBrowser() { styleLabCommands.openReferenceBrowser(); }
+
+    StyleLabHeaderChoices DustGGeneratorAudioProcessorEditor::getHeaderChoices()
+    {
+        return { header.genreBox.getText(), header.substyleBox.getText(), header.barsBox.getText(), header.bpmSlider.getValue() };
+    }
 } // namespace dsg

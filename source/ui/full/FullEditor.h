@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
+#include "stylelab/StyleLabEditorCommands.h"
 #include "ui/compact/MainHeaderComponent.h"
 #include "ui/compact/SampleAnalysisPanelComponent.h"
 #include "ui/compact/TrackListComponent.h"
@@ -60,7 +61,8 @@ namespace dsg
                                                public juce::KeyListener,
                                                private juce::Timer,
                                                private juce::AsyncUpdater,
-                                               private EditorKeyActions
+                                               private EditorKeyActions,
+                                               private StyleLabEditorPort
     {
     public:
         explicit DustGGeneratorAudioProcessorEditor (DustgrooveGeneratorAudioProcessor& processor);
@@ -83,7 +85,7 @@ namespace dsg
         // Edit funnel and history
         void applyEdit (const std::function<void()>& edit, bool rebuildLanes);
         void recordProjectEdit (const PatternProject& before, const PatternProject& after);
-        void applyEditedProject (const PatternProject& before, const PatternProject& after);
+        void applyEditedProject (const PatternProject& before, const PatternProject& after) override;
         bool performUndo() override;
         bool performRedo() override;
         void beginEditGesture();
@@ -151,6 +153,7 @@ namespace dsg
         };
         void openStyleLab() override;
         void openReferenceBrowser();
+        StyleLabEditorCommands& getStyleLabCommands() noexcept { return styleLabCommands; }
 
         //==============================================================================
         // The children, for the refresh and the tests.
@@ -258,6 +261,11 @@ namespace dsg
         bool gridNudge (int direction, bool micro) override;
         void togglePreview() override;
 
+        // StyleLabEditorPort: what the Style Lab windows' commands read of this editor.
+        PatternProject getProjectSnapshot() override { return takeSnapshot(); }
+        StyleLabHeaderChoices getHeaderChoices() override;
+        juce::Component& getEditorComponent() override { return *this; }
+
         //==============================================================================
         DustgrooveGeneratorAudioProcessor& processor;
 
@@ -297,6 +305,7 @@ namespace dsg
         EditHistory history;
         HotkeyController hotkeys;
         AlertWindowMessageBoxes messageBoxes;
+        StyleLabEditorCommands styleLabCommands { *this, messageBoxes }; // keeps the Style Lab state and draft, closes its windows with the editor
 
         std::unique_ptr<SplitterHandleComponent> verticalSplitter, horizontalSplitter;
         float contentScale = 1.0f;

@@ -8,8 +8,6 @@ using test::requireTrack;
 
 namespace
 {
-    constexpr size_t hiHatDensity = 0;
-
     struct HatRun
     {
         std::vector<NoteEvent> notes;
@@ -91,7 +89,7 @@ TEST (TrapHiHat, GridFollowsTheModeTheControlAndTheTempoReading)
             project.settings.tempoInterpretation = c.interpretation;
             project.settings.bpm = c.bpm;
             project.settings.densityAmount = 0.4f;
-            project.styleControls.styleMultipliers[hiHatDensity] = c.control;
+            project.styleControls.styleMultipliers[trapHiHatDensityControl] = c.control;
             allOnEighths = allOnEighths && mainHitsOnEighths (runHats (project, c.substyle, seed, { 0 }).notes);
         }
 
@@ -114,8 +112,8 @@ TEST (TrapHiHat, HitBudgetNeverFallsBelowSixAndCapsTheBar)
     {
         auto project = makeTrapProject (1, 1, 1);
         project.settings.densityAmount = 1.0f;
-        project.styleControls.styleMultipliers[hiHatDensity] = 1.55f;
-        project.styleControls.styleMultipliers[25] = 0.65f;
+        project.styleControls.styleMultipliers[trapHiHatDensityControl] = 1.55f;
+        project.styleControls.styleMultipliers[trapBounceControl] = 0.65f;
         const auto count = runHats (project, 1, seed, { 0 }).notes.size();
         EXPECT_LE (count, 12u) << seed;
         most = std::max (most, count);
@@ -133,7 +131,7 @@ TEST (TrapHiHat, DrawOrderOnTheEighthGrid)
     {
         auto project = makeTrapProject (3, 1, 1);
         project.settings.densityAmount = 1.0f;
-        project.styleControls.styleMultipliers[hiHatDensity] = 0.8f;
+        project.styleControls.styleMultipliers[trapHiHatDensityControl] = 0.8f;
         const auto run = runHats (project, 3, seed, { 0 });
 
         size_t main = 0, ghosts = 0;

@@ -19,6 +19,39 @@ namespace
     {
         enginetest::expectSoundLanes (project, bars, where, { LaneType::HiHat, LaneType::HatFX });
     }
+
+    // The 808 line stays in its register, off the backbeat and in step with its edit list; the hat
+    // effects stay under 72 hits a bar.
+    void expectLowEndAndEffects (const PatternProject& project, int bars, const std::string& where)
+    {
+        const auto& sub = test::requireTrack (project, LaneType::Sub808);
+        const auto& snare = test::requireTrack (project, LaneType::Snare);
+        EXPECT_EQ (toNoteEvents (sub.sub808Notes), sub.notes) << where;
+
+        const auto* clap = project.firstTrackOfType (LaneType::ClapGhost);
+
+        auto backbeatAt = [&] (int step)
+        { return step < 0 || step >= bars * 16 || hasNonGhostHitAtStep (&snare, clap, note (step, 36, 100)); };
+
+        for (const auto& n : sub.notes)
+        {
+            EXPECT_TRUE (n.pitch >= 24 && n.pitch <= 60) << where << " 808 pitch " << n.pitch;
+
+            // Only an 808 note boxed in by hits on both sides may stay on a snare hit.
+            if (backbeatAt (n.step))
+            {
+                EXPECT_TRUE (backbeatAt (n.step - 1) && backbeatAt (n.step + 1)) << where << " 808 on the snare at " << n.step;
+            }
+        }
+
+        std::vector<int> perBar ((size_t) bars, 0);
+
+        for (const auto& n : test::requireTrack (project, LaneType::HatFX).notes)
+            ++perBar[(size_t) std::clamp (n.step / 16, 0, bars - 1)];
+
+        for (int count : perBar)
+            EXPECT_LE (count, 72) << where;
+    }
 } // namespace
 
 TEST (TrapSweep, EverySubstyleSeedAndLengthGivesASoundPatternAndLeavesLockedLanesAlone)
@@ -45,6 +78,8 @@ TEST (TrapSweep, EverySubstyleSeedAndLengthGivesASoundPatternAndLeavesLockedLane
                 engine.generate (project);
                 expectSoundLanes (project, bars, where + " generate");
                 expectCaps (project, bars, where);
+                expectLowEndAndEffects (project, bars, where + " generate");
+                EXPECT_FALSE (requireTrack (project, LaneType::Sub808).notes.empty()) << where;
 
                 // Half-time or not, every bar holds its backbeat and its downbeat kick.
                 const auto level = trapHalfTimeLevel (project);
@@ -64,6 +99,7 @@ TEST (TrapSweep, EverySubstyleSeedAndLengthGivesASoundPatternAndLeavesLockedLane
                 engine.regenerateLaneVariation (project, LaneType::Kick);
                 engine.regenerateLaneVariation (project, LaneType::HiHat);
                 expectSoundLanes (project, bars, where + " variation");
+                expectLowEndAndEffects (project, bars, where + " variation");
 
                 const auto& percAfter = requireTrack (project, LaneType::Perc);
                 EXPECT_EQ (percAfter.notes, lockedPerc.notes) << where;
