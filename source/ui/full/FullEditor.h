@@ -77,6 +77,7 @@ namespace dsg
         void resized() override;
 
         using juce::Component::keyPressed;
+        using juce::Component::keyStateChanged;
         bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
         bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
@@ -224,6 +225,12 @@ namespace dsg
         PatternProject restoreSnapshot (const PatternProject& snapshot);
         void syncLaneOrder (const PatternProject& snapshot);
         void onLaneNotesChanged (const juce::String& laneId, const std::vector<NoteEvent>& notes);
+
+        // An in-place change of the processor's project (the grid's and the roll's edits), recorded
+        // against a fresh snapshot afterwards, so that an edit the processor refused (a locked or
+        // disabled lane) records nothing. The grid's refresh waits for the end of the loop turn.
+        void recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh);
+        void applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change);
         void onLoopRegionChanged (std::optional<LoopRegion> range);
         void onSnapChanged (int id);
         void onZoomChanged (float zoom, float laneHeightValue);

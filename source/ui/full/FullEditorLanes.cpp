@@ -75,10 +75,9 @@ namespace dsg
     // Sub808 track), so an undo step never holds values the processor refused.
     void DustGGeneratorAudioProcessorEditor::applySub808LaneSettings (const juce::String& laneId, const Sub808LaneSettings& settings)
     {
-        const auto before = takeSnapshot();
-        processor.setSub808LaneSettings (laneId, settings);
-        recordProjectEdit (before, takeSnapshot());
-        refreshFromProject (true);
+        recordDirectEdit ([this, &laneId, &settings]
+                          { processor.setSub808LaneSettings (laneId, settings); },
+                          false);
     }
 
     void DustGGeneratorAudioProcessorEditor::useAnalysisFile (const juce::File& file)
@@ -122,38 +121,34 @@ namespace dsg
 
     // Like the grid's edits, the roll's are recorded against a fresh snapshot: what the processor
     // refused (a locked or disabled lane, a type other than Sub808) is no step.
+    void DustGGeneratorAudioProcessorEditor::applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change)
+    {
+        const auto type = rollTrackType (editorContext, takeSnapshot());
+
+        if (type.has_value())
+            recordDirectEdit ([this, &change, type]
+                              { change (editorContext.laneId, *type); },
+                              false);
+    }
+
     void DustGGeneratorAudioProcessorEditor::applySub808Notes (const std::vector<Sub808NoteEvent>& notes)
     {
-        const auto before = takeSnapshot();
-        const auto type = rollTrackType (editorContext, before);
-
-        if (! type.has_value())
-            return;
-
-        if (editorContext.laneId.isNotEmpty())
-            processor.setSub808Notes (editorContext.laneId, notes);
-        else
-            processor.setSub808Notes (*type, notes);
-
-        recordProjectEdit (before, takeSnapshot());
-        refreshFromProject (true);
+        applyRollEdit ([this, &notes] (const juce::String& laneId, int type)
+                       {
+                           if (laneId.isNotEmpty())
+                               processor.setSub808Notes (laneId, notes);
+                           else
+                               processor.setSub808Notes (type, notes); });
     }
 
     void DustGGeneratorAudioProcessorEditor::applyRollLaneSettings (const Sub808LaneSettings& settings)
     {
-        const auto before = takeSnapshot();
-        const auto type = rollTrackType (editorContext, before);
-
-        if (! type.has_value())
-            return;
-
-        if (editorContext.laneId.isNotEmpty())
-            processor.setSub808LaneSettings (editorContext.laneId, settings);
-        else
-            processor.setSub808LaneSettings (*type, settings);
-
-        recordProjectEdit (before, takeSnapshot());
-        refreshFromProject (true);
+        applyRollEdit ([this, &settings] (const juce::String& laneId, int type)
+                       {
+                           if (laneId.isNotEmpty())
+                               processor.setSub808LaneSettings (laneId, settings);
+                           else
+                               processor.setSub808LaneSettings (type, settings); });
     }
 
     //==============================================================================

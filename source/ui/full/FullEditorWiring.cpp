@@ -147,14 +147,23 @@ namespace dsg
     }
 
     //==============================================================================
-    // The grid's edits change the processor's project in place; what is recorded is a fresh snapshot
-    // afterwards, so an edit the processor refused (a locked or disabled lane) records nothing.
     void DustGGeneratorAudioProcessorEditor::onLaneNotesChanged (const juce::String& laneId, const std::vector<NoteEvent>& notes)
     {
+        recordDirectEdit ([this, &laneId, &notes]
+                          { processor.setLaneNotes (laneId, notes); },
+                          true);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh)
+    {
         const auto before = takeSnapshot();
-        processor.setLaneNotes (laneId, notes);
+        change();
         recordProjectEdit (before, takeSnapshot());
-        requestCoalescedRefresh (true);
+
+        if (coalesceRefresh)
+            requestCoalescedRefresh (true);
+        else
+            refreshFromProject (true);
     }
 
     void DustGGeneratorAudioProcessorEditor::requestCoalescedRefresh (bool rebuildLanes)

@@ -1,5 +1,7 @@
 #include "ui/full/HotkeyController.h"
 
+#include <algorithm>
+
 namespace dsg
 {
     namespace
@@ -254,69 +256,23 @@ namespace dsg
                                       juce::Component* owner,
                                       std::function<void()> done)
     {
-        auto* binding = findMutable (actionId);
-
-        if (binding == nullptr || binding->isMouseBinding)
-        {
-            if (done)
-                done();
-            return false;
-        }
-
-        const Binding* holder = nullptr;
-
-        for (const auto& other : bindings)
-            if (other.actionId != actionId && hasKey (other) && other.key == press)
+        return rebind (
+            actionId,
+            false,
+            [press] (const Binding& other)
+            { return hasKey (other) && other.key == press; },
+            press.getTextDescription(),
+            [press] (Binding& target, Binding* other)
             {
-                holder = &other;
-                break;
-            }
-
-        if (holder == nullptr)
-        {
-            binding->key = press;
-            changed();
-
-            if (done)
-                done();
-            return true;
-        }
-
-        const auto otherId = holder->actionId;
-        const auto message = conflictMessage (press.getTextDescription(), holder->displayName, binding->displayName);
-
-        boxes.confirm (juce::MessageBoxIconType::WarningIcon,
-                       "Hotkey conflict",
-                       message,
-                       "OK",
-                       "Cancel",
-                       owner,
-                       [weak = juce::WeakReference<HotkeyController> (this), actionId, otherId, press, done] (bool ok)
-                       {
-                           auto* self = weak.get();
-
-                           if (self == nullptr)
-                               return;
-
-                           if (ok)
-                           {
-                               auto* other = self->findMutable (otherId);
-                               auto* target = self->findMutable (actionId);
-
-                               if (other != nullptr && target != nullptr)
-                               {
-                                   // The other action goes back to its default, unless that is the very
-                                   // binding it is giving up: then it is left without a key.
-                                   other->key = other->defaultKey == press ? juce::KeyPress() : other->defaultKey;
-                                   target->key = press;
-                                   self->changed();
-                               }
-                           }
-
-                           if (done)
-                               done();
-                       });
-        return false;
+                // The other action goes back to its default, unless that is the very binding it is
+                // giving up: then it is left without a key.
+                if (other != nullptr)
+                    other->key = other->defaultKey == press ? juce::KeyPress() : other->defaultKey;
+                target.key = press;
+            },
+            boxes,
+            owner,
+            std::move (done));
     }
 
     bool HotkeyController::rebindMouseModifier (const juce::String& actionId,
@@ -325,27 +281,47 @@ namespace dsg
                                                 juce::Component* owner,
                                                 std::function<void()> done)
     {
+        return rebind (
+            actionId,
+            true,
+            [modifier] (const Binding& other)
+            { return other.isMouseBinding && other.mouseModifier == modifier; },
+            mouseModifierText (modifier),
+            [modifier] (Binding& target, Binding* other)
+            {
+                if (other != nullptr)
+                    other->mouseModifier = other->defaultMouseModifier == modifier ? 0 : other->defaultMouseModifier;
+                target.mouseModifier = modifier;
+            },
+            boxes,
+            owner,
+            std::move (done));
+    }
+
+    bool HotkeyController::rebind (const juce::String& actionId,
+                                   bool mouse,
+                                   const std::function<bool (const Binding&)>& holds,
+                                   const juce::String& text,
+                                   std::function<void (Binding&, Binding*)> take,
+                                   MessageBoxPort& boxes,
+                                   juce::Component* owner,
+                                   std::function<void()> done)
+    {
         auto* binding = findMutable (actionId);
 
-        if (binding == nullptr || ! binding->isMouseBinding)
+        if (binding == nullptr || binding->isMouseBinding != mouse)
         {
             if (done)
                 done();
             return false;
         }
 
-        const Binding* holder = nullptr;
+        const auto holder = std::find_if (bindings.begin(), bindings.end(), [&] (const Binding& other)
+                                          { return other.actionId != actionId && holds (other); });
 
-        for (const auto& other : bindings)
-            if (other.actionId != actionId && other.isMouseBinding && other.mouseModifier == modifier)
-            {
-                holder = &other;
-                break;
-            }
-
-        if (holder == nullptr)
+        if (holder == bindings.end())
         {
-            binding->mouseModifier = modifier;
+            take (*binding, nullptr);
             changed();
 
             if (done)
@@ -353,33 +329,26 @@ namespace dsg
             return true;
         }
 
-        const auto otherId = holder->actionId;
-        const auto message = conflictMessage (mouseModifierText (modifier), holder->displayName, binding->displayName);
-
         boxes.confirm (juce::MessageBoxIconType::WarningIcon,
                        "Hotkey conflict",
-                       message,
+                       conflictMessage (text, holder->displayName, binding->displayName),
                        "OK",
                        "Cancel",
                        owner,
-                       [weak = juce::WeakReference<HotkeyController> (this), actionId, otherId, modifier, done] (bool ok)
+                       [weak = juce::WeakReference<HotkeyController> (this), actionId, otherId = holder->actionId, take, done] (bool ok)
                        {
                            auto* self = weak.get();
 
                            if (self == nullptr)
                                return;
 
-                           if (ok)
-                           {
-                               auto* other = self->findMutable (otherId);
-                               auto* target = self->findMutable (actionId);
+                           auto* other = self->findMutable (otherId);
+                           auto* target = self->findMutable (actionId);
 
-                               if (other != nullptr && target != nullptr)
-                               {
-                                   other->mouseModifier = other->defaultMouseModifier == modifier ? 0 : other->defaultMouseModifier;
-                                   target->mouseModifier = modifier;
-                                   self->changed();
-                               }
+                           if (ok && other != nullptr && target != nullptr)
+                           {
+                               take (*target, other);
+                               self->changed();
                            }
 
                            if (done)

@@ -76,6 +76,17 @@ namespace dsg
 
     private:
         Binding* findMutable (const juce::String& actionId);
+
+        // Both rebinds: the action of the right kind takes the binding at once, or after the user agreed
+        // to take it from the first other action that holds it.
+        bool rebind (const juce::String& actionId,
+                     bool mouse,
+                     const std::function<bool (const Binding&)>& holds,
+                     const juce::String& text,
+                     std::function<void (Binding& target, Binding* other)> take,
+                     MessageBoxPort& boxes,
+                     juce::Component* owner,
+                     std::function<void()> done);
         void changed();
 
         std::vector<Binding> bindings;

@@ -76,11 +76,11 @@ namespace dsg
         table.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff14161c));
 
         auto& tableHeader = table.getHeader();
-        const auto flags = juce::TableHeaderComponent::visible;
-        tableHeader.addColumn ("Action", HotkeysManagerTableModel::actionColumn, 250, 120, 600, flags);
-        tableHeader.addColumn ("Current", HotkeysManagerTableModel::currentColumn, 170, 90, 380, flags);
-        tableHeader.addColumn ("Rebind", HotkeysManagerTableModel::rebindColumn, 120, 90, 160, flags);
-        tableHeader.addColumn ("Reset", HotkeysManagerTableModel::resetColumn, 90, 70, 140, flags);
+        const auto columnFlags = juce::TableHeaderComponent::visible;
+        tableHeader.addColumn ("Action", HotkeysManagerTableModel::actionColumn, 250, 120, 600, columnFlags);
+        tableHeader.addColumn ("Current", HotkeysManagerTableModel::currentColumn, 170, 90, 380, columnFlags);
+        tableHeader.addColumn ("Rebind", HotkeysManagerTableModel::rebindColumn, 120, 90, 160, columnFlags);
+        tableHeader.addColumn ("Reset", HotkeysManagerTableModel::resetColumn, 90, 70, 140, columnFlags);
         tableHeader.setStretchToFitActive (true);
         tableHeader.setPopupMenuActive (false);
 
