@@ -4,11 +4,19 @@
 
 #include "platform/AppFolder.h"
 
+#include <csignal>
+
 // Every test process gets a fresh application folder in the temp directory, so nothing a test does
 // reaches the user's Documents folder, and a message manager for the components and timers it builds.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+#ifdef SIGPIPE
+    // A message posted by a background thread while the framework closes its message queue at exit
+    // writes to a closed socket; that must not turn a finished run into a crash.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

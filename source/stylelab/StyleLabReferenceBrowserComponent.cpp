@@ -1,6 +1,6 @@
 #include "stylelab/StyleLabReferenceBrowserComponent.h"
 
-#include "platform/ShellOpen.h"
+#include "platform/FileManager.h"
 #include "stylelab/ReferenceBrowserTexts.h"
 #include "stylelab/ReferenceLibrary.h"
 #include "stylelab/StyleLabStyle.h"
@@ -125,7 +125,7 @@ namespace dsg
         { applySelectedReference(); };
 
         openFolder = [] (const juce::File& folder)
-        { return platform::openFolderInFileBrowser (folder); };
+        { return platform::openFolderInFileManager (folder); };
 
         reloadReferences();
     }
