@@ -153,7 +153,8 @@ namespace dsg
 
         editor->getTrackList().onPanChanged (laneId, -0.4f);
 
-        const auto& stored = processor.getProjectSnapshot().firstTrackOfType (LaneType::Snare)->sound;
+        const auto after = processor.getProjectSnapshot();
+        const auto& stored = after.firstTrackOfType (LaneType::Snare)->sound;
         EXPECT_FLOAT_EQ (stored.pan, -0.4f);
         EXPECT_FLOAT_EQ (stored.width, 1.8f);
         EXPECT_TRUE (stored.eq.bands[3].enabled);
