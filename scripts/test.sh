@@ -33,6 +33,9 @@ case "$sanitize" in
         export CC=clang CXX=clang++
         configure=(-DVORK_SANITIZE="$sanitize")
         export UBSAN_OPTIONS="print_stacktrace=1"
+        # Full stacks on allocation, so that leak suppressions can name the framework function.
+        export ASAN_OPTIONS="fast_unwind_on_malloc=0"
+        export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ;;
     *) usage ;;
