@@ -11,6 +11,19 @@
 #include <new>
 #include <string>
 
+// ThreadSanitizer's runtime defines the global operator new and delete itself, so under it the
+// allocations cannot be counted this way and the test is skipped.
+#if defined(__SANITIZE_THREAD__)
+    #define VORK_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+    #if __has_feature(thread_sanitizer)
+        #define VORK_COUNTS_ALLOCATIONS 0
+    #endif
+#endif
+#ifndef VORK_COUNTS_ALLOCATIONS
+    #define VORK_COUNTS_ALLOCATIONS 1
+#endif
+
 // Every form of the global operator new and delete goes through these, so every allocation of the
 // test binary is seen and each pair matches (malloc and free underneath, also for the sanitizers).
 // The ones made on a thread that is inside a counted block are counted.
@@ -44,6 +57,7 @@ namespace
     constexpr auto defaultAlignment = alignof (std::max_align_t);
 } // namespace
 
+#if VORK_COUNTS_ALLOCATIONS
 void* operator new (std::size_t size) { return allocateOrThrow (size, defaultAlignment); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size, defaultAlignment); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
@@ -65,6 +79,7 @@ void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); 
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+#endif
 
 using namespace dsg;
 
@@ -287,6 +302,9 @@ namespace
 
 TEST (PlaybackRealtime, BlocksAllocateNothingAndPlayThePatternThroughEveryCase)
 {
+    if (! VORK_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "ThreadSanitizer's runtime owns operator new";
+
     test::TemporarySampleRoot samples;
 
     for (const auto& [laneType, folder] : sampledLanes)
