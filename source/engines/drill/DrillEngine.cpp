@@ -1,5 +1,6 @@
 #include "engines/drill/DrillEngine.h"
 
+#include "generation/LaneQueries.h"
 #include "generation/SubstyleCatalogue.h"
 
 #include <algorithm>
@@ -114,12 +115,7 @@ namespace dsg
     //==============================================================================
     NoteEvent drillNote (int pitch, int step, int velocity, int microOffset, const juce::String& role)
     {
-        NoteEvent note;
-        note.pitch = pitch;
-        note.step = step;
-        note.length = 1;
-        note.velocity = velocity;
-        note.microOffset = microOffset;
+        auto note = makeNote (pitch, step, 1, velocity, microOffset, false);
         note.semanticRole = role;
         return note;
     }

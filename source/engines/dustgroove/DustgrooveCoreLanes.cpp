@@ -1,5 +1,7 @@
 #include "engines/dustgroove/DustgrooveCoreLanes.h"
 
+#include "generation/LaneQueries.h"
+
 #include <algorithm>
 
 namespace dsg
@@ -14,14 +16,7 @@ namespace dsg
 
     NoteEvent makeLaneNote (int pitch, int step, int velocity, int microOffset, bool isGhost)
     {
-        NoteEvent note;
-        note.pitch = pitch;
-        note.step = step;
-        note.length = 1;
-        note.velocity = velocity;
-        note.microOffset = microOffset;
-        note.isGhost = isGhost;
-        return note;
+        return makeNote (pitch, step, 1, velocity, microOffset, isGhost);
     }
 
     void DustgrooveEngine::generateCoreLane (const PatternProject& project,
