@@ -29,4 +29,16 @@ namespace dsg
         // not clamped. Defined with the substyle catalogue (generation/SubstyleCatalogue.cpp).
         int activeSubstyleIndex() const noexcept;
     };
+
+    // The bar counts the Bars control offers are 1, 2, 4, 8 and 16: the smallest of them that holds
+    // `bars` bars (16 for anything longer).
+    constexpr int offeredBarCountAtLeast (int bars) noexcept
+    {
+        auto offered = 1;
+
+        while (offered < bars && offered < 16)
+            offered *= 2;
+
+        return offered;
+    }
 } // namespace dsg

@@ -1,5 +1,7 @@
 #include "processor/LaneSampleBank.h"
 
+#include "io/AudioFileReading.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,20 +12,10 @@ namespace dsg
         const juce::String emptySampleName { "(empty)" };
         const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
 
-        // The frames a reader may be asked for: never more than a 32-bit count, and for WAV never more
-        // than the file can hold, whatever its header claims (a header must not size the allocation).
-        juce::int64 readableFrames (const juce::AudioFormatReader& reader, const juce::File& file)
-        {
-            auto frames = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader.lengthInSamples);
-
-            if (reader.getFormatName().containsIgnoreCase ("wav"))
-            {
-                const auto bytesPerFrame = juce::jmax<juce::int64> (1, (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8));
-                frames = juce::jmin (frames, file.getSize() / bytesPerFrame);
-            }
-
-            return frames;
-        }
+        // A lane sample is a drum hit or a loop: the first minute is read, of at most two channels (the
+        // voices hear the mean of the first two).
+        constexpr double maxSampleSeconds = 60.0;
+        constexpr int maxSampleChannels = 2;
 
         void clampSelection (LaneSampleSlot& slot)
         {
@@ -123,7 +115,7 @@ namespace dsg
 
     LaneSampleBank::LaneSampleBank()
     {
-        formatManager.registerBasicFormats();
+        registerAudioFileFormats (formatManager);
     }
 
     LaneSampleSlots LaneSampleBank::decode (const LaneSampleLibrary& library)
@@ -183,16 +175,17 @@ namespace dsg
     {
         out = nullptr;
 
-        const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-        if (reader == nullptr || reader->numChannels == 0)
+        auto opened = openAudioFile (file, formatManager);
+        if (opened.status != AudioOpenStatus::ok)
             return false;
 
-        const auto frames = (int) readableFrames (*reader, file);
+        auto& reader = *opened.reader;
         auto buffer = std::make_shared<SampleBuffer>();
-        buffer->audio.setSize ((int) reader->numChannels, frames);
-        buffer->sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 0.0;
+        buffer->sampleRate = reader.sampleRate;
 
-        if (! reader->read (&buffer->audio, 0, frames, 0, true, true))
+        const auto channels = (int) std::min<unsigned int> (reader.numChannels, maxSampleChannels);
+
+        if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSampleSeconds), buffer->audio))
             return false;
 
         prepareSampleForSession (*buffer, sessionRate.load());

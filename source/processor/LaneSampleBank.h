@@ -103,8 +103,9 @@ namespace dsg
         // [project lock]
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
-        // Decodes a whole file and prepares it for the session rate. False, with `out` null, when no
-        // reader accepts it or reading fails.
+        // Decodes a regular file (its first minute, at most two channels, finite samples) and prepares
+        // it for the session rate. False, with `out` null, when it is not a regular file, no reader
+        // accepts it or reading fails.
         bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,

@@ -1,5 +1,6 @@
 #include "stylelab/ReferenceMetadataReader.h"
 
+#include "platform/RegularFile.h"
 #include "stylelab/ReferenceJson.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace dsg
     namespace
     {
         constexpr const char* metadataFileName = "metadata.json";
+        constexpr const char* metadataNotAFile = "metadata.json is not a regular file.";
+        constexpr const char* metadataUnreadable = "metadata.json could not be read.";
         constexpr int lastBandShape = 2;
 
         void setError (juce::String* error, const juce::String& text)
@@ -130,14 +133,26 @@ namespace dsg
         text.clear();
         error.clear();
 
-        if (file.getSize() > (juce::int64) maxMetadataBytes)
+        juce::MemoryBlock data;
+
+        switch (platform::readRegularFile (file, (juce::int64) maxMetadataBytes, data))
         {
-            error = metadataTooLarge;
-            return false;
+            case platform::RegularFileStatus::ok:
+                text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+                return true;
+            case platform::RegularFileStatus::tooLarge:
+                error = metadataTooLarge;
+                return false;
+            case platform::RegularFileStatus::missing:
+            case platform::RegularFileStatus::notRegular:
+                error = metadataNotAFile;
+                return false;
+            case platform::RegularFileStatus::unreadable:
+                break;
         }
 
-        text = file.loadFileAsString();
-        return true;
+        error = metadataUnreadable;
+        return false;
     }
 
     StyleLabReferenceScan scanStyleLabReferences (const juce::File& root)

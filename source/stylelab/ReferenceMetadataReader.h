@@ -113,7 +113,8 @@ namespace dsg
     bool compareFolderNamesDescending (const juce::File& a, const juce::File& b);
     bool orderIndexThenLaneIdLess (const StyleLabReferenceLane& a, const StyleLabReferenceLane& b);
 
-    // Reads a metadata.json file as text, refusing one over 8 MiB without reading it. False with the
-    // error text when the file is too large or cannot be read.
+    // Reads a metadata.json file as text. Only a regular file of at most 8 MiB is read; a larger one,
+    // a FIFO, a device, a folder or a link that leads nowhere is refused without reading, false with
+    // the error text.
     bool readMetadataFileText (const juce::File& file, juce::String& text, juce::String& error);
 } // namespace dsg

@@ -1,12 +1,15 @@
 #include "SampleTestFiles.h"
 
 #include "model/LaneTypes.h"
+#include "io/AudioFileReading.h"
 #include "processor/LaneSampleBank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dsg
 {
@@ -79,6 +82,37 @@ namespace dsg
         SampleBufferRef buffer;
         ASSERT_TRUE (bank.loadSampleFile (file, buffer));
         EXPECT_LE (buffer->audio.getNumSamples(), file.getSize() / 2) << "no more 16-bit frames than the file has bytes for";
+    }
+
+    TEST (SamplesBank, DecodedSamplesAreFiniteAndBounded)
+    {
+        test::TempFolder temp;
+        const auto file = temp.folder.getChildFile ("Kick/poison.wav");
+        file.getParentDirectory().createDirectory();
+
+        const float values[] { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -0.25f };
+        juce::AudioBuffer<float> audio (1, (int) std::size (values));
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, values[i]);
+
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 32, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        LaneSampleBank bank;
+        SampleBufferRef buffer;
+        ASSERT_TRUE (bank.loadSampleFile (file, buffer));
+        ASSERT_EQ (buffer->audio.getNumSamples(), (int) std::size (values));
+
+        const float expected[] { 0.5f, 0.0f, 0.0f, 0.0f, maxDecodedSampleMagnitude, -maxDecodedSampleMagnitude, -0.25f };
+        for (int i = 0; i < buffer->audio.getNumSamples(); ++i)
+            EXPECT_EQ (buffer->audio.getSample (0, i), expected[i]) << i;
+
+        for (const auto v : buffer->mono)
+            EXPECT_TRUE (std::isfinite (v));
     }
 
     TEST (SamplesBank, SelectionStepsWrapAndClamp)

@@ -114,11 +114,12 @@ TEST (StyleLabLibrary, FailedSaveLeavesNothingToList)
 TEST (StyleLabLibrary, NoDocumentsFolderWritesNothing)
 {
     const auto cwdBefore = juce::File::getCurrentWorkingDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    const auto previousAppFolder = platform::getAppFolder();
     platform::setAppFolderOverride (juce::File());
 
     const auto result = saveStyleLabReference (stylelabtest::projectWithGroove(), stylelabtest::stateFor ("Rap", "EastCoast"));
     const auto scan = scanStyleLabReferences (getStyleLabReferenceRoot());
-    platform::setAppFolderOverride (std::nullopt);
+    platform::setAppFolderOverride (previousAppFolder);
 
     EXPECT_FALSE (result.ok);
     EXPECT_EQ (result.error, "Failed to create Style Lab reference directory.");

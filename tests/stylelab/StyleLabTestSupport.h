@@ -24,7 +24,7 @@ namespace dsg::stylelabtest
 
         ~TemporaryLibrary()
         {
-            platform::setAppFolderOverride (std::nullopt);
+            platform::setAppFolderOverride (previousAppFolder);
             platform::clearEnvironmentOverrides();
             clearReferenceMetadataCache();
             folder.deleteRecursively();
@@ -41,6 +41,7 @@ namespace dsg::stylelabtest
             return reference;
         }
 
+        juce::File previousAppFolder = platform::getAppFolder();
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vork_stylelab_" + juce::Uuid().toString()); // unique: test processes run in parallel
     };
 

@@ -3,6 +3,7 @@
 #include "../../../fuzz/AnalysisFuzzEntry.h"
 
 #include "AudioFiles.h"
+#include "CorpusReplay.h"
 
 #include <limits>
 
@@ -83,4 +84,11 @@ TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
         ASSERT_TRUE (file.loadFileAsData (block));
         EXPECT_TRUE (fuzz::runAnalysisInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize())) << file.getFileName();
     }
+}
+
+// Inputs the analysis fuzzer found, kept once mended: MP3 files on which the framework's own decoder
+// wrote past its 576-sample arrays. They go through libmpg123 now, under the sanitizers too.
+TEST (AnalysisCorpus, FindingsReplayThroughTheFuzzEntry)
+{
+    test::replayCorpus (juce::File (VORK_TEST_FIXTURES_DIR).getChildFile ("analysis-findings"), fuzz::runAnalysisInput);
 }
