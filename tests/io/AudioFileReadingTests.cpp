@@ -23,8 +23,9 @@ namespace dsg
 
     TEST (AudioFiles, Mp3FixturesDecodeToTheirLengthAndLevel)
     {
-        // Lengths and levels as the framework's own decoder read them, where it could (it opened the
-        // 8 kHz file but read nothing of it).
+        // The loops were encoded from 20,000 and 5,000 frames; the decoder leaves out the encoder's
+        // delay and padding, which the framework's own decoder read as silence (21,888 frames of the
+        // 32 kHz loop at an RMS of 0.3206: the same energy).
         const struct
         {
             const char* name;
@@ -32,8 +33,8 @@ namespace dsg
             juce::int64 frames;
             float rms;
         } rows[] = {
-            { "drums.mp3", 32000.0, MP3_FRAMES_32K, MP3_RMS_32K },
-            { "drums-8k.mp3", 8000.0, MP3_FRAMES_8K, MP3_RMS_8K },
+            { "drums.mp3", 32000.0, 20000, 0.3354f },
+            { "drums-8k.mp3", 8000.0, 5000, 0.3277f },
         };
 
         juce::AudioFormatManager formats;

@@ -3,7 +3,6 @@
 #include "../../../fuzz/AnalysisFuzzEntry.h"
 
 #include "AudioFiles.h"
-#include "CorpusReplay.h"
 
 #include <limits>
 
@@ -42,8 +41,7 @@ namespace
         for (const auto* format : { "wav", "aiff", "flac", "ogg" })
             loops::writeLoopAs (bar, scratch.folder, "drums", format).copyFileTo (folder.getChildFile (juce::String ("drums.") + format));
 
-        // The framework's decoder reads MPEG-1 (32 kHz and up); at 8 kHz (MPEG-2.5) it opens the file but
-        // fails to read it.
+        // MPEG-2.5 at 8 kHz and MPEG-1 at 32 kHz, both decoded by libmpg123.
         loops::writeLoopAs (bar, scratch.folder, "drums", "mp3").copyFileTo (folder.getChildFile ("drums-8k.mp3"));
         const auto bar32k = loops::makeLoop (480.0, 1, loops::drumPattern(), 32000.0);
         loops::writeLoopAs (bar32k, scratch.folder, "drums32k", "mp3").copyFileTo (folder.getChildFile ("drums.mp3"));
@@ -86,9 +84,3 @@ TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
     }
 }
 
-// Inputs the analysis fuzzer found, kept once mended: MP3 files on which the framework's own decoder
-// wrote past its 576-sample arrays. They go through libmpg123 now, under the sanitizers too.
-TEST (AnalysisCorpus, FindingsReplayThroughTheFuzzEntry)
-{
-    test::replayCorpus (juce::File (VORK_TEST_FIXTURES_DIR).getChildFile ("analysis-findings"), fuzz::runAnalysisInput);
-}

@@ -174,6 +174,21 @@ namespace dsg::test
         EXPECT_EQ (box.message, "Imported 16 MIDI notes from long.mid\n\nImported MIDI is longer than the current pattern. Increase Bars to at least 4 to view the full lane.");
     }
 
+    TEST (CommandsLaneImport, NotesLeftOutAreNamedEvenWhenTheRestFitsThePattern)
+    {
+        CommandsFixture f;
+        f.processor.project.settings.bars = 16;
+        const auto kick = laneIdOfType (f.processor.project, LaneType::Kick);
+
+        f.commands.importMidiFileToLane (kick, writeMidiFile ("twenty.mid", 20), nullptr, f.commit());
+        EXPECT_EQ (f.processor.project.firstTrackOfType (LaneType::Kick)->notes.size(), 64u);
+
+        ASSERT_EQ (f.recording.boxes.boxes.size(), 1u);
+        const auto& box = f.recording.boxes.boxes[0];
+        EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ (box.message, "Imported 64 MIDI notes from twenty.mid; 16 notes starting after bar 16 were left out.");
+    }
+
     TEST (CommandsLaneImport, RefusalsSayWhyAndWriteNothing)
     {
         CommandsFixture f;
