@@ -4,7 +4,7 @@
 #include "io/MidiFileImport.h"
 #include "io/analysis/AudioAnalysis.h"
 #include "processor/LaneSampleBank.h"
-#include "stylelab/ReferenceMetadataReader.h"
+#include "library/ReferenceMetadataReader.h"
 
 #include <chrono>
 #include <sys/stat.h>
