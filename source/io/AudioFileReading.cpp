@@ -11,6 +11,9 @@ namespace dsg
 {
     namespace
     {
+        // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
+        // file's rate (its copy at the session rate) and with the inverse ratio (its table of progress
+        // steps), so a header claiming 1 Hz or 4 GHz would make a small file size a huge allocation.
         constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
 
         // The framework's WAV and AIFF readers never finish reading frames larger than their 5760-byte
@@ -45,13 +48,14 @@ namespace dsg
 
             return opened;
         }
-
-        bool isUncompressed (const juce::AudioFormatReader& reader)
-        {
-            const auto name = reader.getFormatName();
-            return name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff");
-        }
     } // namespace
+
+    bool isUncompressedAudio (const juce::AudioFormatReader& reader)
+    {
+        // An Ogg Vorbis stream inside a WAV file is read by the Ogg Vorbis reader, under its own name.
+        const auto name = reader.getFormatName();
+        return name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff");
+    }
 
     void registerAudioFileFormats (juce::AudioFormatManager& formats)
     {
@@ -105,10 +109,15 @@ namespace dsg
 
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds)
     {
-        auto frames = std::min (reader.lengthInSamples, (juce::int64) (reader.sampleRate * maxSeconds));
+        auto frames = reader.lengthInSamples;
+        const auto framesInTime = reader.sampleRate * maxSeconds; // any limit, infinity included
+
+        if (framesInTime < (double) frames)
+            frames = (juce::int64) framesInTime;
+
         const auto bytes = std::max<juce::int64> (0, fileBytes);
 
-        if (isUncompressed (reader))
+        if (isUncompressedAudio (reader))
         {
             const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * std::max (1, (int) reader.bitsPerSample / 8));
             frames = std::min (frames, bytes / bytesPerFrame);

@@ -34,9 +34,14 @@ namespace dsg
     // Opens a reader of a file's contents in memory, whatever its format; the data must outlive it.
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats);
 
+    // True for WAV and AIFF, whose frames take a fixed number of bytes: what a file holds bounds their
+    // length exactly, while a compressed file's bytes bound it only loosely.
+    bool isUncompressedAudio (const juce::AudioFormatReader& reader);
+
     // The frames worth reading from the start: what the header claims, but no more than `maxSeconds`
-    // at the file's rate, and no more than the file's bytes can hold (exactly for uncompressed
-    // formats, by a generous bound for compressed ones), so a header claiming more costs nothing.
+    // at the file's rate (infinity for no such limit), and no more than the file's bytes can hold
+    // (exactly for uncompressed formats, by a generous bound for compressed ones), so a header
+    // claiming more costs nothing.
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
 
     // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,

@@ -26,6 +26,10 @@ namespace dsg
 
                 mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
 
+                // Every decoded frame is kept, the encoder's delay and padding included: files read as
+                // long as they always did, and a sample stays where it was in the loop.
+                mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+
                 // Float output at whatever rate and channel count the stream has.
                 const long* rates = nullptr;
                 size_t rateCount = 0;

@@ -12,10 +12,12 @@ namespace dsg
         const juce::String emptySampleName { "(empty)" };
         const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
 
-        // A lane sample is a drum hit or a loop: the first minute is read, of at most two channels (the
-        // voices hear the mean of the first two).
-        constexpr double maxSampleSeconds = 60.0;
+        // The voices hear the mean of the first two channels; further ones are not decoded.
         constexpr int maxSampleChannels = 2;
+
+        // A WAV or AIFF file is read whole: its bytes bound its frames. A compressed stream (Ogg Vorbis
+        // in a WAV file) may claim far more frames than its bytes hold, so only its first minute is.
+        constexpr double maxCompressedSampleSeconds = 60.0;
 
         void clampSelection (LaneSampleSlot& slot)
         {
@@ -180,17 +182,26 @@ namespace dsg
             return false;
 
         auto& reader = *opened.reader;
-        auto buffer = std::make_shared<SampleBuffer>();
-        buffer->sampleRate = reader.sampleRate;
-
         const auto channels = (int) std::min<unsigned int> (reader.numChannels, maxSampleChannels);
+        const auto maxSeconds = isUncompressedAudio (reader) ? std::numeric_limits<double>::infinity() : maxCompressedSampleSeconds;
 
-        if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSampleSeconds), buffer->audio))
+        try
+        {
+            auto buffer = std::make_shared<SampleBuffer>();
+            buffer->sampleRate = reader.sampleRate;
+
+            if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSeconds), buffer->audio))
+                return false;
+
+            prepareSampleForSession (*buffer, sessionRate.load());
+            out = std::move (buffer);
+            return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            // A file too large for the memory left is listed without audio, as one that cannot be read.
             return false;
-
-        prepareSampleForSession (*buffer, sessionRate.load());
-        out = std::move (buffer);
-        return true;
+        }
     }
 
     LaneSampleBank::SessionRateChange LaneSampleBank::beginSessionRateChange (double newSessionRate)

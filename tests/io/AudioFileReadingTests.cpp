@@ -23,9 +23,10 @@ namespace dsg
 
     TEST (AudioFiles, Mp3FixturesDecodeToTheirLengthAndLevel)
     {
-        // The loops were encoded from 20,000 and 5,000 frames; the decoder leaves out the encoder's
-        // delay and padding, which the framework's own decoder read as silence (21,888 frames of the
-        // 32 kHz loop at an RMS of 0.3206: the same energy).
+        // The loops were encoded from 20,000 and 5,000 frames; every decoded frame is kept, the encoder's
+        // delay and padding included. The MPEG-1 loop reads as the framework's decoder read it: 19
+        // frames of 1152, at the same level. The framework counted 1152 frames for each MPEG-2.5 frame,
+        // which holds 576 (12,672 for the 8 kHz loop, whose read then failed); here it holds 11 x 576.
         const struct
         {
             const char* name;
@@ -33,8 +34,8 @@ namespace dsg
             juce::int64 frames;
             float rms;
         } rows[] = {
-            { "drums.mp3", 32000.0, 20000, 0.3354f },
-            { "drums-8k.mp3", 8000.0, 5000, 0.3277f },
+            { "drums.mp3", 32000.0, 21888, 0.3206f },
+            { "drums-8k.mp3", 8000.0, 6336, 0.2911f },
         };
 
         juce::AudioFormatManager formats;
@@ -52,7 +53,7 @@ namespace dsg
 
             juce::AudioBuffer<float> audio;
             ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, opened.reader->lengthInSamples, audio));
-            EXPECT_NEAR (rmsOf (audio), row.rms, 0.02f * row.rms);
+            EXPECT_NEAR (rmsOf (audio), row.rms, 0.001f);
         }
     }
 
@@ -68,8 +69,10 @@ namespace dsg
         ASSERT_TRUE (reader.read (&whole, 0, whole.getNumSamples(), 0, true, false));
         ASSERT_TRUE (reader.read (&part, 0, 1000, 5000, true, false));
 
+        // A seek primes the decoder with the frames before the target, whose filter state then differs
+        // from the straight read's by the floats' rounding.
         for (int i = 0; i < 1000; ++i)
-            ASSERT_EQ (part.getSample (0, i), whole.getSample (0, 5000 + i)) << i;
+            ASSERT_NEAR (part.getSample (0, i), whole.getSample (0, 5000 + i), 1.0e-6f) << i;
 
         // Past the end reads silence.
         part.clear();
