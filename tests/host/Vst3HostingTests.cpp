@@ -23,6 +23,12 @@ namespace
     class PlayingHead final : public juce::AudioPlayHead
     {
     public:
+        PlayingHead (double rate, double tempo)
+            : sampleRate (rate)
+            , bpm (tempo)
+        {
+        }
+
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
@@ -64,8 +70,8 @@ namespace
             return numSamples - static_cast<int> (timeInSamples - loopStart);
         }
 
-        double sampleRate = 44100.0;
-        double bpm = 90.0;
+        double sampleRate;
+        double bpm;
         juce::int64 timeInSamples = 0;
         bool playing = true;
         std::optional<LoopPoints> loop;
@@ -186,6 +192,17 @@ namespace
             return instance;
         }
 
+        // An instance that restored a state as a host restores a session.
+        std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize, const juce::MemoryBlock& state)
+        {
+            auto instance = createInstance (sampleRate, blockSize);
+
+            if (instance != nullptr)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+            return instance;
+        }
+
         juce::AudioPluginFormatManager formats;
         juce::PluginDescription description;
     };
@@ -227,16 +244,11 @@ TEST_F (HostVst3Hosting, PlaysARestoredPatternAsMidiInTimeWithTheTransport)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    auto instance = createInstance (sampleRate, blockSize);
+    // The plug-in's own state is the component state inside the hosting side's wrapper.
+    auto instance = createInstance (sampleRate, blockSize, hostStateAround (knownPatternState));
     ASSERT_NE (instance, nullptr);
 
-    // The plug-in's own state is the component state inside the hosting side's wrapper.
-    const auto state = hostStateAround (knownPatternState);
-    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-
-    PlayingHead head;
-    head.sampleRate = sampleRate;
-    head.bpm = 120.0;
+    PlayingHead head { sampleRate, 120.0 };
     instance->setPlayHead (&head);
     instance->prepareToPlay (sampleRate, blockSize);
 
@@ -385,9 +397,7 @@ TEST_F (HostVst3Hosting, StartPlayWithDawComesBackWithTheSession)
     // Two bars with a running transport: the output's peak and the note-ons sent.
     const auto play = [] (juce::AudioPluginInstance& instance)
     {
-        PlayingHead head;
-        head.sampleRate = sampleRate;
-        head.bpm = 120.0;
+        PlayingHead head { sampleRate, 120.0 };
         instance.setPlayHead (&head);
         instance.prepareToPlay (sampleRate, blockSize);
 
@@ -414,14 +424,10 @@ TEST_F (HostVst3Hosting, StartPlayWithDawComesBackWithTheSession)
         return std::pair (peak, noteOns);
     };
 
-    const auto restore = [] (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
-    { instance.setStateInformation (state.getData(), static_cast<int> (state.getSize())); };
-
     // A session saved with "Start play with DAW" on plays its sound, saves the setting again, and the
     // reopened session plays as well.
-    auto first = createInstance (sampleRate, blockSize);
+    auto first = createInstance (sampleRate, blockSize, hostStateAround (knownPatternStateWithPlayWithHost()));
     ASSERT_NE (first, nullptr);
-    restore (*first, hostStateAround (knownPatternStateWithPlayWithHost()));
     const auto [firstPeak, firstOns] = play (*first);
     EXPECT_GT (firstPeak, 0.1f);
     EXPECT_EQ (firstOns, 12);
@@ -430,17 +436,15 @@ TEST_F (HostVst3Hosting, StartPlayWithDawComesBackWithTheSession)
     first->getStateInformation (saved);
     first.reset();
 
-    auto reopened = createInstance (sampleRate, blockSize);
+    auto reopened = createInstance (sampleRate, blockSize, saved);
     ASSERT_NE (reopened, nullptr);
-    restore (*reopened, saved);
     const auto [reopenedPeak, reopenedOns] = play (*reopened);
     EXPECT_GT (reopenedPeak, 0.1f);
     EXPECT_EQ (reopenedOns, 12);
 
     // A session stored before the setting was saved opens with it off: the MIDI plays, the voices not.
-    auto older = createInstance (sampleRate, blockSize);
+    auto older = createInstance (sampleRate, blockSize, hostStateAround (knownPatternState));
     ASSERT_NE (older, nullptr);
-    restore (*older, hostStateAround (knownPatternState));
     const auto [olderPeak, olderOns] = play (*older);
     EXPECT_EQ (olderPeak, 0.0f);
     EXPECT_EQ (olderOns, 12);
@@ -451,16 +455,12 @@ TEST_F (HostVst3Hosting, ALoopingHostAndARePrepareKeepEveryNoteWholeAndInOrder)
     constexpr double sampleRate = 48000.0;
     constexpr int noteLength = 6000; // a 16th at 120 bpm; hats sound half of it
     constexpr int hatNote = 42;
-    auto instance = createInstance (sampleRate, 1024);
+    auto instance = createInstance (sampleRate, 1024, hostStateAround (knownPatternState));
     ASSERT_NE (instance, nullptr);
-    const auto state = hostStateAround (knownPatternState);
-    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     // The loop runs from the first hat before the second kick (12000 to 75000 samples): it wraps inside
     // blocks of 1024 and cuts the snare at 72000 short.
-    PlayingHead head;
-    head.sampleRate = sampleRate;
-    head.bpm = 120.0;
+    PlayingHead head { sampleRate, 120.0 };
     head.loop = juce::AudioPlayHead::LoopPoints { 0.5, 3.125 };
     instance->setPlayHead (&head);
     instance->prepareToPlay (sampleRate, 1024);
