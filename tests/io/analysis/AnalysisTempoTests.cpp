@@ -66,6 +66,7 @@ TEST (AnalysisTempo, FoldsEstimatesByTheTempoHandling)
     };
 
     for (const auto& c : { Case { 160.0, SampleAnalysisRequest::Auto, 80.0 },
+                           Case { 150.0, SampleAnalysisRequest::Auto, 75.0 }, // the fold starts at 150
                            Case { 149.0, SampleAnalysisRequest::Auto, 149.0 },
                            Case { 130.0, SampleAnalysisRequest::Half, 65.0 },
                            Case { 120.0, SampleAnalysisRequest::Half, 60.0 },
