@@ -1,5 +1,7 @@
 #include "io/analysis/RateConversion.h"
 
+#include "io/analysis/AnalysisCurves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,29 +29,6 @@ namespace dsg
             }
 
             return sum;
-        }
-
-        // Sum of h[k] * x[k]. Eight running sums in a fixed order let the compiler use vector registers
-        // and give the same result on every run.
-        float dotProduct (const float* h, const float* x, int count) noexcept
-        {
-            constexpr int lanes = 8;
-            float sums[lanes] {};
-            int k = 0;
-
-            for (; k + lanes <= count; k += lanes)
-                for (int q = 0; q < lanes; ++q)
-                    sums[q] += h[k + q] * x[k + q];
-
-            float total = 0.0f;
-
-            for (; k < count; ++k)
-                total += h[k] * x[k];
-
-            for (const auto sum : sums)
-                total += sum;
-
-            return total;
         }
 
         // The low-pass kernel tabulated for `phaseCount` fractional positions: row p holds the weights of
@@ -132,13 +111,13 @@ namespace dsg
             // Past either end the signal counts as silence.
             if (first >= 0 && first + kernel.taps <= n)
             {
-                output[(size_t) j] = dotProduct (weights, signal.data() + first, kernel.taps);
+                output[(size_t) j] = analysis::dotProduct (weights, signal.data() + first, (std::int64_t) kernel.taps);
                 continue;
             }
 
             const auto from = std::max<std::int64_t> (first, 0);
             const auto to = std::min<std::int64_t> (first + kernel.taps, n);
-            output[(size_t) j] = from < to ? dotProduct (weights + (from - first), signal.data() + from, (int) (to - from)) : 0.0f;
+            output[(size_t) j] = from < to ? analysis::dotProduct (weights + (from - first), signal.data() + from, to - from) : 0.0f;
         }
 
         return output;

@@ -120,9 +120,15 @@ namespace
 
             // Nothing rings into the bar's first snare, slides included.
             if (const auto snareStep = bar.snareSteps[0]; snareStep > 0)
+            {
                 for (const auto& n : sub.sub808Notes)
+                {
                     if (n.step / 16 == b && n.step % 16 < snareStep)
+                    {
                         EXPECT_LE (n.step % 16 + n.length, snareStep) << w;
+                    }
+                }
+            }
         }
 
         // The 808 line: in key, in range, one note per step that ends before the next, both lists agreeing.
