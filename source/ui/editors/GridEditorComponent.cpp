@@ -160,6 +160,17 @@ namespace dsg
         repaint();
     }
 
+    void GridEditorComponent::setRowSlots (std::vector<juce::String> laneIds)
+    {
+        if (laneIds == rowSlots)
+            return;
+
+        rowSlots = std::move (laneIds);
+        invalidateRows();
+        markBackgroundDirty();
+        repaint();
+    }
+
     void GridEditorComponent::setSelectedLane (const juce::String& laneId)
     {
         const auto resolved = resolveLaneId (laneId);
