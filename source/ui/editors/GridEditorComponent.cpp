@@ -226,9 +226,7 @@ namespace dsg
     {
         laneDensity = density;
         laneHeight = density == 0 ? compactLaneHeight : (density == 2 ? largeLaneHeight : normalLaneHeight);
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
     }
 
     void GridEditorComponent::setTool (EditorTool newTool)

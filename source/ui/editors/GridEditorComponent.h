@@ -65,7 +65,7 @@ namespace dsg
         std::function<void (const juce::String&)> onStatusText;
         std::function<void (const EditorRegionState&)> onRegionStateChanged;
 
-        // The lane view menu pinned, unpinned, collapsed or expanded rows.
+        // The lane view menu pinned, unpinned, collapsed or expanded rows, or set the lane density.
         std::function<void()> onLaneViewChanged;
 
         //==============================================================================

@@ -122,6 +122,15 @@ namespace dsg
         { lastRegionState = state; };
         gridEditor.onLaneViewChanged = [this]
         {
+            // A density chosen in the grid's menu sets its lane height: the list and the header follow,
+            // so that the rows stay side by side.
+            if (gridEditor.getLaneHeight() != laneList.getRowHeight())
+            {
+                laneHeight = gridEditor.getLaneHeight();
+                header.laneHeightSlider.setValue (laneHeight, juce::dontSendNotification);
+                resized();
+            }
+
             refreshLaneList (takeSnapshot());
             updateContentSizes();
         };

@@ -146,15 +146,31 @@ namespace dsg
         }
     }
 
-    TEST_F (FullEditorLaneRows, PinnedLanesComeFirstInTheListToo)
+    // The grid's lane view menu changes rows of the grid only; the list follows it.
+    TEST_F (FullEditorLaneRows, PinnedLanesAndTheGridsDensityReachTheList)
     {
         auto& grid = editor->getGridEditor();
+        auto& list = editor->getLaneList();
         const auto snare = laneOfType (LaneType::Snare);
 
         ASSERT_TRUE (grid.setLanePinned (snare, true));
-        EXPECT_EQ (editor->getLaneList().getRow (0)->getLaneId(), snare);
+        EXPECT_EQ (list.getRow (0)->getLaneId(), snare);
         EXPECT_EQ (grid.getLaneRowIndex (snare), 0);
         EXPECT_EQ (grid.getRowSlots().front(), snare);
+
+        ASSERT_TRUE (grid.handleContextMenuResult (GridEditorComponent::largeId, snare, {}));
+        EXPECT_EQ (grid.getLaneHeight(), 42);
+        EXPECT_EQ (list.getRowHeight(), 42);
+        EXPECT_EQ (editor->getLaneHeight(), 42);
+
+        for (int i = 0; i < list.getNumRows(); ++i)
+        {
+            auto& row = *list.getRow (i);
+            const auto gridRow = grid.getLaneRowIndex (row.getLaneId());
+
+            if (gridRow >= 0)
+                EXPECT_EQ (inEditor (*editor, row, row.getLocalBounds()).getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+        }
     }
 
     //==============================================================================
