@@ -2,6 +2,15 @@
 
 namespace dsg
 {
+    // Genre codes of the catalogue; any other value reads as the first genre.
+    enum GenreCode
+    {
+        genreDustgroove = 0,
+        genreRap = 1,
+        genreTrap = 2,
+        genreDrill = 3
+    };
+
     // The generation settings: the project's groove and genre settings, each track's performance base and
     // the processor's settings snapshot. Each field mirrors one plug-in parameter.
     struct GenerationSettings

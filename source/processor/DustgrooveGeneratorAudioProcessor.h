@@ -6,15 +6,15 @@
 #include "engines/trap/TrapEngine.h"
 #include "model/PatternProject.h"
 #include "processor/DrumVoicePool.h"
+#include "processor/EditorCommandProcessor.h"
 #include "processor/HostPosition.h"
 #include "processor/LaneSampleOperations.h"
 #include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
+#include "processor/SoundModuleProcessor.h"
 #include "processor/SoundTargets.h"
 #include "processor/strip/ChannelStrip.h"
-#include "ui/full/EditorCommandProcessor.h"
-#include "ui/widgets/SoundModuleProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

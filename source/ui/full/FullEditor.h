@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
-#include "stylelab/StyleLabEditorCommands.h"
 #include "ui/compact/MainHeaderComponent.h"
 #include "ui/compact/SampleAnalysisPanelComponent.h"
 #include "ui/compact/TrackListComponent.h"
@@ -16,6 +15,7 @@
 #include "ui/full/HotkeyController.h"
 #include "ui/full/HotkeysManager.h"
 #include "ui/full/Sub808ViewModes.h"
+#include "ui/stylelab/StyleLabEditorCommands.h"
 #include "ui/widgets/SoundModuleComponent.h"
 #include "ui/widgets/SoundModuleController.h"
 
