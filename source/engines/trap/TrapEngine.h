@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engines/trap/TrapSubstyleProfiles.h"
 #include "generation/BarRolePlan.h"
 #include "generation/GenreEngine.h"
 #include "generation/Random.h"
 #include "generation/SubstyleCatalogue.h"
+#include "generation/TrapSubstyleProfiles.h"
 #include "model/PatternProject.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engines/rap/RapSubstyleProfiles.h"
+#include "generation/RapSubstyleProfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
+#include "generation/DustgrooveSubstyleProfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engines/trap/TrapSubstyleProfiles.h"
+#include "generation/TrapSubstyleProfiles.h"
 
 #include <array>
 #include <vector>
