@@ -22,6 +22,7 @@ TEST (StyleLabLibrary, FolderWords)
         { "Dark - Trap", "Dark___Trap" },
         { "../../etc", "etc" },
         { juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xd0\xa0\xd1\x8d\xd0\xbf 808"), juce::CharPointer_UTF8 ("Caf\xc3\xa9_\xd0\xa0\xd1\x8d\xd0\xbf_808") },
+        { juce::CharPointer_UTF8 ("\xc3\x80 \xc2\xb5 \xc2\xaa"), juce::CharPointer_UTF8 ("\xc3\x80_\xc2\xb5_\xc2\xaa") }, // the first code points of their letter ranges
         { "a/b\\c:d", "abcd" },
         { juce::String::repeatedString ("x", 70), juce::String::repeatedString ("x", 64) },
         { juce::String::repeatedString ("x", 63) + " y", juce::String::repeatedString ("x", 63) },

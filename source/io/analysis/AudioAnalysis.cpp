@@ -4,6 +4,7 @@
 
 #include "io/analysis/AnalysisCurves.h"
 #include "io/analysis/LaneEvidence.h"
+#include "io/analysis/RateConversion.h"
 #include "io/analysis/SpectralEvidence.h"
 #include "io/analysis/TempoAndSteps.h"
 #include "io/analysis/Transcription.h"
@@ -95,6 +96,14 @@ namespace dsg
             if (! std::isfinite (x))
                 x = 0.0f;
 
+        auto rate = sampleRate;
+
+        if (rate > maxAnalysisSampleRate)
+        {
+            mono = convertDownToRate (mono, rate, maxAnalysisSampleRate);
+            rate = maxAnalysisSampleRate;
+        }
+
         if (const auto peak = analysis::peakOf (mono); peak >= analysis::silenceFloor)
         {
             const auto gain = normalisedPeak / peak;
@@ -103,7 +112,8 @@ namespace dsg
                 x *= gain;
         }
 
-        result.stepAnalysis = analyseTempoAndSteps (mono, sampleRate, request, tempoHint);
+        result.stepAnalysis = analyseTempoAndSteps (mono, rate, request, tempoHint);
+        result.stepAnalysis.sampleRate = sampleRate; // the file's own rate, whatever rate was measured
 
         if (! result.stepAnalysis.valid)
             return result;
@@ -113,13 +123,13 @@ namespace dsg
         if (! (request.analyseSpectrum || request.detectHits || request.buildLaneCurves || request.transcribeBass || request.transcribeDrums))
             return result;
 
-        const auto frames = computeSpectralFrames (mono, sampleRate);
+        const auto frames = computeSpectralFrames (mono, rate);
         const auto onsets = computeOnsetCurve (frames);
         const auto classes = request.scoreFrameClasses ? classifyFrames (frames, onsets) : std::vector<FrameClassScores> (frames.frames.size());
 
         result.stepHits = buildStepHitEvidence (result.stepGrid, result.stepAnalysis, frames, onsets, classes);
 
-        const auto bassNotes = request.transcribeBass ? transcribeBassNotes (mono, sampleRate, result.stepAnalysis, result.stepHits) : std::vector<TranscribedHit>();
+        const auto bassNotes = request.transcribeBass ? transcribeBassNotes (mono, rate, result.stepAnalysis, result.stepHits) : std::vector<TranscribedHit>();
         TranscribedHits hits;
 
         if (request.detectHits || request.transcribeBass || request.transcribeDrums)

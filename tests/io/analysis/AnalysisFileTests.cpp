@@ -167,6 +167,27 @@ TEST (AnalysisFile, StageSwitchesLeaveTheirPartsEmpty)
 }
 
 // The synthetic loops in every readable format, each analysed like a loop of unknown tempo.
+// An 8-bar loop at 120 BPM that ends exactly after its last bar (16 s at 44.1 kHz) keeps that bar and
+// its hits.
+TEST (AnalysisFile, ALoopOfExactlyEightBarsKeepsItsLastBar)
+{
+    auto loop = loops::drumLoop (120.0, 8);
+    loop.audio.setSize (1, (int) std::llround (8 * 16 * loop.stepSeconds() * loop.sampleRate), true);
+    ASSERT_EQ (loop.audio.getNumSamples(), 705600);
+
+    loops::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("exact.wav");
+    ASSERT_TRUE (loops::writeWav (loop, file));
+
+    juce::String error;
+    const auto result = analyseFile (file, error, 120.0, 8);
+    ASSERT_TRUE (result.stepAnalysis.valid) << error;
+    EXPECT_EQ (result.stepAnalysis.bars, 8);
+    EXPECT_EQ (result.stepAnalysis.stepCount, 128);
+    EXPECT_TRUE (std::any_of (result.drumHits.begin(), result.drumHits.end(), [] (const TranscribedHit& h)
+                              { return h.laneType == LaneType::Kick && h.step == 112; }));
+}
+
 class AnalysisFormats : public ::testing::TestWithParam<const char*>
 {
 protected:
