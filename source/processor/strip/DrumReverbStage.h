@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SoundLayerState.h"
+#include "processor/strip/ReverbRooms.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -51,10 +52,9 @@ namespace dsg
         int largestBlock = 0;
         int lineLength = 0;
         juce::AudioBuffer<float> line; // the predelay line, one ring per channel
-        juce::AudioBuffer<float> dryBuffer, earlyBuffer, tailBuffer;
-        juce::Reverb earlyRoom, tailRoom;
+        juce::AudioBuffer<float> delayedBuffer, earlyBuffer, tailBuffer; // the rooms' input and outputs
+        ReverbRooms rooms;
         std::vector<float> wetLow, wetBand; // per-channel states of the wet band-limit filters
-        juce::Reverb::Parameters earlyParameters, tailParameters; // what the rooms were last given
         bool roomsConfigured = false;
     };
 } // namespace dsg

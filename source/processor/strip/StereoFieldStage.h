@@ -4,11 +4,14 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 namespace dsg
 {
     // The stereo field: mid/side in three bands (lows kept centred, mids, air spread), with width,
     // centre focus, edge emphasis, an optional mono-safe limit on the side signal, and constant-power pan.
-    // Works on channels 0 and 1; a mono block passes untouched.
+    // Works on channels 0 and 1; a mono block passes untouched. The band splits' filters run sample by
+    // sample; everything else over whole runs of samples in loops that vectorise.
     class StereoFieldState
     {
     public:
@@ -19,8 +22,23 @@ namespace dsg
         void process (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& layer) noexcept;
 
     private:
+        static constexpr int chunkCapacity = 256;
+
+        // The gains of one block.
+        struct Field
+        {
+            float midSideGain, airSideGain, lowSideGain, midGain, leftGain, rightGain;
+            float edgeDrive, edgeDivisor, safeScale, safeRatio;
+        };
+
+        template <bool Edge, bool MonoSafe>
+        void shapeChunk (float* left, float* right, int length, const Field& field) noexcept;
+
         double sampleRate = 44100.0;
         float lowSide = 0.0f;
         float airSide = 0.0f;
+
+        // The side signal and its two low-passed forms over a chunk.
+        std::array<float, chunkCapacity> sideWork {}, lowWork {}, airWork {};
     };
 } // namespace dsg

@@ -1,0 +1,505 @@
+#include "processor/strip/ReverbRooms.h"
+
+#include <algorithm>
+
+namespace dsg
+{
+    namespace
+    {
+        // juce::Reverb's tunings: delay lengths in samples at 44.1 kHz, the right channel's lines
+        // longer by the stereo spread.
+        constexpr std::array<int, 8> combTunings { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+        constexpr std::array<int, 4> allPassTunings { 556, 441, 341, 225 };
+        constexpr int stereoSpread = 23;
+        constexpr int tuningRate = 44100;
+
+        // juce::Reverb's parameter scaling and smoothing.
+        constexpr float wetScaleFactor = 3.0f;
+        constexpr float dryScaleFactor = 2.0f;
+        constexpr float inputGain = 0.015f;
+        constexpr float roomScaleFactor = 0.28f;
+        constexpr float roomOffset = 0.7f;
+        constexpr float dampScaleFactor = 0.4f;
+        constexpr double smoothingSeconds = 0.01;
+        constexpr float allPassFeedback = 0.5f;
+
+        bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+        int lineLength (int sampleRate, int tuning) noexcept
+        {
+            return std::max (1, (sampleRate * tuning) / tuningRate);
+        }
+
+        // Calls fn (pointer, first, count) for the one or two runs of a circular line that the next
+        // numSamples positions from `index` cover; `first` is the run's first sample in the chunk.
+        template <typename Fn>
+        void forEachRun (float* data, int size, int index, int numSamples, Fn&& fn) noexcept
+        {
+            const auto first = std::min (numSamples, size - index);
+            fn (data + index, 0, first);
+
+            if (first < numSamples)
+                fn (data, first, numSamples - first);
+        }
+
+        // Runs of W lines side by side: out[W i + l] = runs[l][i], each sample also added to sum[i] in
+        // line order; and back.
+        template <size_t W>
+        void interleaveAndSum (const std::array<float*, W>& runs, float* out, float* sum, int count) noexcept
+        {
+            if constexpr (W == 4)
+            {
+                const auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+
+                for (int i = 0; i < count; ++i)
+                {
+                    out[4 * i] = a[i];
+                    out[4 * i + 1] = b[i];
+                    out[4 * i + 2] = c[i];
+                    out[4 * i + 3] = d[i];
+                    sum[i] = sum[i] + a[i] + b[i] + c[i] + d[i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    for (size_t l = 0; l < W; ++l)
+                    {
+                        out[W * (size_t) i + l] = runs[l][i];
+                        sum[i] += runs[l][i];
+                    }
+                }
+            }
+        }
+
+        template <size_t W>
+        void deinterleave (const float* in, const std::array<float*, W>& runs, int count) noexcept
+        {
+            if constexpr (W == 4)
+            {
+                auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+
+                for (int i = 0; i < count; ++i)
+                {
+                    a[i] = in[4 * i];
+                    b[i] = in[4 * i + 1];
+                    c[i] = in[4 * i + 2];
+                    d[i] = in[4 * i + 3];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    for (size_t l = 0; l < W; ++l)
+                        runs[l][i] = in[W * (size_t) i + l];
+            }
+        }
+    } // namespace
+
+    bool ReverbRooms::Room::isSmoothing() const noexcept
+    {
+        return damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing() || wetGain1.isSmoothing() || wetGain2.isSmoothing();
+    }
+
+    ReverbRooms::ReverbRooms()
+    {
+        // As juce::Reverb's constructor: the default parameters reached at once, then 44.1 kHz.
+        for (int room = 0; room < roomCount; ++room)
+            setParameters (room, {});
+
+        setSampleRate (44100.0);
+    }
+
+    void ReverbRooms::setSampleRate (double sampleRate)
+    {
+        const auto rate = (int) sampleRate;
+        size_t total = 0;
+        longestChunk = chunkCapacity;
+
+        auto place = [&] (Line& line, int size)
+        {
+            line.offset = total;
+            line.size = size;
+            line.index = 0;
+            total += (size_t) size;
+            longestChunk = std::min (longestChunk, size);
+        };
+
+        for (int channel = 0; channel < maxChannels; ++channel)
+        {
+            const auto spread = channel * stereoSpread;
+
+            for (int room = 0; room < roomCount; ++room)
+            {
+                for (int k = 0; k < combsPerChannel; ++k)
+                    place (combs[(size_t) ((channel * roomCount + room) * combsPerChannel + k)], lineLength (rate, combTunings[(size_t) k] + spread));
+
+                for (int k = 0; k < allPassesPerChannel; ++k)
+                    place (allPasses[(size_t) channel][(size_t) room][(size_t) k], lineLength (rate, allPassTunings[(size_t) k] + spread));
+            }
+        }
+
+        memory.assign (total, 0.0f);
+        combLast.fill (0.0f);
+
+        for (auto& room : rooms)
+            for (auto* value : { &room.damping, &room.feedback, &room.dryGain, &room.wetGain1, &room.wetGain2 })
+                value->reset (sampleRate, smoothingSeconds);
+    }
+
+    void ReverbRooms::reset() noexcept
+    {
+        std::fill (memory.begin(), memory.end(), 0.0f);
+        combLast.fill (0.0f);
+    }
+
+    void ReverbRooms::setParameters (int roomIndex, const juce::Reverb::Parameters& p) noexcept
+    {
+        auto& room = rooms[(size_t) roomIndex];
+        const auto wet = p.wetLevel * wetScaleFactor;
+        room.dryGain.setTargetValue (p.dryLevel * dryScaleFactor);
+        room.wetGain1.setTargetValue (0.5f * wet * (1.0f + p.width));
+        room.wetGain2.setTargetValue (0.5f * wet * (1.0f - p.width));
+        room.gain = isFrozen (p.freezeMode) ? 0.0f : inputGain;
+        room.parameters = p;
+
+        if (isFrozen (p.freezeMode))
+        {
+            room.damping.setTargetValue (0.0f);
+            room.feedback.setTargetValue (1.0f);
+        }
+        else
+        {
+            room.damping.setTargetValue (p.damping * dampScaleFactor);
+            room.feedback.setTargetValue (p.roomSize * roomScaleFactor + roomOffset);
+        }
+    }
+
+    void ReverbRooms::process (const float* const* input, float* const* early, float* const* tail, int channels, int numSamples) noexcept
+    {
+        channels = std::min (channels, maxChannels);
+
+        if (channels <= 0 || memory.empty())
+            return;
+
+        for (int start = 0; start < numSamples; start += longestChunk)
+        {
+            const auto length = std::min (longestChunk, numSamples - start);
+            const float* in[maxChannels] {};
+            float* earlyOut[maxChannels] {};
+            float* tailOut[maxChannels] {};
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                in[ch] = input[ch] + start;
+                earlyOut[ch] = early[ch] + start;
+                tailOut[ch] = tail[ch] + start;
+            }
+
+            if (channels == 1)
+                processChunk<combLanes / 2> (in, earlyOut, tailOut, 1, length);
+            else
+                processChunk<combLanes> (in, earlyOut, tailOut, 2, length);
+        }
+    }
+
+    // The smoothed parameters sample by sample, advanced as juce::Reverb advances them: processMono
+    // leaves the second wet gain alone.
+    void ReverbRooms::fillRamps (int channels, int numSamples) noexcept
+    {
+        for (int r = 0; r < roomCount; ++r)
+        {
+            auto& room = rooms[(size_t) r];
+            auto& ramp = ramps[(size_t) r];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                ramp.damping[(size_t) i] = room.damping.getNextValue();
+                ramp.feedback[(size_t) i] = room.feedback.getNextValue();
+                ramp.dry[(size_t) i] = room.dryGain.getNextValue();
+                ramp.wet1[(size_t) i] = room.wetGain1.getNextValue();
+                ramp.wet2[(size_t) i] = channels > 1 ? room.wetGain2.getNextValue() : 0.0f;
+            }
+        }
+    }
+
+    template <int Lanes>
+    void ReverbRooms::processChunk (const float* const* input, float* const* early, float* const* tail, int channels, int numSamples) noexcept
+    {
+        const auto steady = std::none_of (rooms.begin(), rooms.end(), [channels] (const Room& room)
+                                          { return room.damping.isSmoothing() || room.feedback.isSmoothing() || room.dryGain.isSmoothing()
+                                                   || room.wetGain1.isSmoothing() || (channels > 1 && room.wetGain2.isSmoothing()); });
+
+        if (! steady)
+            fillRamps (channels, numSamples);
+
+        // What the comb filters take, before each room's input gain: the sum of the two channels.
+        std::array<float, chunkCapacity> roomInput;
+
+        if (channels == 1)
+            std::copy (input[0], input[0] + numSamples, roomInput.begin());
+        else
+            for (int i = 0; i < numSamples; ++i)
+                roomInput[(size_t) i] = input[0][i] + input[1][i];
+
+        readCombs (Lanes, numSamples);
+        runCombs<Lanes> (roomInput.data(), numSamples, steady);
+        writeCombs (Lanes, numSamples);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int r = 0; r < roomCount; ++r)
+                runAllPasses (sums[(size_t) ch][(size_t) r].data(), ch, r, numSamples);
+
+        for (int r = 0; r < roomCount; ++r)
+        {
+            auto* const* out = r == 0 ? early : tail;
+            const auto& room = rooms[(size_t) r];
+            const auto& ramp = ramps[(size_t) r];
+            const auto* left = sums[0][(size_t) r].data();
+
+            if (channels == 1)
+            {
+                auto* o = out[0];
+                const auto* x = input[0];
+
+                if (steady)
+                {
+                    const auto dry = room.dryGain.getTargetValue(), wet1 = room.wetGain1.getTargetValue();
+
+                    for (int i = 0; i < numSamples; ++i)
+                        o[i] = left[i] * wet1 + x[i] * dry;
+                }
+                else
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                        o[i] = left[i] * ramp.wet1[(size_t) i] + x[i] * ramp.dry[(size_t) i];
+                }
+
+                continue;
+            }
+
+            const auto* right = sums[1][(size_t) r].data();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                // Each channel's own combs at the first wet gain, the other channel's at the second.
+                const auto* own = ch == 0 ? left : right;
+                const auto* other = ch == 0 ? right : left;
+                auto* o = out[ch];
+                const auto* x = input[ch];
+
+                if (steady)
+                {
+                    const auto dry = room.dryGain.getTargetValue(), wet1 = room.wetGain1.getTargetValue(), wet2 = room.wetGain2.getTargetValue();
+
+                    for (int i = 0; i < numSamples; ++i)
+                        o[i] = own[i] * wet1 + other[i] * wet2 + x[i] * dry;
+                }
+                else
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                        o[i] = own[i] * ramp.wet1[(size_t) i] + other[i] * ramp.wet2[(size_t) i] + x[i] * ramp.dry[(size_t) i];
+                }
+            }
+        }
+    }
+
+    // Calls fn (runs, first, count) for the stretches of the chunk in which none of the group's four
+    // lines wraps: runs[l] points at lane l's samples from `first` on.
+    template <typename Fn>
+    void ReverbRooms::forEachGroupRun (int group, int numSamples, Fn&& fn) noexcept
+    {
+        std::array<int, laneGroup + 1> cuts {};
+        auto cutCount = 0;
+        cuts[(size_t) cutCount++] = numSamples;
+
+        for (int l = 0; l < laneGroup; ++l)
+        {
+            const auto& line = combs[(size_t) (group * laneGroup + l)];
+            const auto untilWrap = line.size - line.index;
+
+            if (untilWrap < numSamples)
+                cuts[(size_t) cutCount++] = untilWrap;
+        }
+
+        std::sort (cuts.begin(), cuts.begin() + cutCount);
+
+        for (int k = 0, from = 0; k < cutCount; ++k)
+        {
+            const auto to = cuts[(size_t) k];
+
+            if (to <= from)
+                continue;
+
+            std::array<float*, laneGroup> runs {};
+
+            for (int l = 0; l < laneGroup; ++l)
+            {
+                const auto& line = combs[(size_t) (group * laneGroup + l)];
+                auto position = line.index + from;
+
+                if (position >= line.size)
+                    position -= line.size;
+
+                runs[(size_t) l] = lineData (line) + position;
+            }
+
+            fn (runs, from, to - from);
+            from = to;
+        }
+    }
+
+    // Takes each comb's delayed samples of the chunk out of its line into the work space, and adds
+    // them up per channel and room in comb order.
+    void ReverbRooms::readCombs (int lanes, int numSamples) noexcept
+    {
+        for (int group = 0; group < lanes / laneGroup; ++group)
+        {
+            const auto combGroup = group * laneGroup / combsPerChannel;
+            auto* sum = sums[(size_t) (combGroup / roomCount)][(size_t) (combGroup % roomCount)].data();
+
+            if (group % (combsPerChannel / laneGroup) == 0)
+                std::fill (sum, sum + numSamples, 0.0f);
+
+            auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+
+            forEachGroupRun (group, numSamples, [samples, sum] (const std::array<float*, laneGroup>& runs, int first, int count)
+                             {
+                                 interleaveAndSum (runs, samples + first * laneGroup, sum + first, count); });
+        }
+    }
+
+    // Stores what each comb wrote back and moves its line on by the chunk.
+    void ReverbRooms::writeCombs (int lanes, int numSamples) noexcept
+    {
+        for (int group = 0; group < lanes / laneGroup; ++group)
+        {
+            const auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+
+            forEachGroupRun (group, numSamples, [samples] (const std::array<float*, laneGroup>& runs, int first, int count)
+                             { deinterleave (samples + first * laneGroup, runs, count); });
+
+            for (int l = 0; l < laneGroup; ++l)
+            {
+                auto& line = combs[(size_t) (group * laneGroup + l)];
+                line.index = (line.index + numSamples) % line.size;
+            }
+        }
+    }
+
+    // juce::Reverb's comb filter, sample by sample, on all lanes at once:
+    //     output = line; last = output (1 - damp) + last damp; line = input + last feedback.
+    // Both sums are undenormalised as the framework does it, which also rounds them.
+    template <int Lanes>
+    void ReverbRooms::runCombs (const float* roomInput, int numSamples, bool steady) noexcept
+    {
+        constexpr int groups = Lanes / laneGroup;
+        alignas (LaneVector::SIMDRegisterSize) std::array<float, (size_t) Lanes> values;
+
+        auto perLane = [&values] (auto&& valueOfLane)
+        {
+            for (int lane = 0; lane < Lanes; ++lane)
+                values[(size_t) lane] = valueOfLane ((lane / combsPerChannel) % roomCount, lane);
+
+            std::array<LaneVector, (size_t) groups> vectors;
+
+            for (int g = 0; g < groups; ++g)
+                vectors[(size_t) g] = LaneVector::fromRawArray (values.data() + g * laneGroup);
+
+            return vectors;
+        };
+
+        auto last = perLane ([this] (int, int lane)
+                             { return combLast[(size_t) lane]; });
+        const auto gain = perLane ([this] (int room, int)
+                                   { return rooms[(size_t) room].gain; });
+        auto damp = perLane ([this] (int room, int)
+                             { return rooms[(size_t) room].damping.getTargetValue(); });
+        auto feedback = perLane ([this] (int room, int)
+                                 { return rooms[(size_t) room].feedback.getTargetValue(); });
+        std::array<LaneVector, (size_t) groups> undamped;
+
+        auto updateUndamped = [&]
+        {
+            for (int g = 0; g < groups; ++g)
+                undamped[(size_t) g] = LaneVector::expand (1.0f) - damp[(size_t) g];
+        };
+
+        updateUndamped();
+
+        // One sample of every comb; fed (group) is what the group's combs take in.
+        auto combStep = [&] (int i, auto&& fed)
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                auto* x = laneSamples.data() + (g * chunkCapacity + i) * laneGroup;
+                const auto output = LaneVector::fromRawArray (x);
+                auto kept = (output * undamped[(size_t) g]) + (last[(size_t) g] * damp[(size_t) g]);
+                JUCE_UNDENORMALISE (kept);
+                last[(size_t) g] = kept;
+
+                auto written = fed (g) + (kept * feedback[(size_t) g]);
+                JUCE_UNDENORMALISE (written);
+                written.copyToRawArray (x);
+            }
+        };
+
+        if (steady && rooms[0].gain == rooms[1].gain)
+        {
+            // Settled rooms with one input gain (not frozen): the input is scaled once for all lanes.
+            const auto roomGain = rooms[0].gain;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto fed = LaneVector::expand (roomInput[i] * roomGain);
+                combStep (i, [&fed] (int) { return fed; });
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (! steady)
+                {
+                    damp = perLane ([this, i] (int room, int)
+                                    { return ramps[(size_t) room].damping[(size_t) i]; });
+                    feedback = perLane ([this, i] (int room, int)
+                                        { return ramps[(size_t) room].feedback[(size_t) i]; });
+                    updateUndamped();
+                }
+
+                const auto in = LaneVector::expand (roomInput[i]);
+                combStep (i, [&in, &gain] (int g) { return in * gain[(size_t) g]; });
+            }
+        }
+
+        for (int g = 0; g < groups; ++g)
+            last[(size_t) g].copyToRawArray (values.data() + g * laneGroup);
+
+        std::copy (values.begin(), values.end(), combLast.begin());
+    }
+
+    // juce::Reverb's all-pass filters of one channel and room in series, each over the whole chunk:
+    //     output = line - input; line = input + line / 2.
+    void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
+    {
+        for (auto& line : allPasses[(size_t) channel][(size_t) room])
+        {
+            forEachRun (lineData (line), line.size, line.index, numSamples, [signal] (float* run, int first, int count)
+                        {
+                            auto* x = signal + first;
+
+                            for (int i = 0; i < count; ++i)
+                            {
+                                const auto buffered = run[i];
+                                auto written = x[i] + (buffered * allPassFeedback);
+                                JUCE_UNDENORMALISE (written);
+                                run[i] = written;
+                                x[i] = buffered - x[i];
+                            } });
+
+            line.index = (line.index + numSamples) % line.size;
+        }
+    }
+} // namespace dsg
