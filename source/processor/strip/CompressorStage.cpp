@@ -219,6 +219,7 @@ namespace dsg
         const auto numSamples = (int) block.getNumSamples();
         const auto channelShare = 1.0f / (float) channels;
         auto fast = fastEnvelope, slow = slowEnvelope;
+        const auto attack = attackCoefficient, release = releaseCoefficient; // kept out of memory the loop writes
         std::array<float, Channels> envelopes {}; // the followers' own copies when the count is known
 
         if constexpr (Channels > 0)
@@ -251,7 +252,7 @@ namespace dsg
                     else
                         return peakEnvelopes[ch];
                 }();
-                const auto c = level > envelope ? attackCoefficient : releaseCoefficient;
+                const auto c = level > envelope ? attack : release;
                 envelope = level + c * (envelope - level);
                 envelopeWork[ch * (size_t) chunkCapacity + (size_t) i] = envelope;
             }

@@ -480,26 +480,61 @@ namespace dsg
         std::copy (values.begin(), values.end(), combLast.begin());
     }
 
-    // juce::Reverb's all-pass filters of one channel and room in series, each over the whole chunk:
+    // juce::Reverb's all-pass filters of one channel and room, in series sample by sample:
     //     output = line - input; line = input + line / 2.
+    // The four run together over stretches in which none of their lines wraps.
     void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
     {
-        for (auto& line : allPasses[(size_t) channel][(size_t) room])
+        auto& lines = allPasses[(size_t) channel][(size_t) room];
+        std::array<int, allPassesPerChannel + 1> cuts {};
+        auto cutCount = 0;
+        cuts[(size_t) cutCount++] = numSamples;
+
+        for (const auto& line : lines)
+            if (line.size - line.index < numSamples)
+                cuts[(size_t) cutCount++] = line.size - line.index;
+
+        std::sort (cuts.begin(), cuts.begin() + cutCount);
+
+        for (int c = 0, from = 0; c < cutCount; ++c)
         {
-            forEachRun (lineData (line), line.size, line.index, numSamples, [signal] (float* run, int first, int count)
-                        {
-                            auto* x = signal + first;
+            const auto to = cuts[(size_t) c];
 
-                            for (int i = 0; i < count; ++i)
-                            {
-                                const auto buffered = run[i];
-                                auto written = x[i] + (buffered * allPassFeedback);
-                                JUCE_UNDENORMALISE (written);
-                                run[i] = written;
-                                x[i] = buffered - x[i];
-                            } });
+            if (to <= from)
+                continue;
 
-            line.index = (line.index + numSamples) % line.size;
+            std::array<float*, allPassesPerChannel> runs {};
+
+            for (size_t k = 0; k < lines.size(); ++k)
+            {
+                auto position = lines[k].index + from;
+
+                if (position >= lines[k].size)
+                    position -= lines[k].size;
+
+                runs[k] = lineData (lines[k]) + position;
+            }
+
+            static_assert (allPassesPerChannel == 4);
+            auto *a = runs[0], *b = runs[1], *c2 = runs[2], *d = runs[3];
+            auto* x = signal + from;
+
+            auto allPass = [] (float& line, float input) noexcept
+            {
+                const auto buffered = line;
+                auto written = input + (buffered * allPassFeedback);
+                JUCE_UNDENORMALISE (written);
+                line = written;
+                return buffered - input;
+            };
+
+            for (int i = 0; i < to - from; ++i)
+                x[i] = allPass (d[i], allPass (c2[i], allPass (b[i], allPass (a[i], x[i]))));
+
+            from = to;
         }
+
+        for (auto& line : lines)
+            line.index = (line.index + numSamples) % line.size;
     }
 } // namespace dsg
