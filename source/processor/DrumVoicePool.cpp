@@ -189,11 +189,18 @@ namespace dsg
         {
             const auto inside = std::clamp ((length - position) / increment - 2.0, 0.0, (double) numSamples);
 
+            // Local copies: the compiler cannot tell that writing the destination leaves them alone.
+            auto p = position;
+            const auto step = increment;
+            const auto g = gain;
+
             for (const auto end = (int) inside; k < end; ++k)
             {
-                destination[k] += read (position) * gain;
-                position += increment;
+                destination[k] += read (p) * g;
+                p += step;
             }
+
+            position = p;
         }
 
         for (; k < numSamples; ++k)
