@@ -20,6 +20,47 @@ namespace dsg::test::reference
     } // namespace
 
     //==============================================================================
+    void Strip::prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        eq.prepare (spec);
+        compressor.prepare (spec);
+        glitch.prepare (spec);
+        transient.prepare (spec.sampleRate);
+        reverb.prepare (spec);
+        stereo.prepare (spec.sampleRate);
+    }
+
+    void Strip::process (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& layer, const BlockTransportInfo& transport) noexcept
+    {
+        const auto l = sanitiseStripLayer (layer);
+        const auto active = stripStageActivity (l);
+
+        if (active.compressor && l.compressor.order <= 1)
+            compressor.process (block, l.compressor);
+
+        if (active.eq)
+            eq.process (block, l.eq);
+
+        if (active.compressor && l.compressor.order > 1)
+            compressor.process (block, l.compressor);
+
+        if (active.glitch && l.monstaFx.order <= 0)
+            glitch.process (block, l.monstaFx, transport);
+
+        if (active.transient)
+            transient.process (block, l.drumTransient);
+
+        if (active.glitch && l.monstaFx.order > 0)
+            glitch.process (block, l.monstaFx, transport);
+
+        if (active.reverb)
+            reverb.process (block, l.drumReverb);
+
+        if (active.stereoField)
+            stereo.process (block, l);
+    }
+
+    //==============================================================================
     void Eq::prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = usableStripSampleRate (spec.sampleRate);

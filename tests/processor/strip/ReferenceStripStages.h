@@ -123,4 +123,19 @@ namespace dsg::test::reference
         juce::Reverb earlyRoom, tailRoom;
         std::vector<float> wetLow, wetBand;
     };
+
+    // A channel strip of these stages, in the strip's order, each running whenever its test holds
+    // and always on every channel.
+    struct Strip
+    {
+        Eq eq;
+        Compressor compressor;
+        Glitch glitch;
+        Transient transient;
+        DrumReverb reverb;
+        StereoField stereo;
+
+        void prepare (const juce::dsp::ProcessSpec& spec);
+        void process (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& layer, const BlockTransportInfo& transport) noexcept;
+    };
 } // namespace dsg::test::reference

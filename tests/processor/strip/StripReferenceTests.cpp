@@ -311,3 +311,45 @@ TEST (StripReference, TheGlitchGivesWhatItGaveSampleBySample)
     EXPECT_EQ (modes.size(), 5u);
     EXPECT_TRUE (crushed && gated);
 }
+
+TEST (StripReference, WholeStripsFollowTheirReferenceAlsoWhenTheChannelsPartWays)
+{
+    // Every stage on, on drum hits whose channels are the same for the first half (the strip then works
+    // on one channel for the stages that treat channels alike, as for a lane's mono voices) and differ
+    // from there on; the reference works every channel throughout.
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (describe (run));
+        const auto layer = test::everyStageLayer();
+        ChannelStripState fast;
+        test::reference::Strip reference;
+        prepareChannelStrip (fast, test::stripSpec (run.rate, run.blockSize, run.channels));
+        reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
+
+        const auto length = (int) (1.5 * run.rate);
+        const auto parting = length / 2;
+        auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
+
+        for (int ch = 1; ch < run.channels; ++ch)
+            a.copyFrom (ch, 0, a, 0, 0, parting);
+
+        auto b = a;
+
+        for (int start = 0; start < length; start += run.blockSize)
+        {
+            const auto n = (size_t) std::min (run.blockSize, length - start);
+            const auto transport = test::transportAt (start, run.rate);
+            processChannelStrip (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, n), layer, fast, transport);
+            reference.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n), layer, transport);
+        }
+
+        auto largest = 0.0f;
+
+        for (int ch = 0; ch < run.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        EXPECT_LT (largest, 1.0e-5f);
+        std::cout << describe (run) << ": " << largest << std::endl;
+    }
+}
