@@ -6,6 +6,10 @@ pkg_check_modules(VORK_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(VORK_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg)
 pkg_check_modules(VORK_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
 
+# MP3 is decoded by libmpg123 behind Vork's own audio format (source/io/Mpg123AudioFormat), not by the
+# framework's decoder.
+pkg_check_modules(VORK_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
 target_link_libraries(juce_core INTERFACE PkgConfig::VORK_ZLIB)
 target_link_libraries(juce_graphics INTERFACE PkgConfig::VORK_IMAGE_CODECS)
-target_link_libraries(juce_audio_formats INTERFACE PkgConfig::VORK_AUDIO_CODECS)
+target_link_libraries(juce_audio_formats INTERFACE PkgConfig::VORK_AUDIO_CODECS PkgConfig::VORK_MPG123)

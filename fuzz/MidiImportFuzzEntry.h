@@ -23,7 +23,8 @@ namespace dsg::fuzz
             return result.error.isNotEmpty() && result.notes.empty() && result.noteCount == 0 && result.bars == 1;
 
         if (result.error.isNotEmpty() || result.message.isEmpty() || result.noteCount != (int) result.notes.size()
-            || result.notes.empty() || result.noteCount > maxImportedMidiNotes || result.bars < requestedBars || result.bars > 16)
+            || result.notes.empty() || result.noteCount > maxLaneNotes || result.bars < requestedBars || result.bars > 16
+            || result.bars != offeredBarCountAtLeast (result.bars))
             return false;
 
         const NoteEvent* previous = nullptr;

@@ -5,8 +5,8 @@
 #include "StateFuzzEntry.h"
 #include "generation/ReferenceNoteInputs.h"
 #include "generation/StyleReferenceSet.h"
-#include "stylelab/ReferenceApply.h"
-#include "stylelab/ReferenceJson.h"
+#include "library/ReferenceApply.h"
+#include "library/ReferenceJson.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,8 +6,36 @@
 
 #include <csignal>
 
-// Every test process gets a fresh application folder in the temp directory, so nothing a test does
-// reaches the user's Documents folder, and a message manager for the components and timers it builds.
+namespace
+{
+    // Every test starts from an empty application folder of its own in the temp directory, removed
+    // when it ends, whether the tests run one per process (ctest) or all in one process: no test sees
+    // what another left (a log, samples, references), and nothing reaches the user's Documents folder.
+    class FreshAppFolderPerTest final : public ::testing::EmptyTestEventListener
+    {
+    public:
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            appFolder = juce::File::createTempFile ("vork-tests");
+            appFolder.createDirectory();
+            dsg::platform::setAppFolderOverride (appFolder);
+            dsg::platform::setDocumentsFolderOverride (appFolder.getChildFile ("Documents"));
+        }
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            dsg::platform::setAppFolderOverride (std::nullopt);
+            dsg::platform::setDocumentsFolderOverride (std::nullopt);
+            appFolder.deleteRecursively();
+        }
+
+    private:
+        juce::File appFolder;
+    };
+} // namespace
+
+// A message manager for the components and timers the tests build, and a fresh application folder
+// for every test.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -20,15 +48,6 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    const auto appFolder = juce::File::createTempFile ("vork-tests");
-    appFolder.createDirectory();
-    dsg::platform::setAppFolderOverride (appFolder);
-    dsg::platform::setDocumentsFolderOverride (appFolder.getChildFile ("Documents"));
-
-    const auto result = RUN_ALL_TESTS();
-
-    dsg::platform::setAppFolderOverride (std::nullopt);
-    dsg::platform::setDocumentsFolderOverride (std::nullopt);
-    appFolder.deleteRecursively();
-    return result;
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshAppFolderPerTest());
+    return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include "generation/ReferenceMetadataCache.h"
 
+#include "library/ReferenceJson.h"
 #include "platform/FileStamp.h"
-#include "stylelab/ReferenceJson.h"
 
 #include <mutex>
 

@@ -2,9 +2,9 @@
 
 #include "generation/ReferenceMetadataCache.h"
 #include "generation/ReferenceProfileBuilder.h"
+#include "library/ReferenceJson.h"
 #include "model/LaneTypes.h"
 #include "model/NoteEvent.h"
-#include "stylelab/ReferenceJson.h"
 
 #include <algorithm>
 #include <cmath>

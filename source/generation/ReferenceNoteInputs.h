@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/ReferenceMetadataReader.h"
 #include "model/StyleReferenceRecords.h"
-#include "stylelab/ReferenceMetadataReader.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "generation/ReferenceProfileBuilder.h"
 
-#include "generation/StyleReferenceLookups.h"
 #include "generation/SubstyleCatalogue.h"
+#include "library/StyleReferenceLookups.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
 #include "generation/StyleProfile.h"
 
-#include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
-#include "engines/rap/RapSubstyleProfiles.h"
-#include "engines/trap/TrapSubstyleProfiles.h"
+#include "generation/DustgrooveSubstyleProfiles.h"
+#include "generation/RapSubstyleProfiles.h"
 #include "generation/StyleLaneLayout.h"
+#include "generation/TrapSubstyleProfiles.h"
 #include "model/LaneTypes.h"
 #include "model/RuntimeLaneLayout.h"
 

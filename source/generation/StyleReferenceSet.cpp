@@ -2,8 +2,8 @@
 
 #include "generation/ReferenceMetadataCache.h"
 #include "generation/ReferenceProfileBuilder.h"
-#include "generation/StyleReferenceLookups.h"
-#include "stylelab/ReferenceLibrary.h"
+#include "library/ReferenceLibrary.h"
+#include "library/StyleReferenceLookups.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generation/StyleProfile.h"
-#include "stylelab/ReferenceMetadataReader.h"
+#include "library/ReferenceMetadataReader.h"
 
 #include <juce_core/juce_core.h>
 

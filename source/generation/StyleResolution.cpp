@@ -2,8 +2,8 @@
 
 #include "generation/StyleLaneLayout.h"
 #include "generation/StyleReferenceSet.h"
+#include "library/ReferenceLibrary.h"
 #include "model/ProjectNormalisation.h"
-#include "stylelab/ReferenceLibrary.h"
 
 #include <algorithm>
 #include <set>

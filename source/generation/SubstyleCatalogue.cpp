@@ -479,6 +479,17 @@ namespace dsg
         }
     }
 
+    int substyleIndexFromName (int genre, const juce::String& substyleName)
+    {
+        const auto& catalogue = substyleCatalogueOf (genre);
+
+        for (size_t i = 0; i < catalogue.size(); ++i)
+            if (catalogue[i].name.equalsIgnoreCase (substyleName))
+                return static_cast<int> (i);
+
+        return 0;
+    }
+
     const SubstyleDefinition& getSubstyle (int genre, int index)
     {
         const auto& catalogue = substyleCatalogueOf (genre);

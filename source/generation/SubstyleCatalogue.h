@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GenerationSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -7,17 +9,6 @@
 
 namespace dsg
 {
-    struct GenerationSettings;
-
-    // Genre codes of the catalogue; any other value reads as the first genre.
-    enum GenreCode
-    {
-        genreDustgroove = 0,
-        genreRap = 1,
-        genreTrap = 2,
-        genreDrill = 3
-    };
-
     // One lane of a substyle: the factors that the engines and the built-in style defaults read.
     struct SubstyleLaneProfile
     {
@@ -77,6 +68,9 @@ namespace dsg
 
     // The catalogue of a genre code: 1 Rap, 2 Trap, 3 Drill, any other value Dustgroove.
     const std::vector<SubstyleDefinition>& substyleCatalogueOf (int genre);
+
+    // Index of the first substyle name of the genre's list equal to the name ignoring case, else 0.
+    int substyleIndexFromName (int genre, const juce::String& substyleName);
 
     // The entry of a genre and substyle index; the index is clamped into the catalogue.
     const SubstyleDefinition& getSubstyle (int genre, int index);

@@ -1,10 +1,13 @@
 #include "io/MidiFileImport.h"
 
 #include "model/LaneTypes.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace dsg
 {
@@ -69,6 +72,30 @@ namespace dsg
             }
 
             return note;
+        }
+
+        juce::String countOfNotes (int count)
+        {
+            return juce::String (count) + (count == 1 ? " note" : " notes");
+        }
+
+        // What an import left out and why, as one clause.
+        juce::String leftOutClause (int overLaneLimit, int pastLongestPattern)
+        {
+            juce::StringArray parts;
+
+            if (overLaneLimit > 0)
+                parts.add (countOfNotes (overLaneLimit) + " over the lane's limit of " + juce::String (maxLaneNotes) + " notes");
+
+            if (pastLongestPattern > 0)
+                parts.add (countOfNotes (pastLongestPattern) + " starting after bar " + juce::String (longestPatternBars));
+
+            return parts.joinIntoString (" and ") + (overLaneLimit + pastLongestPattern == 1 ? " was left out" : " were left out");
+        }
+
+        int startTickOf (const NoteEvent& note) noexcept
+        {
+            return note.step * ticksPerStep + note.microOffset;
         }
 
         // Sorted by start, louder first at one start; of notes equal in start, pitch and length only
@@ -146,17 +173,21 @@ namespace dsg
             if (extension != ".mid" && extension != ".midi")
                 return failure ("Select a .mid or .midi file.");
 
-            juce::FileInputStream in (file);
-            if (! in.openedOk())
-                return failure ("Failed to open MIDI file.");
-
-            if (in.getTotalLength() > maxMidiImportFileBytes)
-                return failure ("Failed to read MIDI data.");
-
             juce::MemoryBlock data;
-            in.readIntoMemoryBlock (data, (size_t) maxMidiImportFileBytes + 1);
 
-            return importMidiData (data.getData(), data.getSize(), laneType, requestedBars, file.getFileName());
+            switch (platform::readRegularFile (file, maxMidiImportFileBytes, data))
+            {
+                case platform::RegularFileStatus::ok:
+                    return importMidiData (data.getData(), data.getSize(), laneType, requestedBars, file.getFileName());
+                case platform::RegularFileStatus::tooLarge:
+                    return failure ("Failed to read MIDI data.");
+                case platform::RegularFileStatus::missing:
+                case platform::RegularFileStatus::notRegular:
+                case platform::RegularFileStatus::unreadable:
+                    break;
+            }
+
+            return failure ("Failed to open MIDI file.");
         }
         catch (...)
         {
@@ -185,50 +216,85 @@ namespace dsg
             const auto scale = (double) ticksPerQuarterNote / ppq;
             const auto laneNote = defaultNoteOf (laneType);
 
+            // Every note of the first 16 bars is collected (the file's size bounds how many), so that
+            // the lane keeps the earliest ones and the count of those left out is exact.
             std::vector<NoteEvent> notes;
+            std::vector<std::pair<int, int>> startsAndEnds; // grid ticks of each note-on and its note-off
             notes.reserve (128);
-            auto maxOff = 0;
+            auto pastLongestPattern = 0;
 
-            for (int t = 0; t < midi.getNumTracks() && (int) notes.size() < maxImportedMidiNotes; ++t)
+            for (int t = 0; t < midi.getNumTracks(); ++t)
             {
                 const auto& track = *midi.getTrack (t);
                 const auto offTimes = matchNoteOffTimes (track);
 
-                for (int i = 0; i < track.getNumEvents() && (int) notes.size() < maxImportedMidiNotes; ++i)
+                for (int i = 0; i < track.getNumEvents(); ++i)
                 {
                     const auto& message = track.getEventPointer (i)->message;
 
-                    if (! message.isNoteOn() || ! isValidNoteNumber (message) || ! (message.getTimeStamp() * scale < importHorizonTicks))
+                    if (! message.isNoteOn() || ! isValidNoteNumber (message))
                         continue;
+
+                    if (! (message.getTimeStamp() * scale < importHorizonTicks))
+                    {
+                        ++pastLongestPattern;
+                        continue;
+                    }
 
                     const auto on = toGridTicks (message.getTimeStamp(), scale);
                     const auto& offTime = offTimes[(size_t) i];
                     const auto off = offTime.has_value() ? toGridTicks (*offTime, scale) : on + unmatchedLengthTicks;
 
                     const auto pitch = laneType == LaneType::Sub808 ? juce::jlimit (minSub808Note, maxSub808Note, message.getNoteNumber()) : laneNote;
-                    const auto note = makeNote (on, off, pitch, juce::jlimit (1, 127, (int) message.getVelocity()));
+                    auto note = makeNote (on, off, pitch, juce::jlimit (1, 127, (int) message.getVelocity()));
 
                     if (note.step >= longestPatternSteps)
+                    {
+                        ++pastLongestPattern;
                         continue;
+                    }
 
-                    notes.push_back (note);
-                    maxOff = std::max (maxOff, off);
+                    startsAndEnds.emplace_back (startTickOf (note), off);
+                    notes.push_back (std::move (note));
                 }
             }
 
             if (notes.empty())
-                return failure ("No note-on events were found in the MIDI file.");
+            {
+                MidiImportResult result = failure ("No note-on events were found in the MIDI file.");
+
+                if (pastLongestPattern > 0)
+                    result.error = "No note-on events were found in the MIDI file within " + juce::String (longestPatternBars)
+                                   + " bars: " + leftOutClause (0, pastLongestPattern) + ".";
+
+                return result;
+            }
 
             sortAndRemoveDuplicates (notes);
 
             MidiImportResult result;
             result.ok = true;
+            result.notesOverLaneLimit = keepWithinLaneNoteLimit (notes);
+            result.notesPastLongestPattern = pastLongestPattern;
             result.noteCount = (int) notes.size();
-            result.notes = std::move (notes);
+
+            // The material ends with the last note-off of the notes kept (those starting no later than
+            // the last one the lane holds); one ending exactly at a bar line needs no further bar.
+            const auto lastKeptStart = result.notesOverLaneLimit > 0 ? startTickOf (notes.back()) : std::numeric_limits<int>::max();
+            auto maxOff = 0;
+
+            for (const auto& [start, off] : startsAndEnds)
+                if (start <= lastKeptStart)
+                    maxOff = std::max (maxOff, off);
 
             const auto neededBars = std::max (1, (int) std::ceil ((double) std::max (maxOff, 1) / ticksPerBar));
-            result.bars = std::max (requestedBars, std::min (neededBars, longestPatternBars));
+            result.bars = std::max (requestedBars, offeredBarCountAtLeast (std::min (neededBars, longestPatternBars)));
+            result.notes = std::move (notes);
             result.message = "Imported " + juce::String (result.noteCount) + " MIDI notes from " + fileName;
+
+            if (result.notesOverLaneLimit > 0 || result.notesPastLongestPattern > 0)
+                result.message << "; " << leftOutClause (result.notesOverLaneLimit, result.notesPastLongestPattern) << ".";
+
             return result;
         }
         catch (...)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/NoteEvent.h"
+#include "model/LaneTrack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,23 +14,24 @@ namespace dsg
     {
         bool ok = false; // the file was read and held at least one note-on
         juce::String error; // the failure sentence when ok is false
-        juce::String message; // "Imported <n> MIDI notes from <file name>" when ok is true
-        std::vector<NoteEvent> notes; // on the 16th-step grid, sorted, without duplicates
+        juce::String message; // "Imported <n> MIDI notes from <file name>" when ok is true, and what was left out
+        std::vector<NoteEvent> notes; // on the 16th-step grid, sorted, without duplicates, at most maxLaneNotes
         int noteCount = 0;
-        int bars = 1; // the requested bars, or more when the material needs more (at most 16)
+        int bars = 1; // the requested bars, or the next bar count offered (1, 2, 4, 8, 16) that holds the material
+        int notesPastLongestPattern = 0; // note-ons starting after bar 16, left out
+        int notesOverLaneLimit = 0; // distinct notes after the first maxLaneNotes, left out
     };
 
     // The file holding no more than this is read; a bigger one is refused as unreadable.
     inline constexpr juce::int64 maxMidiImportFileBytes = 16 * 1024 * 1024;
 
-    // Collecting stops after this many notes.
-    inline constexpr int maxImportedMidiNotes = 65536;
-
     // Reads a Standard MIDI File (PPQ time base) and turns every note-on of every track and channel
-    // (but malformed ones with a note byte above 127) into a note of a lane of that type: drum lanes take the lane's own note, the Sub808 lane the
-    // file's note clamped to 24..84. Notes that start beyond the pattern are kept (the caller tells
-    // the user to raise the bar count); notes beyond the longest pattern (16 bars) are left out, as
-    // no project can hold them. Never throws; a failure leaves ok false with its sentence in error.
+    // (but malformed ones with a note byte above 127) into a note of a lane of that type: drum lanes
+    // take the lane's own note, the Sub808 lane the file's note clamped to 24..84. Notes that start
+    // beyond the pattern are kept (the caller tells the user to raise the bar count); notes beyond the
+    // longest pattern (16 bars) are left out, as no project can hold them, and so are the notes after
+    // the first maxLaneNotes; the message says how many. Only a regular file is read. Never throws; a
+    // failure leaves ok false with its sentence in error.
     MidiImportResult importMidiFile (const juce::File& file, int laneType, int requestedBars);
 
     // The same on the bytes of a file already in memory (everything after the file checks).

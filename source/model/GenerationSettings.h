@@ -2,6 +2,15 @@
 
 namespace dsg
 {
+    // Genre codes of the catalogue; any other value reads as the first genre.
+    enum GenreCode
+    {
+        genreDustgroove = 0,
+        genreRap = 1,
+        genreTrap = 2,
+        genreDrill = 3
+    };
+
     // The generation settings: the project's groove and genre settings, each track's performance base and
     // the processor's settings snapshot. Each field mirrors one plug-in parameter.
     struct GenerationSettings
@@ -29,4 +38,16 @@ namespace dsg
         // not clamped. Defined with the substyle catalogue (generation/SubstyleCatalogue.cpp).
         int activeSubstyleIndex() const noexcept;
     };
+
+    // The bar counts the Bars control offers are 1, 2, 4, 8 and 16: the smallest of them that holds
+    // `bars` bars (16 for anything longer).
+    constexpr int offeredBarCountAtLeast (int bars) noexcept
+    {
+        auto offered = 1;
+
+        while (offered < bars && offered < 16)
+            offered *= 2;
+
+        return offered;
+    }
 } // namespace dsg

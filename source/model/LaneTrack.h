@@ -10,6 +10,31 @@
 
 namespace dsg
 {
+    // The most notes a lane holds in each of its note lists, wherever they come from: MIDI import,
+    // editing, the stored state. Sixteen for every step of the longest pattern; real lanes hold far
+    // fewer, and the host state of a project stays small enough to save at once.
+    constexpr int maxLaneNotes = 4096;
+
+    // Keeps the first maxLaneNotes of a sorted list. Returns how many were dropped.
+    template <typename Note>
+    int keepWithinLaneNoteLimit (std::vector<Note>& sortedNotes)
+    {
+        const auto excess = (int) sortedNotes.size() - maxLaneNotes;
+
+        if (excess <= 0)
+            return 0;
+
+        sortedNotes.erase (sortedNotes.begin() + maxLaneNotes, sortedNotes.end());
+        return excess;
+    }
+
+    // Whether a lane list can take `count` more notes. Editing refuses what it cannot take.
+    template <typename Note>
+    bool hasRoomForNotes (const std::vector<Note>& notes, int count) noexcept
+    {
+        return (int) notes.size() + count <= maxLaneNotes;
+    }
+
     // What an overlapping 808 note does.
     enum Sub808OverlapMode : int
     {

@@ -29,6 +29,17 @@ namespace dsg
             return static_cast<std::int64_t> (step) * ticksPerStep + microOffset;
         }
 
+        // Sorted, and no longer than a lane holds.
+        template <typename Note, typename Sanitise>
+        void sanitiseAndSort (std::vector<Note>& notes, int bars, Sanitise sanitise)
+        {
+            for (auto& note : notes)
+                sanitise (note, bars);
+
+            sortNotes (notes);
+            keepWithinLaneNoteLimit (notes);
+        }
+
         // Drops the notes that start at or past the end, clamps the rest into the pattern and sorts.
         // Notes before the start (a negative offset on step 0) are clamped, not dropped.
         template <typename Note, typename Sanitise>
@@ -42,19 +53,7 @@ namespace dsg
                                          { return startTickOf (n.step, n.microOffset) >= endTick; }),
                          notes.end());
 
-            for (auto& note : notes)
-                sanitise (note, bars);
-
-            sortNotes (notes);
-        }
-
-        template <typename Note, typename Sanitise>
-        void sanitiseAndSort (std::vector<Note>& notes, int bars, Sanitise sanitise)
-        {
-            for (auto& note : notes)
-                sanitise (note, bars);
-
-            sortNotes (notes);
+            sanitiseAndSort (notes, bars, sanitise);
         }
     } // namespace
 

@@ -69,8 +69,8 @@ namespace dsg
         // into the new length.
         void setBars (int bars);
 
-        // Replaces the notes of an enabled, unlocked lane, clamped into the pattern and sorted. Sub808
-        // notes go through setSub808Notes.
+        // Replaces the notes of an enabled, unlocked lane, clamped into the pattern, sorted and cut to
+        // the first maxLaneNotes. Sub808 notes go through setSub808Notes.
         void setLaneNotes (int laneType, std::vector<NoteEvent> notes);
 
         // Replaces the 808 notes of the enabled, unlocked Sub808 lane and derives its drum-view notes.

@@ -153,6 +153,7 @@ namespace dsg
         }
 
         sortNotes (notes);
+        keepWithinLaneNoteLimit (notes);
     }
 
     void sanitiseSub808Notes (std::vector<Sub808NoteEvent>& notes)
@@ -161,6 +162,7 @@ namespace dsg
             clampNoteFields (note);
 
         sortNotes (notes);
+        keepWithinLaneNoteLimit (notes);
     }
 
     void normaliseTrackNotes (LaneTrack& track)

@@ -118,7 +118,7 @@ namespace dsg
         template <typename Note>
         void appendWithinLimit (std::vector<Note>& notes, Note note)
         {
-            if (notes.size() < static_cast<size_t> (maxStoredNotesPerList))
+            if (notes.size() < static_cast<size_t> (maxLaneNotes))
                 notes.push_back (std::move (note));
         }
 

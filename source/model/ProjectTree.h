@@ -36,8 +36,8 @@ namespace dsg
     // Limits of what a stored project may make a reader build. A stored tree can hold anything; these
     // keep a corrupt or hostile one from growing the repaired project without bound (the lane repair
     // can copy one track onto many lanes). Real projects stay far below them.
+    // A note list holds at most maxLaneNotes (LaneTrack.h), as everywhere else.
     constexpr int maxStoredLanes = 256;
-    constexpr int maxStoredNotesPerList = 4096;
 
     //==============================================================================
     // The project tree "PATTERN_PROJECT": root properties, global sound keys, lane profile, lane order,

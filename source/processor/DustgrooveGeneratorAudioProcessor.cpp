@@ -113,7 +113,8 @@ namespace dsg
 
         prepareChannelStrip (masterStrip, stripSpec);
 
-        soundingMidiNotes.fill (0);
+        // The first block after starts afresh; it sends the note-offs of the notes that were sounding
+        // when the host stopped processing, so no host is left holding one.
         windowWasRunning = false;
 
         // The events are in samples: follow the new rate.
@@ -125,6 +126,9 @@ namespace dsg
         const std::lock_guard<std::mutex> lock (projectMutex);
         previewPlaying = false;
         playPosition = 0;
+
+        // A host that still plays when processing resumes starts playback again, as at a start.
+        hostWasPlaying = false;
         previewNoteQueue.clear();
         voicePool.reset();
         spectrumAnalyser.reset();
@@ -156,12 +160,15 @@ namespace dsg
         // Under the lock the live project gets its missing performance bases and is copied; the tree is
         // written from the copy after unlocking, so the audio thread waits for a copy only.
         PatternProject saved;
+        bool savedPlayWithHost = false;
         {
             const std::lock_guard<std::mutex> lock (projectMutex);
             project.ensurePerformanceBase (readSettingsSnapshot (hostPosition));
             saved = project;
+            savedPlayWithHost = playWithHost;
         }
 
+        HostState::writePlayWithHost (state, savedPlayWithHost);
         HostState::writeProjectIntoStateTree (state, saved);
         HostState::writeEnvelope (state, destData);
     }
@@ -194,11 +201,13 @@ namespace dsg
         auto restored = HostState::loadProjectFromStateTree (state, readSettingsSnapshot (host));
         auto rescan = sampleOperations.prepareRescan (restored.settings.genre);
         auto playback = preparePlayback (restored, sampleRate);
+        const auto restoredPlayWithHost = HostState::readPlayWithHost (state);
 
         {
             const std::lock_guard<std::mutex> lock (projectMutex);
             installPreparedProject (restored, playback);
             sampleOperations.installRescan (rescan);
+            playWithHost = restoredPlayWithHost;
         }
 
         // The previous project, the old playback forms and the retired samples are released here,

@@ -6,15 +6,15 @@
 #include "engines/trap/TrapEngine.h"
 #include "model/PatternProject.h"
 #include "processor/DrumVoicePool.h"
+#include "processor/EditorCommandProcessor.h"
 #include "processor/HostPosition.h"
 #include "processor/LaneSampleOperations.h"
 #include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
 #include "processor/PlaybackEvents.h"
+#include "processor/SoundModuleProcessor.h"
 #include "processor/SoundTargets.h"
 #include "processor/strip/ChannelStrip.h"
-#include "ui/full/EditorCommandProcessor.h"
-#include "ui/widgets/SoundModuleProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -454,6 +454,13 @@ namespace dsg
             bool followsHost = false; // anchored at the position of a playing host
             bool restarted = false; // does not continue the previous block's window
             double loopLength = 0.0; // in samples; with its fraction while following the host
+
+            // The host's loop range, in the window's samples: a window that runs past its end goes on
+            // from its start, and one that begins with the host just gone back there wraps at once.
+            bool hostLoops = false;
+            double hostLoopStart = 0.0;
+            double hostLoopEnd = 0.0;
+            bool wrapsAtStart = false;
         };
 
         // Block processing stages; all but the first run under the lock. [audio thread]
@@ -464,10 +471,16 @@ namespace dsg
         bool loopRangePlaybackActive() const noexcept;
         bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
+        // Continues the previous window from `expected` when the host's position agrees with it, also
+        // across the host's loop wrap, and follows a host that drifts or runs at its own speed; false
+        // when the host has jumped.
+        bool continueHostWindow (PatternWindow& window, double hostStart, double expected, double span, double rate) noexcept;
         void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept; // loopLength: whole samples
-        void flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept;
+        // Sends a note-off for every sounding note at the offset. A restart marks them, so that the
+        // same notes started again at the block's start go one sample later.
+        void closeSoundingMidiNotes (juce::MidiBuffer& midi, int offset, bool restart) noexcept;
         void scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept;
-        void triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept;
+        void triggerEventsInWindow (const PatternWindow& window, int numSamples) noexcept;
         // Events starting in [from, to) at block sample (startSample - origin) * scale.
         void triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept;
         void triggerEvent (const PlaybackEvent& event, int offset, double lengthScale = 1.0) noexcept;
@@ -534,9 +547,13 @@ namespace dsg
         // while the host's position agrees with it within the host's rounding.
         bool windowWasRunning = false;
         bool windowFollowedHost = false;
-        double windowNextStart = 0.0; // in samples at windowBpm
+        double windowNextStart = 0.0; // in samples at windowBpm, inside the host's loop while it loops
+        bool windowWrapPending = false; // the previous window ended on the host's loop end
         double windowBpm = 0.0;
         double windowHostPpq = 0.0; // the position the host reported for the previous block
+        int hostPositionRepeats = 0; // blocks in a row that reported the position of the block before
+        double spanAtHostPosition = 0.0; // window samples played since the host reported that position
+        double hostSpeed = 1.0; // how much faster the host moves than its reported tempo says (learnt)
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
         // the current block closed, so stops, jumps and loop changes close every sounding note.

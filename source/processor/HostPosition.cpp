@@ -34,6 +34,14 @@ namespace dsg
             snapshot.timeSigDenominator = signature->denominator;
         }
 
+        // A loop counts only with both of its ends.
+        if (const auto loop = position->getLoopPoints(); position->getIsLooping() && loop.hasValue())
+        {
+            snapshot.isLooping = true;
+            snapshot.loopStartPpq = loop->ppqStart;
+            snapshot.loopEndPpq = loop->ppqEnd;
+        }
+
         return snapshot;
     }
 } // namespace dsg

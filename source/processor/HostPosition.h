@@ -16,6 +16,11 @@ namespace dsg
         bool isPlaying = false;
         int timeSigNumerator = 4;
         int timeSigDenominator = 4;
+
+        // The host plays a loop range and goes back from its end to its start.
+        bool isLooping = false;
+        double loopStartPpq = 0.0; // quarter notes
+        double loopEndPpq = 0.0;
     };
 
     // The defaults above, overwritten by whatever the play head reports; no play head or no position

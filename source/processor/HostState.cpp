@@ -23,6 +23,7 @@ namespace dsg::HostState
         const juce::Identifier trackStateTag { "TrackState" };
         const juce::Identifier schemaVersionKey { "root_schema_version" };
         const juce::Identifier parameterValueKey { "value" };
+        const juce::Identifier playWithHostKey { "play_with_host" };
 
         //==============================================================================
         // A check of the stored XML text, byte by byte and without recursion, before the framework's
@@ -427,6 +428,11 @@ namespace dsg::HostState
         state.appendChild (writePatternProject (project), nullptr);
     }
 
+    void writePlayWithHost (juce::ValueTree& state, bool playWithHost)
+    {
+        state.setProperty (playWithHostKey, playWithHost, nullptr);
+    }
+
     void writeEnvelope (const juce::ValueTree& state, juce::MemoryBlock& destData)
     {
         if (const auto xml = state.createXml())
@@ -455,6 +461,11 @@ namespace dsg::HostState
 
         readParameterValues (state);
         return state;
+    }
+
+    bool readPlayWithHost (const juce::ValueTree& state)
+    {
+        return readBoolProperty (state, playWithHostKey, false);
     }
 
     GenreSelection readGenreSelection (const juce::AudioProcessorValueTreeState& parameters)

@@ -38,6 +38,10 @@ namespace dsg
         // last child, so a saved state holds exactly one. The caller holds the project lock when it passes the live project.
         void writeProjectIntoStateTree (juce::ValueTree& state, const PatternProject& project);
 
+        // "Start play with DAW" (playback starts and stops with the host's transport), stored on the
+        // root so that a session brings its sound back.
+        void writePlayWithHost (juce::ValueTree& state, bool playWithHost);
+
         // The state as one line of XML in the framework's envelope. Leaves the block unchanged when the
         // tree cannot become XML.
         void writeEnvelope (const juce::ValueTree& state, juce::MemoryBlock& destData);
@@ -52,6 +56,9 @@ namespace dsg
         // a root that is not "DustgrooveState". Parameter values become numbers; those that are not
         // finite numbers are removed, so those parameters keep their defaults.
         juce::ValueTree readEnvelope (const void* data, int sizeInBytes);
+
+        // "Start play with DAW" as the state stores it; off in a state from before it was stored.
+        bool readPlayWithHost (const juce::ValueTree& state);
 
         // The raw genre and substyle parameter values, truncated (0 for a missing parameter).
         GenreSelection readGenreSelection (const juce::AudioProcessorValueTreeState& parameters);

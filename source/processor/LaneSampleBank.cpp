@@ -1,5 +1,7 @@
 #include "processor/LaneSampleBank.h"
 
+#include "io/AudioFileReading.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,20 +12,12 @@ namespace dsg
         const juce::String emptySampleName { "(empty)" };
         const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
 
-        // The frames a reader may be asked for: never more than a 32-bit count, and for WAV never more
-        // than the file can hold, whatever its header claims (a header must not size the allocation).
-        juce::int64 readableFrames (const juce::AudioFormatReader& reader, const juce::File& file)
-        {
-            auto frames = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader.lengthInSamples);
+        // The voices hear the mean of the first two channels; further ones are not decoded.
+        constexpr int maxSampleChannels = 2;
 
-            if (reader.getFormatName().containsIgnoreCase ("wav"))
-            {
-                const auto bytesPerFrame = juce::jmax<juce::int64> (1, (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8));
-                frames = juce::jmin (frames, file.getSize() / bytesPerFrame);
-            }
-
-            return frames;
-        }
+        // A WAV or AIFF file is read whole: its bytes bound its frames. A compressed stream (Ogg Vorbis
+        // in a WAV file) may claim far more frames than its bytes hold, so only its first minute is.
+        constexpr double maxCompressedSampleSeconds = 60.0;
 
         void clampSelection (LaneSampleSlot& slot)
         {
@@ -107,7 +101,7 @@ namespace dsg
 
     LaneSampleBank::LaneSampleBank()
     {
-        formatManager.registerBasicFormats();
+        registerAudioFileFormats (formatManager);
     }
 
     LaneSampleSlots LaneSampleBank::decode (const LaneSampleLibrary& library)
@@ -167,21 +161,31 @@ namespace dsg
     {
         out = nullptr;
 
-        const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-        if (reader == nullptr || reader->numChannels == 0)
+        auto opened = openAudioFile (file, formatManager);
+        if (opened.status != AudioOpenStatus::ok)
             return false;
 
-        const auto frames = (int) readableFrames (*reader, file);
-        auto buffer = std::make_shared<SampleBuffer>();
-        buffer->audio.setSize ((int) reader->numChannels, frames);
-        buffer->sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 0.0;
+        auto& reader = *opened.reader;
+        const auto channels = (int) std::min<unsigned int> (reader.numChannels, maxSampleChannels);
+        const auto maxSeconds = isUncompressedAudio (reader) ? std::numeric_limits<double>::infinity() : maxCompressedSampleSeconds;
 
-        if (! reader->read (&buffer->audio, 0, frames, 0, true, true))
+        try
+        {
+            auto buffer = std::make_shared<SampleBuffer>();
+            buffer->sampleRate = reader.sampleRate;
+
+            if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSeconds), buffer->audio))
+                return false;
+
+            prepareSampleForSession (*buffer, sessionRate.load());
+            out = std::move (buffer);
+            return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            // A file too large for the memory left is listed without audio, as one that cannot be read.
             return false;
-
-        prepareSampleForSession (*buffer, sessionRate.load());
-        out = std::move (buffer);
-        return true;
+        }
     }
 
     LaneSampleBank::SessionRateChange LaneSampleBank::beginSessionRateChange (double newSessionRate)

@@ -11,11 +11,12 @@
 
 namespace dsg
 {
-    // A decoded sample file: all its channels and frames, and the file's own sample rate.
+    // A decoded sample file: its frames, of its first two channels (all that the voices hear), and the
+    // file's own sample rate.
     struct SampleBuffer
     {
         juce::AudioBuffer<float> audio;
-        double sampleRate = 0.0; // 0 when unknown: played as if recorded at the session rate
+        double sampleRate = 0.0; // 0 when unknown (a buffer not read from a file): played at the session rate
 
         // Plain arrays for the voices, made beside the decoding (prepareSampleForSession): the frames
         // heard mono with the last one repeated once, so that interpolation needs no clamp; and what a
@@ -116,8 +117,10 @@ namespace dsg
         // [project lock]
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
-        // Decodes a whole file and prepares it for the session rate. False, with `out` null, when no
-        // reader accepts it or reading fails.
+        // Decodes a regular file (all its frames, of a compressed stream the first minute; the first two
+        // channels; finite samples) and prepares it for the session rate. False, with `out` null, when
+        // it is not a regular file, no reader accepts it (rates outside 8..384 kHz included), reading
+        // fails or memory runs out.
         bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,

@@ -33,16 +33,31 @@ namespace dsg
             return a.getFileName() < b.getFileName();
         }
 
+        // The sample files a rescan lists in a folder, unsorted. Only names ending in .wav (in any
+        // case); hidden files are listed too.
+        juce::Array<juce::File> listedSampleFiles (const juce::File& folder)
+        {
+            if (! folder.isDirectory())
+                return {};
+
+            auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+            files.removeIf ([] (const juce::File& f)
+                            { return ! isListedSampleFileName (f.getFileName()); });
+            return files;
+        }
+
         juce::File laneFolderToScan (const juce::File& root, int genre, int laneType)
         {
             const auto genreFolder = root.getChildFile (laneSampleGenreFolder (genre));
             const auto laneName = laneSampleFolderName (laneType);
 
-            // A genre that lacks a lane folder of its own uses the one directly under the root.
+            // A genre that lacks a lane folder of its own uses the one directly under the root; so does
+            // a genre whose lane folder holds no sample (such as the empty one "Open lane sample
+            // folder" creates), or it would hide the shared samples.
             if (genreFolder.isDirectory())
             {
                 const auto own = genreFolder.getChildFile (laneName);
-                return own.isDirectory() ? own : root.getChildFile (laneName);
+                return ! listedSampleFiles (own).isEmpty() ? own : root.getChildFile (laneName);
             }
 
             return root.getChildFile (laneName);
@@ -51,13 +66,7 @@ namespace dsg
         std::vector<LaneSampleEntry> listLaneFolder (const juce::File& folder)
         {
             std::vector<LaneSampleEntry> result;
-            if (! folder.isDirectory())
-                return result;
-
-            // Hidden files are listed too; the extension is matched in any case on every platform.
-            auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-            files.removeIf ([] (const juce::File& f)
-                            { return ! isListedSampleFileName (f.getFileName()); });
+            auto files = listedSampleFiles (folder);
             std::sort (files.begin(), files.end(), sampleNameLess);
 
             result.reserve ((size_t) files.size());

@@ -1,6 +1,6 @@
 #include "processor/LaneSampleOperations.h"
 
-#include "engines/rap/RapSubstyleProfiles.h"
+#include "generation/RapSubstyleProfiles.h"
 
 namespace dsg
 {

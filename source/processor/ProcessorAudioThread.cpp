@@ -24,23 +24,36 @@ namespace dsg
         // some jitter. Further away, the host has jumped.
         constexpr double hostPositionToleranceSeconds = 0.003;
 
-        // A playing host whose reported position has not moved over a block this long (in quarter
-        // notes; two ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
+        // A host may also move faster or slower than the tempo it reports (varispeed): until the window
+        // has learnt the host's speed it may fall behind or run ahead by up to this share of a block.
+        constexpr double hostSpeedToleranceShare = 0.25;
+
+        // A playing host whose reported position has not moved over blocks this long (in quarter notes;
+        // two ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
         constexpr double standingSpanQuarters = 2.0 / 960.0;
 
         // The window follows a host that drifts from it (a tempo ramp, a rounded tempo) by this share of
-        // the difference per block, ignoring differences below half a sample.
+        // the difference per block, ignoring differences below half a sample, and learns the host's own
+        // speed from the difference that remains, at this share of it per block.
         constexpr double driftCorrection = 1.0 / 16.0;
         constexpr double driftDeadbandSamples = 0.5;
+        constexpr double speedLearning = 1.0 / 128.0;
+        constexpr double minHostSpeed = 0.5;
+        constexpr double maxHostSpeed = 2.0;
 
         // The host's tempo against the pattern's is believed within these bounds.
         constexpr double maxTempoRatio = 16.0;
 
+        // A host loop shorter than a block is followed through at most this many wraps per block.
+        constexpr int maxWrapsPerBlock = 64;
+
         // The sample of a block at which a pattern time falls, given the pattern time at the block's
-        // first sample and the block samples per pattern sample.
+        // first sample and the block samples per pattern sample. A time that lands within rounding
+        // error below a whole sample counts as on it.
         int blockOffsetOf (double time, double origin, double scale, int numSamples) noexcept
         {
-            const auto offset = std::floor ((time - origin) * scale);
+            constexpr double roundingError = 1.0e-6;
+            const auto offset = std::floor ((time - origin) * scale + roundingError);
             return (int) std::clamp (offset, 0.0, (double) (numSamples - 1));
         }
 
@@ -58,7 +71,8 @@ namespace dsg
             int offsetOf (double loopTime) const noexcept { return blockOffsetOf (loopTime, origin, scale, numSamples); }
         };
 
-        // Calls fn for each pass of the loop that the window [start, end) crosses. Pass k covers the
+        // Calls fn for each pass of the loop that the stretch [start, end) of a window crosses; `origin`
+        // is the window time at the block's first sample in the stretch's terms. Pass k covers the
         // absolute positions [k * loop, (k + 1) * loop); neighbouring windows compute their shared
         // border the same way, so an event falls into exactly one of them. The loop length may have a
         // fraction: passes anchored at the host's quarter notes must not drift from them. No pass
@@ -66,7 +80,7 @@ namespace dsg
         // longer loop whose trim is on its way, and within the fraction they would sound again just
         // before the loop start.
         template <typename Fn>
-        void forEachLoopPass (double start, double end, double loop, std::int64_t eventLimit, int numSamples, Fn&& fn)
+        void forEachLoopPass (double start, double end, double origin, double scale, double loop, std::int64_t eventLimit, int numSamples, Fn&& fn)
         {
             if (! (end > start) || ! (loop > 0.0) || numSamples <= 0)
                 return;
@@ -86,12 +100,41 @@ namespace dsg
                 LoopPass pass;
                 pass.first = (std::int64_t) std::ceil (from);
                 pass.end = std::min ((std::int64_t) std::ceil (to), eventLimit);
-                pass.origin = start - passStart;
-                pass.scale = numSamples / (end - start);
+                pass.origin = origin - passStart;
+                pass.scale = scale;
                 pass.numSamples = numSamples;
                 pass.atLoopStart = from == 0.0;
                 fn (pass);
             }
+        }
+
+        // Calls stretch (from, to, origin) for each stretch of the window between the host's loop wraps
+        // and wrap (block offset) at each wrap, in block order; returns where the next window begins.
+        template <typename Window, typename StretchFn, typename WrapFn>
+        double forEachWindowStretch (const Window& window, int numSamples, StretchFn&& stretch, WrapFn&& wrap)
+        {
+            const auto length = window.end - window.start;
+            const auto scale = length > 0.0 ? numSamples / length : 1.0;
+            auto from = window.start;
+            auto origin = window.start;
+            auto remaining = length;
+
+            if (window.wrapsAtStart)
+                wrap (0);
+
+            for (int wraps = 0; window.hostLoops && from < window.hostLoopEnd && from + remaining > window.hostLoopEnd && wraps < maxWrapsPerBlock; ++wraps)
+            {
+                stretch (from, window.hostLoopEnd, origin, scale);
+                wrap (blockOffsetOf (window.hostLoopEnd, origin, scale, numSamples));
+
+                // The loop start sounds at the block sample where the loop end would have.
+                remaining -= window.hostLoopEnd - from;
+                origin = window.hostLoopStart - (window.hostLoopEnd - origin);
+                from = window.hostLoopStart;
+            }
+
+            stretch (from, from + remaining, origin, scale);
+            return from + remaining;
         }
 
         float pitchRatioForLaneNote (int laneType, int note) noexcept
@@ -144,8 +187,12 @@ namespace dsg
         const std::lock_guard<std::mutex> lock (projectMutex);
         const auto loopLength = loopLengthSamples();
 
+        // Nothing can play; notes still sounding are closed.
         if (loopLength <= 0)
+        {
+            closeSoundingMidiNotes (midi, 0, true);
             return;
+        }
 
         const auto transport = makeBlockTransport (host, snapshot);
         const auto useStrips = needsStripPath();
@@ -264,6 +311,7 @@ namespace dsg
 
         const auto bpm = std::max ((double) project.settings.bpm, 1.0);
         const auto samplesPerQuarter = 60.0 / bpm * currentSampleRate;
+        const auto following = windowWasRunning && windowFollowedHost;
         auto continues = false;
 
         if (window.followsHost)
@@ -275,18 +323,38 @@ namespace dsg
             const auto hostStart = host.ppqPosition * samplesPerQuarter;
             const auto span = numSamples * rate;
 
-            if (windowWasRunning && windowFollowedHost)
+            const auto loopStart = host.loopStartPpq * samplesPerQuarter;
+            const auto loopEnd = host.loopEndPpq * samplesPerQuarter;
+            window.hostLoops = host.isLooping && std::isfinite (loopStart) && std::isfinite (loopEnd) && loopEnd - loopStart >= 1.0;
+            window.hostLoopStart = loopStart;
+            window.hostLoopEnd = loopEnd;
+
+            // A position repeated once continues the samples already played: a host that splits a
+            // cycle hands the remainder with the position of its first part. One that stays longer
+            // stands still, as during a pre-roll.
+            const auto repeated = following && host.ppqPosition == windowHostPpq;
+            hostPositionRepeats = repeated ? hostPositionRepeats + 1 : 0;
+            spanAtHostPosition = repeated ? spanAtHostPosition : 0.0;
+            const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanQuarters * samplesPerQuarter;
+
+            if (! following)
+                hostSpeed = 1.0;
+
+            if (following && ! standing)
             {
                 // Where the previous window ended, at the current tempo.
                 const auto expected = windowNextStart * (windowBpm / bpm);
-                const auto difference = hostStart - expected;
-                const auto standing = host.ppqPosition == windowHostPpq && span >= standingSpanQuarters * samplesPerQuarter;
-                continues = ! standing && std::abs (difference) <= hostPositionToleranceSeconds * currentSampleRate * rate;
 
-                if (continues)
+                if (repeated)
                 {
                     window.start = expected;
-                    window.end = expected + span + (std::abs (difference) > driftDeadbandSamples ? difference * driftCorrection : 0.0);
+                    window.end = expected + span * hostSpeed;
+                    window.wrapsAtStart = windowWrapPending;
+                    continues = true;
+                }
+                else
+                {
+                    continues = continueHostWindow (window, hostStart, expected, span, rate);
                 }
             }
 
@@ -296,9 +364,10 @@ namespace dsg
             if (! continues)
             {
                 window.start = std::round (hostStart);
-                window.end = window.start + span;
+                window.end = window.start + span * hostSpeed;
             }
 
+            spanAtHostPosition += window.end - window.start;
             windowHostPpq = host.ppqPosition;
         }
         else if (window.running)
@@ -313,9 +382,63 @@ namespace dsg
 
         windowWasRunning = window.running;
         windowFollowedHost = window.followsHost;
-        windowNextStart = window.end;
+
+        // A window that ends right on the host's loop end is followed by one that wraps at its start.
+        const auto next = forEachWindowStretch (
+            window, numSamples, [] (double, double, double, double) {}, [] (int) {});
+        windowWrapPending = window.hostLoops && window.start < window.hostLoopEnd && next == window.hostLoopEnd;
+        windowNextStart = windowWrapPending ? window.hostLoopStart : next;
         windowBpm = bpm;
         return window;
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, double expected, double span, double rate) noexcept
+    {
+        auto difference = hostStart - expected;
+        auto start = expected;
+        window.wrapsAtStart = windowWrapPending;
+
+        // A looping host may go back to its loop start a little before or after the window does. When
+        // it went first, the window wraps where it reaches the loop end, or at once when it is there.
+        if (window.hostLoops)
+        {
+            const auto loopLength = window.hostLoopEnd - window.hostLoopStart;
+            auto hostWrappedFirst = false;
+
+            for (const auto shift : { -loopLength, loopLength })
+            {
+                if (const auto shifted = hostStart - (expected + shift); std::abs (shifted) < std::abs (difference))
+                {
+                    difference = shifted;
+                    hostWrappedFirst = shift < 0.0;
+                }
+            }
+
+            if (hostWrappedFirst && expected >= window.hostLoopEnd)
+            {
+                start = expected - loopLength;
+                window.wrapsAtStart = true;
+            }
+        }
+
+        const auto tolerance = hostPositionToleranceSeconds * currentSampleRate * rate + span * hostSpeedToleranceShare;
+
+        if (! (std::abs (difference) <= tolerance))
+        {
+            window.wrapsAtStart = false;
+            return false;
+        }
+
+        window.start = start;
+        window.end = start + span * hostSpeed;
+
+        if (std::abs (difference) > driftDeadbandSamples)
+        {
+            window.end += difference * driftCorrection;
+            hostSpeed = std::clamp (hostSpeed + difference * speedLearning / span, minHostSpeed, maxHostSpeed);
+        }
+
+        return true;
     }
 
     bool DustgrooveGeneratorAudioProcessor::loopRangePlaybackActive() const noexcept
@@ -376,7 +499,7 @@ namespace dsg
         closedInThisBlock.fill (false);
 
         if (window.restarted || ! eventsKept)
-            flushSoundingMidiNotes (midi);
+            closeSoundingMidiNotes (midi, 0, true);
 
         if (! window.running)
             return;
@@ -434,19 +557,25 @@ namespace dsg
             }
         };
 
-        forEachLoopPass (window.start, window.end, window.loopLength, loopLength, numSamples, sendPass);
+        // Where the host goes back to its loop start, the notes still sounding end; the loop start's
+        // notes follow at the same sample.
+        forEachWindowStretch (
+            window, numSamples, [&] (double from, double to, double origin, double scale)
+            { forEachLoopPass (from, to, origin, scale, window.loopLength, loopLength, numSamples, sendPass); },
+            [this, &midi] (int offset)
+            { closeSoundingMidiNotes (midi, offset, false); });
     }
 
-    void DustgrooveGeneratorAudioProcessor::flushSoundingMidiNotes (juce::MidiBuffer& midi) noexcept
+    void DustgrooveGeneratorAudioProcessor::closeSoundingMidiNotes (juce::MidiBuffer& midi, int offset, bool restart) noexcept
     {
         for (int note = 0; note < (int) soundingMidiNotes.size(); ++note)
         {
             if (soundingMidiNotes[(size_t) note] == 0)
                 continue;
 
-            midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), offset);
             soundingMidiNotes[(size_t) note] = 0;
-            closedInThisBlock[(size_t) note] = true;
+            closedInThisBlock[(size_t) note] = restart;
         }
     }
 
@@ -489,21 +618,29 @@ namespace dsg
 
         if (voicesFollowHost (window))
         {
-            triggerEventsInWindow (window.start, window.end, window.loopLength, numSamples);
-            playPosition = std::llround (window.end);
+            playPosition = std::llround (windowNextStart);
+            triggerEventsInWindow (window, numSamples);
             return;
         }
 
-        triggerEventsInWindow ((double) playPosition, (double) (playPosition + numSamples), (double) loopLength, numSamples);
+        PatternWindow own;
+        own.start = (double) playPosition;
+        own.end = own.start + numSamples;
+        own.loopLength = (double) loopLength;
+        triggerEventsInWindow (own, numSamples);
         playPosition += numSamples;
     }
 
-    void DustgrooveGeneratorAudioProcessor::triggerEventsInWindow (double start, double end, double loopLength, int numSamples) noexcept
+    void DustgrooveGeneratorAudioProcessor::triggerEventsInWindow (const PatternWindow& window, int numSamples) noexcept
     {
         auto triggerPass = [this] (const LoopPass& pass)
         { triggerEventsInRange (pass.first, pass.end, pass.origin, pass.scale, pass.numSamples); };
 
-        forEachLoopPass (start, end, loopLength, loopLengthSamples(), numSamples, triggerPass);
+        // The voices ring on over the host's loop wraps, as they do over the pattern's.
+        forEachWindowStretch (
+            window, numSamples, [&] (double from, double to, double origin, double scale)
+            { forEachLoopPass (from, to, origin, scale, window.loopLength, loopLengthSamples(), numSamples, triggerPass); },
+            [] (int) {});
     }
 
     void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept

@@ -51,6 +51,8 @@ TEST (GenerationPruning, OneNotePerBarKeepsTheMostImportant)
         { "sample copy beats velocity", { note (2, 30, 46, "sample_copy"), note (6, 127) }, 2 },
         { "late position beats a small velocity lead", { note (3, 110), note (13, 100) }, 13 },
         { "late position loses to a large velocity lead", { note (3, 127), note (13, 100) }, 3 },
+        { "the late positions start at the 13th sixteenth", { note (3, 110), note (12, 100) }, 12 },
+        { "the 12th sixteenth is not late", { note (3, 110), note (11, 100) }, 3 },
     };
 
     for (const auto& c : cases)

@@ -37,10 +37,11 @@ namespace
 
         ~TemporaryAppFolder()
         {
-            platform::setAppFolderOverride (std::nullopt);
+            platform::setAppFolderOverride (previousAppFolder);
             folder.deleteRecursively();
         }
 
+        juce::File previousAppFolder = platform::getAppFolder();
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vork_generation_" + juce::Uuid().toString()); // unique: test processes run in parallel
     };
 } // namespace
@@ -212,10 +213,11 @@ TEST (GenerationStyleResolution, ReferenceProfileBringsItsSoundAndKeepsTheLayout
 
 TEST (GenerationStyleResolution, MissingDocumentsFolderTakesTheBuiltInProfile)
 {
+    const auto previousAppFolder = platform::getAppFolder();
     platform::setAppFolderOverride (juce::File());
     juce::String status;
     const auto profile = resolveStyleLabProfile (1, 2, &status);
-    platform::setAppFolderOverride (std::nullopt);
+    platform::setAppFolderOverride (previousAppFolder);
 
     EXPECT_FALSE (profile.usesReferences);
     EXPECT_EQ (profile.sourceLabel, "StyleDefaults fallback");

@@ -188,6 +188,8 @@ namespace dsg
         const auto result = importMidiFile (writeMidi ("long.mid", 960, { events }), LaneType::Snare, 2);
         ASSERT_TRUE (result.ok);
         EXPECT_EQ (result.noteCount, 17); // bars 0..15 and the long note
+        EXPECT_EQ (result.notesPastLongestPattern, 6); // bars 16..19, the last tick of bar 16 (rounded past it), and the far one
+        EXPECT_EQ (result.message, "Imported 17 MIDI notes from long.mid; 6 notes starting after bar 16 were left out.");
         EXPECT_EQ (result.bars, 16);
         EXPECT_EQ (result.notes.back().step, 15 * 16 + 4);
 
@@ -211,17 +213,77 @@ namespace dsg
                    0);
     }
 
-    TEST (MidiImport, CollectingStopsAtTheNoteCap)
+    TEST (MidiImport, AnImportOverTheLaneLimitKeepsTheFirstNotesAndSaysHowManyItLeftOut)
     {
-        // 70,000 distinct 808 notes within one bar: sixty pitches per tick.
+        // 5,000 snare notes, one per tick, and three past bar 16: the lane keeps the first 4,096.
         std::vector<TimedMidi> events;
-        events.reserve (70000);
-        for (int i = 0; i < 70000; ++i)
-            events.push_back ({ (double) (i / 60), noteOn (24 + i % 60) });
+        for (int i = 0; i < 5000; ++i)
+            events.push_back ({ (double) i, noteOn (40) });
+        for (int i = 0; i < 3; ++i)
+            events.push_back ({ 20 * 3840.0 + i, noteOn (40) });
 
-        const auto result = importMidiFile (writeMidi ("dense.mid", 960, { events }), LaneType::Sub808, 1);
+        const auto result = importMidiFile (writeMidi ("dense.mid", 960, { events }), LaneType::Snare, 2);
         ASSERT_TRUE (result.ok);
-        EXPECT_EQ (result.noteCount, maxImportedMidiNotes);
+        ASSERT_EQ (result.noteCount, maxLaneNotes);
+        EXPECT_EQ (result.notesOverLaneLimit, 5000 - maxLaneNotes);
+        EXPECT_EQ (result.notesPastLongestPattern, 3);
+        EXPECT_EQ (result.message, "Imported 4096 MIDI notes from dense.mid; 904 notes over the lane's limit of 4096 notes and 3 notes starting after bar 16 were left out.");
+        EXPECT_EQ (result.notes.back().step * ticksPerStep + result.notes.back().microOffset, maxLaneNotes - 1);
+        EXPECT_EQ (result.bars, 2); // the bars of the notes kept
+
+        // Written into the lane as the editor does, the notes survive a save and a reload whole.
+        DustgrooveGeneratorAudioProcessor processor;
+        auto project = processor.getProjectSnapshot();
+        auto& snare = test::requireTrack (project, LaneType::Snare);
+        snare.notes = result.notes;
+        snare.baseNotes = result.notes;
+        processor.setProject (project);
+        const auto held = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare).notes;
+        ASSERT_EQ (held.size(), (size_t) maxLaneNotes);
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        DustgrooveGeneratorAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (test::requireTrack (restored.getProjectSnapshot(), LaneType::Snare).notes, held);
+
+        // One limit wherever the notes come from: a longer list handed to the project keeps the first.
+        auto tooMany = held;
+        tooMany.push_back (held.back());
+        tooMany.back().step += 1;
+        auto edited = processor.getProjectSnapshot();
+        test::requireTrack (edited, LaneType::Snare).notes = tooMany;
+        processor.setProject (edited);
+        EXPECT_EQ (test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare).notes, held);
+    }
+
+    TEST (MidiImport, NotesOnlyPastTheLongestPatternSayWhyNothingWasImported)
+    {
+        // The only note lies at the last tick a file can hold.
+        const auto result = importMidiFile (oneNoteFile (960, (double) ((1 << 28) - 1), (double) ((1 << 28) - 1) + 10), LaneType::Kick, 2);
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.error, "No note-on events were found in the MIDI file within 16 bars: 1 note starting after bar 16 was left out.");
+    }
+
+    TEST (MidiImport, TheBarsAskedForAreAValueTheBarsControlOffers)
+    {
+        // Material ending in bar n asks for the smallest of 1, 2, 4, 8 and 16 that holds it; a note
+        // ending exactly on a bar line needs no further bar.
+        const struct
+        {
+            double endTick;
+            int requested, bars;
+        } rows[] = {
+            { 3840, 1, 1 }, { 3841, 1, 2 }, { 7680, 2, 2 }, { 2 * 3840 + 1, 2, 4 }, { 4 * 3840 + 1, 1, 8 },
+            { 8 * 3840 + 1, 8, 16 }, { 3 * 3840, 4, 4 }, { 12 * 3840, 1, 16 },
+        };
+
+        for (const auto& row : rows)
+        {
+            const auto result = importMidiFile (oneNoteFile (960, row.endTick - 240, row.endTick), LaneType::Snare, row.requested);
+            ASSERT_TRUE (result.ok);
+            EXPECT_EQ (result.bars, row.bars) << row.endTick;
+        }
     }
 
     TEST (MidiImportPairing, SameNoteOverlapsEndWhereTheFrameworksPairingEndsThem)
@@ -326,6 +388,28 @@ namespace dsg
             }
 
             EXPECT_EQ (result.bars, 2);
+        }
+    }
+
+    TEST (MidiRoundTrip, ALaneExportReadBackAsksForNoMoreBarsThanItsPattern)
+    {
+        // Each lane's last note ends exactly at the pattern's end.
+        for (const auto bars : { 1, 2, 4, 8, 16 })
+        {
+            for (int laneType = 0; laneType < laneTypeCount; ++laneType)
+            {
+                auto project = test::emptyProject();
+                project.setBars (bars);
+                test::addNote (project, laneType, 0, 2, 100, 36);
+                test::addNote (project, laneType, bars * stepsPerBar - 1, 1, 100, 36);
+
+                const auto file = testFolder().getChildFile ("end" + juce::String (laneType) + ".mid");
+                ASSERT_TRUE (exportSequenceMidi (project, file, { laneType, true }));
+
+                const auto result = importMidiFile (file, laneType, bars);
+                ASSERT_TRUE (result.ok) << laneType;
+                EXPECT_EQ (result.bars, bars) << "lane " << laneType << " of " << bars << " bars";
+            }
         }
     }
 

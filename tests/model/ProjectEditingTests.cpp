@@ -69,7 +69,7 @@ namespace dsg
         kick.sub808BaseNotes = { bassNote (1) };
         kick.hasPerformanceBase = true;
         kick.performanceBase.bars = 4;
-        test::requireTrack (project, LaneType::Snare).notes = { note (33) };
+        test::requireTrack (project, LaneType::Snare).notes = { note (32), note (33) }; // on the new end and past it
 
         project.setBars (2);
 

@@ -348,10 +348,10 @@ namespace dsg
         EXPECT_EQ (manyLanes.tracks.size(), static_cast<size_t> (maxStoredLanes));
 
         juce::String notes ("<PATTERN_PROJECT><TRACK type=\"4\">");
-        for (int i = 0; i < maxStoredNotesPerList + 10; ++i)
+        for (int i = 0; i < maxLaneNotes + 10; ++i)
             notes << "<NOTE step=\"" << (i % 256) << "\"/>";
         notes << "</TRACK></PATTERN_PROJECT>";
 
-        EXPECT_EQ (trackOfType (readFromXml (notes), LaneType::Kick).notes.size(), static_cast<size_t> (maxStoredNotesPerList));
+        EXPECT_EQ (trackOfType (readFromXml (notes), LaneType::Kick).notes.size(), static_cast<size_t> (maxLaneNotes));
     }
 } // namespace dsg

@@ -172,6 +172,31 @@ TEST (AnalysisProcessor, AnExtractCopyAnalysisSetsTheBarsAndExtractsAtOnce)
     EXPECT_TRUE (summary.contains ("Sample apply result: ")) << summary;
 }
 
+// A loop of exactly 8 bars at the project's 120 BPM (16 s at 44.1 kHz) extracts into 8 bars.
+TEST (AnalysisProcessor, AnExactEightBarLoopExtractsIntoEightBars)
+{
+    auto loop = test::loops::drumLoop (120.0, 8);
+    loop.audio.setSize (1, 705600, true);
+    const auto folder = juce::File::createTempFile ("vork-analysis-loop");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("exact.wav");
+    ASSERT_TRUE (test::loops::writeWav (loop, file));
+
+    DustgrooveGeneratorAudioProcessor p;
+    p.setParameterValue (ParamIDs::bpmLock, 1.0f);
+    p.setParameterValue (ParamIDs::bpm, 120.0f);
+    p.generatePattern(); // takes the locked tempo into the project
+    ASSERT_EQ (p.getProjectSnapshot().settings.bpm, 120.0f);
+    p.setAnalysisMode (3);
+
+    juce::String error;
+    ASSERT_TRUE (p.analyseAudioFile (file.getFullPathName(), &error)) << error.toStdString();
+    EXPECT_EQ (p.getProjectSnapshot().settings.bars, 8);
+    EXPECT_EQ (readIntParameter (p.parameters, ParamIDs::bars, -1), 3); // choice "8"
+
+    folder.deleteRecursively();
+}
+
 TEST (AnalysisProcessor, GeneratingFromALongerLoopDropsTheHitsPastThePattern)
 {
     DustgrooveGeneratorAudioProcessor p;

@@ -158,6 +158,26 @@ namespace dsg
         EXPECT_TRUE (readBlock (teststate::envelope (R"(<DustgrooveState><PARAM id="a" value="1"/><PARAM id="b" value="1"/></DustgrooveState>)")).isValid());
     }
 
+    TEST (StateHost, NestingUpToSixtyFourLevelsIsReadAndOneLevelDeeperIsRefused)
+    {
+        // The limit is part of what a stored state may be: pinned here, so that it cannot drift.
+        EXPECT_EQ (HostState::maxXmlDepth, 64);
+
+        const auto nested = [] (int depth)
+        {
+            std::string text = "<DustgrooveState>";
+            for (int level = 1; level < depth; ++level)
+                text += "<a>";
+            for (int level = 1; level < depth; ++level)
+                text += "</a>";
+            return teststate::envelope (text + "</DustgrooveState>");
+        };
+
+        EXPECT_TRUE (readBlock (nested (64)).isValid());
+        EXPECT_FALSE (readBlock (nested (65)).isValid());
+        EXPECT_FALSE (readBlock (nested (100000)).isValid());
+    }
+
     TEST (StateHost, RandomBytesLeaveTheInstanceWhole)
     {
         // For every input: no crash; refused data changes nothing; accepted data gives a repaired project

@@ -1,12 +1,15 @@
 #include "SampleTestFiles.h"
 
 #include "model/LaneTypes.h"
+#include "io/AudioFileReading.h"
 #include "processor/LaneSampleBank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dsg
 {
@@ -79,6 +82,97 @@ namespace dsg
         SampleBufferRef buffer;
         ASSERT_TRUE (bank.loadSampleFile (file, buffer));
         EXPECT_LE (buffer->audio.getNumSamples(), file.getSize() / 2) << "no more 16-bit frames than the file has bytes for";
+    }
+
+    TEST (SamplesBank, AWavIsReadWholeOfItsFirstTwoChannelsACompressedStreamItsFirstMinute)
+    {
+        test::TempFolder temp;
+
+        // Writes `seconds` of audio in the format the name's extension says; channel c holds c + 1
+        // quarters of full scale.
+        const auto write = [&] (const char* name, double rate, int channels, double seconds)
+        {
+            const auto file = temp.folder.getChildFile (name);
+            juce::AudioBuffer<float> audio (channels, (int) (rate * seconds));
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.25f * (float) (c + 1), audio.getNumSamples());
+
+            juce::AudioFormatManager formats;
+            formats.registerFormat (new juce::WavAudioFormat(), true);
+            formats.registerFormat (new juce::FlacAudioFormat(), false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension (file.getFileExtension())->createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            return file;
+        };
+
+        const struct
+        {
+            const char* name;
+            double rate;
+            int channels;
+            double seconds;
+            int frames; // 0: refused
+            int channelsRead;
+        } rows[] = {
+            { "long.wav", 8000.0, 1, 70.0, 560000, 1 }, // bounded by its bytes, read whole
+            { "three.wav", 44100.0, 3, 0.1, 4410, 2 },
+            { "long.flac", 8000.0, 1, 70.0, 480000, 1 }, // its bytes would allow far more than it holds
+            { "slow.wav", 4000.0, 1, 0.5, 0, 0 }, // rates outside 8..384 kHz are refused
+            { "fast.wav", 768000.0, 1, 0.01, 0, 0 },
+        };
+
+        LaneSampleBank bank;
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            SampleBufferRef buffer;
+            const auto loaded = bank.loadSampleFile (write (row.name, row.rate, row.channels, row.seconds), buffer);
+            ASSERT_EQ (loaded, row.frames > 0);
+
+            if (! loaded)
+                continue;
+
+            ASSERT_EQ (buffer->audio.getNumChannels(), row.channelsRead);
+            EXPECT_EQ (buffer->audio.getNumSamples(), row.frames);
+            EXPECT_EQ (buffer->sampleRate, row.rate);
+
+            for (int c = 0; c < row.channelsRead; ++c)
+                EXPECT_NEAR (buffer->audio.getSample (c, row.frames - 1), 0.25f * (float) (c + 1), 0.001f);
+        }
+    }
+
+    TEST (SamplesBank, DecodedSamplesAreFiniteAndBounded)
+    {
+        test::TempFolder temp;
+        const auto file = temp.folder.getChildFile ("Kick/poison.wav");
+        file.getParentDirectory().createDirectory();
+
+        const float values[] { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -0.25f };
+        juce::AudioBuffer<float> audio (1, (int) std::size (values));
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, values[i]);
+
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 32, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        LaneSampleBank bank;
+        SampleBufferRef buffer;
+        ASSERT_TRUE (bank.loadSampleFile (file, buffer));
+        ASSERT_EQ (buffer->audio.getNumSamples(), (int) std::size (values));
+
+        const float expected[] { 0.5f, 0.0f, 0.0f, 0.0f, maxDecodedSampleMagnitude, -maxDecodedSampleMagnitude, -0.25f };
+        for (int i = 0; i < buffer->audio.getNumSamples(); ++i)
+            EXPECT_EQ (buffer->audio.getSample (0, i), expected[i]) << i;
+
+        for (const auto v : buffer->mono)
+            EXPECT_TRUE (std::isfinite (v));
     }
 
     TEST (SamplesBank, SelectionStepsWrapAndClamp)

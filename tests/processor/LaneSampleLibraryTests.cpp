@@ -88,6 +88,7 @@ namespace dsg
         workingDirectory.createDirectory();
         appFolder.getChildFile ("Samples").createDirectory();
 
+        const auto previousAppFolder = platform::getAppFolder();
         workingDirectory.setAsCurrentWorkingDirectory();
         platform::setAppFolderOverride (appFolder);
 
@@ -96,7 +97,7 @@ namespace dsg
         const auto fromWorkingDirectory = resolveLaneSampleRoot();
 
         previousDirectory.setAsCurrentWorkingDirectory();
-        platform::setAppFolderOverride (std::nullopt);
+        platform::setAppFolderOverride (previousAppFolder);
 
         EXPECT_EQ (fromAppFolder, appFolder.getChildFile ("Samples"));
         EXPECT_EQ (fromWorkingDirectory, workingDirectory.getChildFile ("Samples"));
@@ -141,6 +142,23 @@ namespace dsg
         test::writeWav (lane.getChildFile ("sub/e.wav"), 8);
 
         EXPECT_EQ (listed (temp.folder, 0, LaneType::Kick), (std::vector<juce::String> { ".hidden", "A", "b", "c" }));
+    }
+
+    TEST (SamplesLibrary, AGenreLaneFolderWithoutSamplesDoesNotHideTheSharedOne)
+    {
+        // "Open lane sample folder" leaves an empty Trap/Kick; Rap/Kick holds no WAV file.
+        test::TempFolder temp;
+        const auto& root = temp.folder;
+        test::writeWav (root.getChildFile ("Kick/shared.wav"), 8);
+        root.getChildFile ("Trap/Kick").createDirectory();
+        root.getChildFile ("Rap/Kick/notes.txt").create();
+
+        EXPECT_EQ (listed (root, 2, LaneType::Kick), std::vector<juce::String> { "shared" });
+        EXPECT_EQ (listed (root, 1, LaneType::Kick), std::vector<juce::String> { "shared" });
+
+        // Once it holds a sample, the genre's own folder is the one listed.
+        test::writeWav (root.getChildFile ("Trap/Kick/own.wav"), 8);
+        EXPECT_EQ (listed (root, 2, LaneType::Kick), std::vector<juce::String> { "own" });
     }
 
     TEST (SamplesLibrary, GenresWithoutALaneFolderUseTheRootOne)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TrackLookup.h"
 #include "processor/PlaybackEvents.h"
 #include "processor/ProcessorTestSupport.h"
 
@@ -36,6 +37,9 @@ TEST (PlaybackEvents, GainFollowsVelocityGhostsFloorsAndVolume)
                            Case { LaneType::Snare, 1, true, 0.85f, 0.068f },
                            Case { LaneType::HatFX, 1, true, 1.0f, 0.12f },
                            Case { LaneType::HiHat, 127, true, 1.0f, 0.45f * 0.95f },
+                           Case { LaneType::Snare, 127, true, 1.0f, 0.62f * 0.95f }, // loud ghosts clear the floors
+                           Case { LaneType::ClapGhost, 127, true, 1.0f, 0.62f * 0.95f },
+                           Case { LaneType::HatFX, 127, true, 1.0f, 0.85f * 0.95f },
                            Case { LaneType::Kick, 127, false, -1.0f, 0.0f } })
     {
         NoteEvent note;
@@ -118,6 +122,12 @@ TEST (PlaybackEvents, Sub808EventsCarryLengthAndTheLaneVoiceSettings)
     EXPECT_TRUE (e.glide); // from the overlap mode, though the note has no slide
     EXPECT_FALSE (e.legato);
     EXPECT_EQ (e.glideSamples, 4800);
+
+    test::requireTrack (project, LaneType::Sub808).sub808Settings.overlapMode = Sub808OverlapMode::Legato;
+    buildPlaybackEvents (project, 48000.0, events);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_TRUE (events[0].legato); // from the overlap mode, though the note is not legato
+    EXPECT_FALSE (events[0].glide);
 }
 
 TEST (PlaybackEvents, RetimingMatchesARebuildAtTheNewTempo)

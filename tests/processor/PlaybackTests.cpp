@@ -466,6 +466,27 @@ TEST_F (PlaybackAudio, LoopRangePlaybackRetriggersTheRangeStartAfterEachCrossing
     EXPECT_EQ (sounding, expected);
 }
 
+TEST_F (PlaybackAudio, AHostStartAtTheLoopRangeEndPlaysTheRangeFromItsStart)
+{
+    writeKit (44100.0);
+    DustgrooveGeneratorAudioProcessor processor;
+    processor.setPlayWithHost (true);
+    test::BlockDriver driver (processor, 44100.0, 1000);
+
+    auto project = test::emptyProject();
+    test::addNote (project, LaneType::Kick, 4, 1, 127, kickNote); // on the range start
+    project.previewPlaybackMode = 1;
+    project.previewLoop = PreviewLoopRange { 960, 3840 };
+    ProcessorTestAccess::setProject (processor, project);
+
+    driver.startHost (4.0); // the host's position is the range end
+    driver.run (1000, 1000);
+
+    const auto sounding = soundingSamples (driver);
+    ASSERT_FALSE (sounding.empty());
+    EXPECT_EQ (sounding[0].first, 0);
+}
+
 TEST_F (PlaybackAudio, NoNotesMeansSilenceAndTheAnalyserSettles)
 {
     writeKit (48000.0);
@@ -735,7 +756,7 @@ TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTra
             EXPECT_FALSE (events[0].on);
             EXPECT_EQ (events[0].sample, rollStart);
             EXPECT_TRUE (events[1].on);
-            EXPECT_LE (events[1].sample - rollStart, 1);
+            EXPECT_EQ (events[1].sample, rollStart + 1);
             EXPECT_FALSE (events[2].on);
             EXPECT_GT (events[2].sample, rollStart + 1024) << "the note lasts past the first rolling block";
         }

@@ -51,33 +51,92 @@ namespace dsg::test
         for (std::int64_t left_ = numSamples; left_ > 0;)
         {
             const auto n = (int) std::min<std::int64_t> ({ (std::int64_t) nextBlockSize (left_), left_, (std::int64_t) maxBlock });
-            buffer.setSize (2, n, false, false, true);
+            const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
+            auto first = remainderSamples > 0 && n > remainderSamples ? n - remainderSamples : n;
 
-            head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
-            head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (hostPpq) : hostPpq) : std::nullopt;
-            const auto quartersPerSample = hostBpm / 60.0 / sampleRate;
+            if (splitAtLoopEnd && hostLoop.has_value() && head.playing && ! positionStands && hostPpq < hostLoop->ppqEnd)
+                first = std::min (first, std::max (1, (int) std::ceil ((hostLoop->ppqEnd - hostPpq) / quartersPerSample - 1.0e-6)));
 
-            processor.processBlock (buffer, midiBuffer);
+            const auto reportedFrom = hostPpq;
+            processOneBlock (buffer, midiBuffer, first, reportedFrom);
 
-            for (const auto metadata : midiBuffer)
-            {
-                const auto message = metadata.getMessage();
-                if (message.isNoteOnOrOff())
-                    midi.push_back ({ samplesRun + metadata.samplePosition, message.isNoteOn(), message.getNoteNumber(), hostPpq + metadata.samplePosition * quartersPerSample });
-            }
+            if (first < n)
+                processOneBlock (buffer, midiBuffer, n - first, splitRepeatsPosition ? reportedFrom : hostPpq);
 
-            for (int s = 0; s < n; ++s)
-            {
-                left.push_back (buffer.getSample (0, s));
-                right.push_back (buffer.getSample (1, s));
-            }
-
-            samplesRun += n;
             left_ -= n;
-
-            if (head.playing && ! positionStands)
-                hostPpq += n * quartersPerSample;
         }
+    }
+
+    void BlockDriver::processOneBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiBuffer, int n, double reportedFrom)
+    {
+        buffer.setSize (2, n, false, false, true);
+
+        head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
+        head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reportedFrom) : reportedFrom) : std::nullopt;
+        head.loop = reportPosition ? hostLoop : std::nullopt;
+        const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
+
+        processor.processBlock (buffer, midiBuffer);
+
+        int previous = 0;
+        std::map<int, int> onsAtPrevious; // note-ons at the sample of the previous event, by note
+
+        for (const auto metadata : midiBuffer)
+        {
+            const auto message = metadata.getMessage();
+            const auto at = metadata.samplePosition;
+
+            if (at < 0 || at >= n || at < previous)
+                blockFaults.add ("event at " + juce::String (at) + " in a block of " + juce::String (n) + " after one at " + juce::String (previous));
+
+            if (at != previous)
+                onsAtPrevious.clear();
+
+            previous = at;
+
+            if (! message.isNoteOnOrOff())
+                continue;
+
+            if (message.isNoteOn())
+                ++onsAtPrevious[message.getNoteNumber()];
+            else if (onsAtPrevious[message.getNoteNumber()] > 0)
+                blockFaults.add ("note-off of " + juce::String (message.getNoteNumber()) + " after its note-on at " + juce::String (samplesRun + at));
+
+            midi.push_back ({ samplesRun + at, message.isNoteOn(), message.getNoteNumber(), hostPpq + at * quartersPerSample });
+        }
+
+        for (int s = 0; s < n; ++s)
+        {
+            left.push_back (buffer.getSample (0, s));
+            right.push_back (buffer.getSample (1, s));
+        }
+
+        advanceHost (n);
+        samplesRun += n;
+    }
+
+    void BlockDriver::advanceHost (int n)
+    {
+        if (! head.playing || positionStands)
+            return;
+
+        const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
+        const auto before = hostPpq;
+        hostPpq += n * quartersPerSample;
+
+        if (hostLoop.has_value() && before < hostLoop->ppqEnd && hostPpq >= hostLoop->ppqEnd - 1.0e-9)
+        {
+            wraps.push_back (samplesRun + (std::int64_t) std::ceil ((hostLoop->ppqEnd - before) / quartersPerSample - 1.0e-6));
+            hostPpq -= hostLoop->ppqEnd - hostLoop->ppqStart;
+        }
+    }
+
+    void BlockDriver::reprepare (double newSampleRate, int newMaxBlockSize)
+    {
+        sampleRate = newSampleRate;
+        maxBlock = newMaxBlockSize;
+        processor.releaseResources();
+        processor.prepareToPlay (sampleRate, maxBlock);
     }
 
     ::testing::AssertionResult midiIsPaired (const std::vector<SentMidi>& midi)

@@ -105,6 +105,7 @@ namespace dsg::test
         bool playing = false;
         std::optional<double> bpm;
         std::optional<double> ppq;
+        std::optional<LoopPoints> loop; // reported as looping when set
 
         juce::Optional<PositionInfo> getPosition() const override
         {
@@ -116,6 +117,12 @@ namespace dsg::test
 
             if (ppq.has_value())
                 info.setPpqPosition (*ppq);
+
+            if (loop.has_value())
+            {
+                info.setIsLooping (true);
+                info.setLoopPoints (*loop);
+            }
 
             return info;
         }
@@ -160,15 +167,37 @@ namespace dsg::test
         // What the play head reports for the true quarter-note position (rounding, jitter); as it is
         // when empty.
         std::function<double (double)> reportedPpq;
+
+        // A loop range in quarter notes: the play head reports it, and the rolling transport goes back
+        // from its end to its start, inside a block unless the host splits the block there.
+        std::optional<juce::AudioPlayHead::LoopPoints> hostLoop;
+        bool splitAtLoopEnd = false;
+
+        // Each block is handed in two, the second this long.
+        int remainderSamples = 0;
+
+        // The second part of a split block reports the first part's position.
+        bool splitRepeatsPosition = true;
+
+        double speed = 1.0; // the transport moves this many times faster than the tempo it reports
+
         std::vector<SentMidi> midi;
+        std::vector<std::int64_t> wraps; // the samples of the run at which the host went back to its loop start
+        juce::StringArray blockFaults; // events out of order, outside their block or a note-on before its note-off at one sample
         std::vector<float> left, right;
         std::int64_t samplesRun = 0;
+
+        // Re-prepares the processor as a host does between two blocks (a new block size or rate).
+        void reprepare (double newSampleRate, int newMaxBlockSize);
 
     private:
         DustgrooveGeneratorAudioProcessor& processor;
         double sampleRate;
         int maxBlock;
         double hostPpq = 0.0; // where the host transport stands
+
+        void processOneBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiBuffer, int numSamples, double reportedFrom);
+        void advanceHost (int numSamples);
     };
 
     // Every note-on has a matching note-off later, and nothing is left sounding.

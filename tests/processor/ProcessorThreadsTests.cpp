@@ -5,6 +5,7 @@
 #include "processor/strip/StripTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace dsg;
@@ -27,7 +28,7 @@ namespace
     };
 } // namespace
 
-// The host's audio thread plays blocks without pause while the message thread generates, mutates,
+// The host's audio thread plays a block every block period while the message thread generates, mutates,
 // edits the sound, moves parameters, saves and restores the state. Meant for the ThreadSanitizer
 // build, where any data race between the two fails the run; every build checks that the audio stays
 // clean and the state still reloads to itself.
@@ -52,8 +53,15 @@ TEST (ProcessorThreads, BlocksPlayOnWhileTheMessageThreadChangesEverything)
     std::atomic<int> blocksPlayed { 0 };
     std::atomic<int> dirtyBlocks { 0 };
 
+    // Plays one block per block period, as an audio device asks for them. A block that overruns its
+    // period is followed by a whole period of rest rather than by the next block at once: blocks played
+    // back to back can keep the project lock from the message thread for minutes.
     const auto playBlocks = [&]
     {
+        using Clock = std::chrono::steady_clock;
+        const auto blockPeriod = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+        auto nextBlock = Clock::now();
+
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
@@ -68,6 +76,13 @@ TEST (ProcessorThreads, BlocksPlayOnWhileTheMessageThreadChangesEverything)
                 ++dirtyBlocks;
 
             ++blocksPlayed;
+
+            nextBlock += blockPeriod;
+
+            if (const auto now = Clock::now(); nextBlock < now)
+                nextBlock = now + blockPeriod;
+
+            std::this_thread::sleep_until (nextBlock);
         }
     };
 
@@ -79,7 +94,7 @@ TEST (ProcessorThreads, BlocksPlayOnWhileTheMessageThreadChangesEverything)
         const auto until = blocksPlayed.load() + 4;
 
         while (blocksPlayed.load() < until)
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
     };
 
     juce::MemoryBlock savedState;

@@ -22,10 +22,16 @@ namespace dsg
             return teststate::fixtureFile ("state-findings");
         }
 
-        juce::MemoryBlock stateBlob (const PatternProject& project)
+        // A saved state of the project; without playWithHost, in the form from before that setting
+        // was stored.
+        juce::MemoryBlock stateBlob (const PatternProject& project, std::optional<bool> playWithHost = std::nullopt)
         {
             DustgrooveGeneratorAudioProcessor processor;
             auto state = HostState::makeStateTree (processor.parameters.copyState());
+
+            if (playWithHost.has_value())
+                HostState::writePlayWithHost (state, *playWithHost);
+
             HostState::writeProjectIntoStateTree (state, project);
             juce::MemoryBlock block;
             HostState::writeEnvelope (state, block);
@@ -62,6 +68,7 @@ namespace dsg
             save ("custom-lanes", stateBlob (testprojects::makeCustomLaneProject()));
             save ("sound-stages", stateBlob (testprojects::makeSoundStageProject()));
             save ("short-pattern", stateBlob (makeShortPattern()));
+            save ("play-with-host", stateBlob (testprojects::makeRepairedDefaultProject(), true));
 
             for (const auto& fixture : teststate::fixtureFile ("state").findChildFiles (juce::File::findFiles, false, "*.xml"))
                 save ("fixture-" + fixture.getFileNameWithoutExtension(), teststate::fixtureEnvelope (fixture.getFileName()));

@@ -133,6 +133,25 @@ namespace dsg
         }
     }
 
+    TEST (StateProcessor, StartPlayWithDawIsRestoredAndOffInAStateFromBefore)
+    {
+        DustgrooveGeneratorAudioProcessor source;
+        source.setPlayWithHost (true);
+
+        DustgrooveGeneratorAudioProcessor target;
+        setState (target, getState (source));
+        EXPECT_TRUE (target.isPlayWithHost());
+
+        // A state stored before the setting was: off, also in an instance that had it on.
+        setState (target, teststate::fixtureEnvelope ("track-state.xml"));
+        EXPECT_FALSE (target.isPlayWithHost());
+
+        target.setPlayWithHost (true);
+        source.setPlayWithHost (false);
+        setState (target, getState (source));
+        EXPECT_FALSE (target.isPlayWithHost());
+    }
+
     TEST (StateProcessor, OlderTrackStateRestoresParametersAndLaneFlags)
     {
         DustgrooveGeneratorAudioProcessor processor;

@@ -366,7 +366,8 @@ namespace dsg
     // Root, octave, fifth or third (seventh on a Release bar) by weights; two draws.
     int chooseDrillSub808Pitch (int previousPitch, int keyRoot, int scaleMode, int sub808Move, int phraseRole, RandomSource& rng);
 
-    // Clears the slide flags, then links at most max (1, bars / 4) close neighbours of one bar.
+    // Clears the slide flags, then links at most max (1, bars / 4) neighbours of one bar, two or more
+    // steps and two to five semitones apart, the first a Release note or a Move note of up to 3 steps.
     void applyDrillSub808Slides (std::vector<Sub808NoteEvent>& notes, int bars);
 
     int drillSub808NoteScore (const DrillBarPlan& bar, const Sub808NoteEvent& note);

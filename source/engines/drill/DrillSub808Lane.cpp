@@ -9,6 +9,9 @@ namespace dsg
     {
         constexpr int rootOctave = 24; // the 808's root sits two octaves above the key's pitch class
         constexpr int onsetSpacing = 3; // 808 onsets of one bar lie more than this many steps apart (an onset is near itself)
+        constexpr int minSlideGap = 2; // steps from a note to the one it slides into
+        constexpr int minSlideInterval = 2, maxSlideInterval = 5; // semitones a slide may span
+        constexpr int maxShortMoveLength = 3; // a Move note slides when it is no longer than this
 
         bool nearAny (const std::vector<int>& onsets, int step)
         {
@@ -285,26 +288,39 @@ namespace dsg
 
     void applyDrillSub808Slides (std::vector<Sub808NoteEvent>& notes, int bars)
     {
-        for (auto& note : notes)
-            note.isSlide = note.isLegato = note.glideToNext = false;
-
         auto budget = std::max (1, bars / 4);
+        auto slidesIn = false; // the note before glides into this one
 
-        for (size_t i = 0; i + 1 < notes.size() && budget > 0; ++i)
+        // The notes of a bar lie more than three steps apart (the onsets and the 808 repair space them
+        // so), so a slide may span any gap of the bar from two steps on: a slide limited to close
+        // neighbours two or three steps apart could never be marked.
+        for (size_t i = 0; i < notes.size(); ++i)
         {
             auto& a = notes[i];
-            auto& b = notes[i + 1];
+
+            // The lane's own pass lengthens a Move note into the note it slides to; when the repair
+            // marks the slides again, that note still counts as the short Move note it was.
+            const auto markedBefore = a.glideToNext;
+            a.isSlide = slidesIn;
+            a.isLegato = a.glideToNext = false;
+            slidesIn = false;
+
+            if (budget == 0 || i + 1 == notes.size())
+                continue;
+
+            const auto& b = notes[i + 1];
             const auto gap = b.step - a.step;
             const auto interval = std::abs (b.pitch - a.pitch);
-            const auto linkable = a.semanticRole == drillRole::subRelease || (a.semanticRole == drillRole::subMove && a.length <= 3);
+            const auto shortMove = a.semanticRole == drillRole::subMove && (a.length <= maxShortMoveLength || markedBefore);
+            const auto linkable = a.semanticRole == drillRole::subRelease || shortMove;
 
-            if (a.step / stepsPerBar != b.step / stepsPerBar || ! linkable || gap < 2 || gap > 3 || interval < 2 || interval > 5)
+            if (a.step / stepsPerBar != b.step / stepsPerBar || ! linkable || gap < minSlideGap || interval < minSlideInterval || interval > maxSlideInterval)
                 continue;
 
             a.isLegato = true;
             a.glideToNext = true;
-            b.isSlide = true;
             a.length = std::max (a.length, gap + 1);
+            slidesIn = true;
             --budget;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/dustgroove/DustgrooveSubstyleProfiles.h"
+#include "generation/DustgrooveSubstyleProfiles.h"
 #include "generation/GenreEngine.h"
 #include "generation/LaneQueries.h"
 #include "generation/Random.h"

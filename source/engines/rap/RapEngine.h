@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engines/rap/RapSubstyleProfiles.h"
 #include "generation/BarRolePlan.h"
 #include "generation/GenreEngine.h"
 #include "generation/LaneQueries.h"
 #include "generation/Random.h"
+#include "generation/RapSubstyleProfiles.h"
 #include "generation/SubstyleCatalogue.h"
 #include "model/PatternProject.h"
 

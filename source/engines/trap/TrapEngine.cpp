@@ -190,7 +190,7 @@ namespace dsg
             std::copy (oldNotes.begin(), oldNotes.begin() + k, notes.begin());
         }
 
-        sortAndDedupeNotes (notes, laneType);
+        sortAndDedupeNotes (notes);
         ++track->variationId;
         track->mutationDepth = std::clamp (track->mutationDepth + 0.08f, 0.0f, 1.0f);
         captureLanes (project, { laneType });
@@ -285,7 +285,7 @@ namespace dsg
             }
 
             notes = std::move (rebuilt);
-            sortAndDedupeNotes (notes, laneType);
+            sortAndDedupeNotes (notes);
             ++track->variationId;
             track->mutationDepth = std::clamp (track->mutationDepth + 0.14f, 0.0f, 1.0f);
             captureLanes (project, { laneType });
@@ -318,14 +318,14 @@ namespace dsg
             note.velocity = std::clamp (note.velocity + rng.nextInt (-10, 10), 1, 127);
         }
 
-        sortAndDedupeNotes (notes, laneType);
+        sortAndDedupeNotes (notes);
         ++track->variationId;
         track->mutationDepth = std::clamp (track->mutationDepth + 0.12f, 0.0f, 1.0f);
         captureLanes (project, { laneType });
     }
 
     //==============================================================================
-    void TrapEngine::sortAndDedupeNotes (std::vector<NoteEvent>& notes, int laneType)
+    void TrapEngine::sortAndDedupeNotes (std::vector<NoteEvent>& notes)
     {
         std::stable_sort (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
                           {
@@ -340,24 +340,9 @@ namespace dsg
 
                               return a.velocity > b.velocity; });
 
-        const auto perTick = laneType == LaneType::HiHat || laneType == LaneType::HatFX;
-        std::vector<NoteEvent> kept;
-        kept.reserve (notes.size());
-        size_t stepStart = 0; // first kept note of the current step
-
-        for (auto& note : notes)
-        {
-            if (! kept.empty() && kept.back().step != note.step)
-                stepStart = kept.size();
-
-            const auto duplicate = std::any_of (kept.begin() + (std::ptrdiff_t) stepStart, kept.end(), [&] (const NoteEvent& other)
-                                                { return other.pitch == note.pitch && (! perTick || other.microOffset == note.microOffset); });
-
-            if (! duplicate)
-                kept.push_back (std::move (note));
-        }
-
-        notes = std::move (kept);
+        notes.erase (std::unique (notes.begin(), notes.end(), [] (const NoteEvent& a, const NoteEvent& b)
+                                  { return a.step == b.step && a.microOffset == b.microOffset && a.pitch == b.pitch; }),
+                     notes.end());
     }
 
     //==============================================================================

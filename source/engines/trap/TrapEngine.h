@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engines/trap/TrapSubstyleProfiles.h"
 #include "generation/BarRolePlan.h"
 #include "generation/GenreEngine.h"
 #include "generation/Random.h"
 #include "generation/SubstyleCatalogue.h"
+#include "generation/TrapSubstyleProfiles.h"
 #include "model/PatternProject.h"
 
 #include <algorithm>
@@ -151,10 +151,9 @@ namespace dsg
         // keeps hat effects out of heavy kick-and-808 hits.
         void finaliseLanes (PatternProject& project, const TrapLaneTypes& lanes) const;
 
-        // Sorts by step, micro-offset, pitch and louder first (stable). Of notes sharing a pitch only
-        // the first stays: per tick on the hi-hat and hat-effects lanes, whose rolls and ratchets put
-        // several hits into one step, per step on every other lane type.
-        static void sortAndDedupeNotes (std::vector<NoteEvent>& notes, int laneType);
+        // Sorts by step, micro-offset, pitch and louder first (stable); of notes sharing step,
+        // micro-offset and pitch only the first stays, on every lane.
+        static void sortAndDedupeNotes (std::vector<NoteEvent>& notes);
     };
 
     //==============================================================================

@@ -69,7 +69,7 @@ namespace dsg
         {
             auto& notes = sub.notes;
             const auto lastStep = bars * stepsPerBar - 1;
-            TrapEngine::sortAndDedupeNotes (notes, LaneType::Sub808);
+            TrapEngine::sortAndDedupeNotes (notes);
 
             auto backbeatAt = [&] (int step)
             { return hasNonGhostNoteAtStep (snare, step) || hasNonGhostNoteAtStep (clap, step); };
@@ -160,7 +160,7 @@ namespace dsg
                 notes.push_back (ending);
             }
 
-            TrapEngine::sortAndDedupeNotes (notes, LaneType::Sub808);
+            TrapEngine::sortAndDedupeNotes (notes);
         }
     } // namespace
 
@@ -383,7 +383,7 @@ namespace dsg
             for (auto& note : notes)
                 note.step = std::clamp (note.step, 0, lastStep);
 
-            sortAndDedupeNotes (notes, track->type);
+            sortAndDedupeNotes (notes);
 
             for (auto& note : notes)
             {
@@ -428,7 +428,7 @@ namespace dsg
                              notes.end());
             }
 
-            sortAndDedupeNotes (effects->notes, LaneType::HatFX);
+            sortAndDedupeNotes (effects->notes);
         }
     }
 } // namespace dsg

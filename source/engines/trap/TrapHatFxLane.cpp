@@ -474,10 +474,10 @@ namespace dsg
             anyPlaced = true;
         }
 
-        TrapEngine::sortAndDedupeNotes (hatFx.notes, LaneType::HatFX);
+        TrapEngine::sortAndDedupeNotes (hatFx.notes);
 
         if (hiHatWritable)
-            TrapEngine::sortAndDedupeNotes (hiHat.notes, LaneType::HiHat);
+            TrapEngine::sortAndDedupeNotes (hiHat.notes);
 
         const auto cap = (size_t) (barCount * hitsPerBarCap);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace dsg::analysis
@@ -50,6 +51,30 @@ namespace dsg::analysis
 
         if (peak >= silenceFloor)
             scaleCurve (curve, peak, true);
+    }
+
+    // Sum of a[i] * b[i]. Eight running sums instead of one let the compiler use vector registers (the
+    // order of additions is fixed, so the result is the same on every run).
+    template <typename Sample>
+    Sample dotProduct (const Sample* a, const Sample* b, std::int64_t count) noexcept
+    {
+        constexpr int lanes = 8;
+        Sample sums[lanes] {};
+        std::int64_t i = 0;
+
+        for (; i + lanes <= count; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                sums[k] += a[i + k] * b[i + k];
+
+        Sample total {};
+
+        for (; i < count; ++i)
+            total += a[i] * b[i];
+
+        for (const auto sum : sums)
+            total += sum;
+
+        return total;
     }
 
     // The value of step i + offset of a per-step score; a neighbour past either end stands for step i.

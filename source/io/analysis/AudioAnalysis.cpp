@@ -1,38 +1,26 @@
 #include "io/analysis/AudioAnalysis.h"
 
+#include "io/AudioFileReading.h"
+
 #include "io/analysis/AnalysisCurves.h"
 #include "io/analysis/LaneEvidence.h"
+#include "io/analysis/RateConversion.h"
 #include "io/analysis/SpectralEvidence.h"
 #include "io/analysis/TempoAndSteps.h"
 #include "io/analysis/Transcription.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <exception>
-#include <memory>
-#include <vector>
 
 namespace dsg
 {
     namespace
     {
         constexpr double maxSecondsRead = 240.0;
-        constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
-
-        // The framework's WAV and AIFF readers never finish reading frames larger than their 5760-byte
-        // buffer, and the AIFF reader divides by the frame size: a header claiming thousands of channels
-        // or samples of thousands of bits would hang the analysis, one of 4 bits would crash it. Up to 64
-        // channels of 8 to 32 bits keep every frame within 1..256 bytes.
-        constexpr unsigned int maxFileChannels = 64;
-        constexpr unsigned int minFileBits = 8, maxFileBits = 32;
-
-        bool isReadableLayout (const juce::AudioFormatReader& reader) noexcept
-        {
-            return reader.numChannels >= 1 && reader.numChannels <= maxFileChannels
-                   && reader.bitsPerSample >= minFileBits && reader.bitsPerSample <= maxFileBits;
-        }
+        constexpr int maxChannelsRead = 2;
         constexpr float normalisedPeak = 0.95f;
 
         SampleAnalysisResult fail (juce::String* error, const char* message)
@@ -43,47 +31,30 @@ namespace dsg
             return {};
         }
 
-        // Reads at most the first 240 seconds of one or two channels and analyses them. A header may
-        // claim any length, rate or channel count: none of them sizes an allocation unchecked.
-        SampleAnalysisResult analyseReader (std::unique_ptr<juce::AudioFormatReader> reader, const SampleAnalysisRequest& request, double tempoHint, juce::String* error)
+        // Reads at most the first 240 seconds of one or two channels, and no more than the file holds,
+        // and analyses them. A header may claim any length, rate or channel count: none of them sizes
+        // an allocation unchecked.
+        SampleAnalysisResult analyseOpenedFile (OpenedAudioFile opened, const SampleAnalysisRequest& request, double tempoHint, juce::String* error)
         {
-            if (reader == nullptr)
+            if (opened.status == AudioOpenStatus::missing)
+                return fail (error, "Audio file does not exist.");
+
+            if (opened.status != AudioOpenStatus::ok)
                 return fail (error, "Unsupported audio file format.");
 
-            if (reader->lengthInSamples <= 0)
+            auto& reader = *opened.reader;
+            const auto rate = reader.sampleRate;
+            const auto frames = readableFrames (reader, opened.fileBytes, maxSecondsRead);
+
+            if (reader.lengthInSamples <= 0 || frames <= 0)
                 return fail (error, "Audio file is empty.");
 
-            const auto rate = reader->sampleRate;
+            juce::AudioBuffer<float> buffer;
 
-            if (! (rate >= minFileSampleRate && rate <= maxFileSampleRate) || ! isReadableLayout (*reader))
-                return fail (error, "Unsupported audio file format.");
-
-            const auto channels = (int) std::min<unsigned int> (reader->numChannels, 2);
-            const auto samples = std::min (reader->lengthInSamples, (juce::int64) (rate * maxSecondsRead));
-
-            // The samples live in a vector so that a failed allocation throws instead of leaving a
-            // null buffer behind.
-            std::vector<float> storage;
-            float* channelData[2] {};
-
-            try
-            {
-                storage.resize ((size_t) channels * (size_t) samples);
-
-                for (int c = 0; c < channels; ++c)
-                    channelData[c] = storage.data() + (size_t) c * (size_t) samples;
-            }
-            catch (const std::exception&)
-            {
-                return fail (error, "Failed to read audio file samples.");
-            }
-
-            juce::AudioBuffer<float> buffer (channelData, channels, (int) samples);
-
-            if (! reader->read (&buffer, 0, (int) samples, 0, true, channels > 1))
+            if (! decodeAudioFrames (reader, (int) std::min<unsigned int> (reader.numChannels, maxChannelsRead), frames, buffer))
                 return fail (error, "Failed to read audio file samples.");
 
-            reader.reset();
+            opened.reader.reset();
 
             try
             {
@@ -103,20 +74,16 @@ namespace dsg
 
     SampleAnalysisResult readAndAnalyseAudioFile (const juce::File& file, const SampleAnalysisRequest& request, double tempoHint, juce::String* error)
     {
-        if (! file.existsAsFile())
-            return fail (error, "Audio file does not exist.");
-
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        return analyseReader (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), request, tempoHint, error);
+        registerAudioFileFormats (formats);
+        return analyseOpenedFile (openAudioFile (file, formats), request, tempoHint, error);
     }
 
     SampleAnalysisResult readAndAnalyseAudioData (const void* data, size_t size, const SampleAnalysisRequest& request, double tempoHint, juce::String* error)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        auto stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
-        return analyseReader (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream))), request, tempoHint, error);
+        registerAudioFileFormats (formats);
+        return analyseOpenedFile (openAudioData (data, size, formats), request, tempoHint, error);
     }
 
     SampleAnalysisResult runSampleAnalysis (const juce::AudioBuffer<float>& buffer, double sampleRate, const SampleAnalysisRequest& request, double tempoHint)
@@ -129,6 +96,14 @@ namespace dsg
             if (! std::isfinite (x))
                 x = 0.0f;
 
+        auto rate = sampleRate;
+
+        if (rate > maxAnalysisSampleRate)
+        {
+            mono = convertDownToRate (mono, rate, maxAnalysisSampleRate);
+            rate = maxAnalysisSampleRate;
+        }
+
         if (const auto peak = analysis::peakOf (mono); peak >= analysis::silenceFloor)
         {
             const auto gain = normalisedPeak / peak;
@@ -137,7 +112,8 @@ namespace dsg
                 x *= gain;
         }
 
-        result.stepAnalysis = analyseTempoAndSteps (mono, sampleRate, request, tempoHint);
+        result.stepAnalysis = analyseTempoAndSteps (mono, rate, request, tempoHint);
+        result.stepAnalysis.sampleRate = sampleRate; // the file's own rate, whatever rate was measured
 
         if (! result.stepAnalysis.valid)
             return result;
@@ -147,13 +123,13 @@ namespace dsg
         if (! (request.analyseSpectrum || request.detectHits || request.buildLaneCurves || request.transcribeBass || request.transcribeDrums))
             return result;
 
-        const auto frames = computeSpectralFrames (mono, sampleRate);
+        const auto frames = computeSpectralFrames (mono, rate);
         const auto onsets = computeOnsetCurve (frames);
         const auto classes = request.scoreFrameClasses ? classifyFrames (frames, onsets) : std::vector<FrameClassScores> (frames.frames.size());
 
         result.stepHits = buildStepHitEvidence (result.stepGrid, result.stepAnalysis, frames, onsets, classes);
 
-        const auto bassNotes = request.transcribeBass ? transcribeBassNotes (mono, sampleRate, result.stepAnalysis, result.stepHits) : std::vector<TranscribedHit>();
+        const auto bassNotes = request.transcribeBass ? transcribeBassNotes (mono, rate, result.stepAnalysis, result.stepHits) : std::vector<TranscribedHit>();
         TranscribedHits hits;
 
         if (request.detectHits || request.transcribeBass || request.transcribeDrums)

@@ -13,9 +13,11 @@ namespace dsg
     // values, for the message thread: it touches no project and takes no lock.
     //
     // On failure the result is the default (invalid) one and `error`, when given, receives the reason:
-    // "Audio file does not exist.", "Unsupported audio file format." (also for sample rates outside
-    // 8 kHz..384 kHz, more than 64 channels or samples of other than 8 to 32 bits), "Audio file is empty.", "Failed to read audio file samples." or "Analysis
-    // completed with invalid result.". At most the first 240 seconds are read. Nothing is thrown.
+    // "Audio file does not exist.", "Unsupported audio file format." (also for what is not a regular
+    // file, such as a FIFO or a device, and for sample rates outside 8 kHz..384 kHz, more than 64
+    // channels or samples of other than 8 to 32 bits), "Audio file is empty.", "Failed to read audio
+    // file samples." or "Analysis completed with invalid result.". At most the first 240 seconds are
+    // read, and no more frames than the file's bytes hold. Nothing is thrown.
 
     // Reads the file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, by its extension) and analyses it.
     SampleAnalysisResult readAndAnalyseAudioFile (const juce::File& file, const SampleAnalysisRequest& request, double tempoHint, juce::String* error = nullptr);

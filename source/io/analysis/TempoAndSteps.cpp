@@ -17,6 +17,7 @@ namespace dsg
         constexpr double minUsableSampleRate = 1000.0; // and a sample rate above this
         constexpr double minTempo = 60.0, maxTempo = 180.0;
         constexpr float bandSplitHz = 120.0f; // the one-pole low-pass between lowBand and highBand
+        constexpr double lastStepTolerance = 0.01; // a loop may end this share of a step early and keep it
 
         // A step is busy when its level rises or stands this high.
         constexpr float busyFlux = 0.24f, busyEnergy = 0.44f;
@@ -132,11 +133,20 @@ namespace dsg
         if (mono.empty() || ! isUsable (sampleRate, minUsableSampleRate) || ! isUsable (tempo, minUsableTempo))
             return;
 
-        // A 16th note lasts 15 / tempo seconds.
+        // A 16th note lasts 15 / tempo seconds; each step is measured over that many samples, rounded.
         const auto exactStep = std::clamp (240.0 / (tempo * analysisStepsPerBar) * sampleRate, 1.0, 1.0e15);
         const auto samplesPerStep = std::max<std::int64_t> (1, std::llround (exactStep));
         const auto n = (std::int64_t) mono.size();
-        const auto steps = (int) std::max<std::int64_t> (1, std::min (n / samplesPerStep, requestedSteps));
+
+        // The loop holds the steps whose rounded windows fit in it, or as many steps of the exact length
+        // as it lasts when rounding up would lose the last one: a loop of exactly N bars gives N bars
+        // (at 120 BPM and 44.1 kHz a step is 5512.5 samples, measured over 5513), also when it ends a
+        // hair early. The last step is then measured over the samples it has.
+        const auto roundedSteps = n / samplesPerStep;
+        const auto exactSteps = (std::int64_t) std::floor ((double) n / exactStep + lastStepTolerance);
+        const auto startedSteps = (n + samplesPerStep - 1) / samplesPerStep;
+        const auto heldSteps = std::max (roundedSteps, std::min (exactSteps, startedSteps));
+        const auto steps = (int) std::max<std::int64_t> (1, std::min (heldSteps, requestedSteps));
 
         target.stepCount = steps;
         target.bars = std::max (1, steps / analysisStepsPerBar);
@@ -149,7 +159,8 @@ namespace dsg
 
         for (int i = 0; i < steps; ++i)
         {
-            // A signal shorter than one step gives one step over the samples that exist.
+            // A signal shorter than one step, or a last step that ends early, is measured over the
+            // samples that exist.
             const auto begin = (std::int64_t) i * samplesPerStep;
             const auto end = std::min (begin + samplesPerStep, n);
             double level = 0.0, low = 0.0, high = 0.0;

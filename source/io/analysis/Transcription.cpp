@@ -8,6 +8,7 @@
 
 namespace dsg
 {
+    using analysis::dotProduct;
     using analysis::isLocalPeak;
     using analysis::neighbourOrSelf;
 
@@ -26,29 +27,6 @@ namespace dsg
         int roundedVelocity (float value, int lo, int hi) noexcept
         {
             return (int) std::clamp<long> (std::lround (value), lo, hi);
-        }
-
-        // Sum of a[i] * b[i] in double precision. Eight running sums instead of one let the compiler use
-        // vector registers (the order of additions is fixed, so the result is the same on every run).
-        double dotProduct (const double* a, const double* b, std::int64_t count) noexcept
-        {
-            constexpr int lanes = 8;
-            double sums[lanes] {};
-            std::int64_t i = 0;
-
-            for (; i + lanes <= count; i += lanes)
-                for (int k = 0; k < lanes; ++k)
-                    sums[k] += a[i + k] * b[i + k];
-
-            double total = 0.0;
-
-            for (; i < count; ++i)
-                total += a[i] * b[i];
-
-            for (const auto sum : sums)
-                total += sum;
-
-            return total;
         }
 
         TranscribedHit makeHit (int laneType, int step, int velocity, int pitch, float score, int length = 1)

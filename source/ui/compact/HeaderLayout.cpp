@@ -12,11 +12,14 @@ namespace dsg::header_layout
         constexpr int topRowHeight = 42;
         constexpr int rightBlockWidth = 320;
         constexpr int fullTitleWidth = 380;
-        constexpr int narrowestTitleWidth = 150;
+        constexpr int narrowestTitleWidth = 172; // the version line in full: 157 px of text, the insets and label borders
         constexpr int titleTextWidth = 60; // "Vork" in the 18 px title font, with room
         constexpr int bpmBlockWidth = 196;
         constexpr int buttonInset = 2;
         constexpr size_t firstRowButtons = 5; // Generate .. Export Full; the rest go on the second row
+
+        // Wide enough for the longest substyle name ("RussianUnderground") in the combo box's font.
+        constexpr int compactSubstyleWidth = 136;
 
         struct Builder
         {
@@ -181,7 +184,7 @@ namespace dsg::header_layout
         void layoutCompactControls (Builder& b, Rect row)
         {
             b.captioned (row, 94, genreCaption, genre);
-            b.captioned (row, 112, substyleCaption, substyle);
+            b.captioned (row, compactSubstyleWidth, substyleCaption, substyle);
             b.captioned (row, 74, barsCaption, bars);
             b.captioned (row, 114, tempoModeCaption, tempoMode);
             b.knob (row, 76, 24, swingCaption, swing, swingReadout);

@@ -122,12 +122,18 @@ namespace dsg
 
         installHandlers();
         advButton.setButtonText (advCaption (controlsMode));
+
+        // Small controls drawn to fit the bar's boxes. Set once the children are in place, so that the
+        // sliders build their text boxes again with it.
+        setLookAndFeel (&controlsLookAndFeel.get());
     }
 
     MainHeaderComponent::~MainHeaderComponent()
     {
         for (auto* knob : { &swingKnob, &velocityKnob, &timingKnob, &humanizeKnob, &densityKnob, &hatAccentKnob })
             knob->removeListener (this);
+
+        setLookAndFeel (nullptr);
     }
 
     void MainHeaderComponent::setupKnob (RotaryKnobSlider& knob, juce::Label& readout, const juce::String& name, double minimum, double maximum, double step, bool percent)
@@ -139,11 +145,23 @@ namespace dsg
         knob.displayName = name;
         knob.setRange (minimum, maximum, step);
         knob.textFromValueFunction = [percent] (double value)
-        { return percent ? juce::String (value, 1) + "%" : juce::String (value, 2); };
+        { return knobValueText (value, percent); };
         knob.valueFromTextFunction = [] (const juce::String& text)
         { return parseNumericText (text); };
         knob.addListener (this);
-        readout.setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
+        readout.setText (knobReadoutText (knob), juce::dontSendNotification);
+    }
+
+    juce::String MainHeaderComponent::knobValueText (double value, bool percent)
+    {
+        return percent ? juce::String (value, 1) + "%" : juce::String (value, 2);
+    }
+
+    // From the header's own text function: a parameter attachment replaces the knob's, which would
+    // drop the Swing read-out's "%".
+    juce::String MainHeaderComponent::knobReadoutText (const juce::Slider& knob) const
+    {
+        return knobValueText (knob.getValue(), &knob == &swingKnob);
     }
 
     void MainHeaderComponent::setupLinearSlider (juce::Slider& slider, double minimum, double maximum, double step, const juce::String& suffix)
@@ -470,7 +488,7 @@ namespace dsg
     void MainHeaderComponent::setHatAccentDensity (float density, bool locked)
     {
         hatAccentKnob.setValue (juce::jlimit (0.0, 2.0, static_cast<double> (density)), juce::dontSendNotification);
-        hatAccentReadout.setText (hatAccentKnob.getTextFromValue (hatAccentKnob.getValue()), juce::dontSendNotification);
+        hatAccentReadout.setText (knobReadoutText (hatAccentKnob), juce::dontSendNotification);
         hatAccentLockToggle.setToggleState (locked, juce::dontSendNotification);
         hatAccentKnob.setEnabled (! locked);
     }
@@ -503,7 +521,7 @@ namespace dsg
 
         for (const auto& [knob, readout] : knobs)
             if (slider == knob)
-                readout->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
+                readout->setText (knobReadoutText (*knob), juce::dontSendNotification);
     }
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/compact/HeaderLayout.h"
+#include "ui/widgets/CompactControlsLookAndFeel.h"
 #include "ui/widgets/DragGestureButton.h"
 #include "ui/widgets/RotaryKnobSlider.h"
 
@@ -92,6 +93,10 @@ namespace dsg
         void setSnapStatusText (const juce::String& text);
         void setPlayWithHost (bool shouldPlay);
 
+        // A knob's value text: one decimal and "%" for Swing, two decimals for the others.
+        static juce::String knobValueText (double value, bool percent);
+        juce::String knobReadoutText (const juce::Slider& knob) const;
+
         // Keeps only "0123456789.-" and reads the rest as a number; 0 when nothing readable is left.
         static double parseNumericText (const juce::String& text);
 
@@ -113,6 +118,7 @@ namespace dsg
         void updateVisibility();
         juce::Component* componentFor (header_layout::Slot slot);
 
+        SharedCompactControlsLookAndFeel controlsLookAndFeel;
         int controlsMode = FULL;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHeaderComponent)

@@ -205,6 +205,16 @@ namespace dsg
         return juce::isPositiveAndBelow (index, getNumRows()) ? rows[static_cast<size_t> (index)].get() : nullptr;
     }
 
+    std::vector<juce::String> TrackListComponent::getRowLaneIds() const
+    {
+        std::vector<juce::String> ids;
+
+        for (const auto& row : rows)
+            ids.push_back (row->getLaneId());
+
+        return ids;
+    }
+
     //==============================================================================
     void TrackListComponent::resized()
     {

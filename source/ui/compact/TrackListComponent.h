@@ -66,6 +66,9 @@ namespace dsg
         int getContentHeight() const noexcept { return getNumRows() * rowHeight + headerHeight; }
         TrackRowComponent* getRow (int index) const;
 
+        // The lane ids of the rows, top to bottom.
+        std::vector<juce::String> getRowLaneIds() const;
+
         // One row's state per visible layout entry, sorted stably by the position of its lane id in
         // the order (ids not in it last, in layout order).
         static std::vector<LaneRowState> buildRowStates (const std::vector<RuntimeLaneLayoutEntry>& layout, const std::vector<LaneTrack>& tracks, const std::vector<juce::String>& order);

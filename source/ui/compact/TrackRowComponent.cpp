@@ -106,6 +106,14 @@ namespace dsg
         hatFxLockToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xffbcc4d2));
         hatFxLockToggle.setTooltip ("Lock HatFX density");
 
+        // The lane switches show their letter inside the box, lit in the switch's colour while on.
+        for (const auto& [toggle, colour] : std::initializer_list<std::pair<juce::ToggleButton*, juce::uint32>> {
+                 { &soloToggle, 0xffe8c547 }, { &muteToggle, 0xffd9604f }, { &lockToggle, 0xff6ea8ec }, { &enableToggle, 0xff6cc285 } })
+        {
+            CompactControlsLookAndFeel::makeLetterToggle (*toggle);
+            toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (colour));
+        }
+
         enableToggle.setToggleState (true, juce::dontSendNotification);
         sub808Settings = state.sub808;
         sound = state.sound;
@@ -114,12 +122,13 @@ namespace dsg
                  &nameLabel, &descriptionLabel, &regenerateButton, &soloToggle, &muteToggle, &clearButton, &lockToggle, &enableToggle, &volumeCaption, &volumeReadout, &volumeKnob, &panCaption, &panReadout, &panKnob, &widthCaption, &widthReadout, &widthSlider, &previousSampleButton, &sampleLabel, &nextSampleButton, &keyCaption, &keyBox, &scaleCaption, &scaleBox, &dragButton, &hatFxDensitySlider, &hatFxCaption, &hatFxReadout, &hatFxLockToggle, &exportButton, &menuButton })
             addAndMakeVisible (child);
 
+        setLookAndFeel (&controlsLookAndFeel.get());
         installHandlers();
         refresh (state);
         applyDisplayMode();
     }
 
-    TrackRowComponent::~TrackRowComponent() = default;
+    TrackRowComponent::~TrackRowComponent() { setLookAndFeel (nullptr); }
 
     void TrackRowComponent::copyIdentity (const LaneRowState& state)
     {

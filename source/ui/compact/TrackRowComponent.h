@@ -2,6 +2,7 @@
 
 #include "ui/compact/LaneRowState.h"
 #include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/CompactControlsLookAndFeel.h"
 #include "ui/widgets/DragGestureButton.h"
 #include "ui/widgets/RotaryKnobSlider.h"
 
@@ -59,6 +60,11 @@ namespace dsg
 
         void setDisplayMode (int mode);
         int getDisplayMode() const noexcept { return displayMode; }
+
+        // The narrowest row that holds every control of the wide mode side by side, and the mode a row
+        // of a width shows in full: 0 (wide) from that width on, 1 (medium) below it.
+        static int wideModeMinimumWidth() noexcept;
+        static int displayModeThatFits (int width) noexcept;
 
         // Hat-effects rows only (type 9): density 0..2 and its lock.
         void setHatFxDensity (float density, bool locked);
@@ -128,6 +134,8 @@ namespace dsg
         void layoutNarrow();
         int nameIndent() const noexcept;
         void fire (const std::function<void (const juce::String&)>& callback) const;
+
+        SharedCompactControlsLookAndFeel controlsLookAndFeel;
 
         juce::String laneId, groupName, dependencyName, roleBadge;
         std::optional<int> runtimeTrackType;

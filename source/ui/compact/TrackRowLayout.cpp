@@ -8,6 +8,25 @@ namespace dsg
 {
     namespace
     {
+        // The wide layout's columns, left to right, and the gaps between them.
+        constexpr int rowMargin = 6; // left and right of the work area
+        constexpr int nameColumnWidth = 132;
+        constexpr int regenerateWidth = 36;
+        constexpr int switchWidth = 28; // "S", "M", "C", "L", "E"
+        constexpr int switchCount = 5;
+        constexpr int switchGap = 2;
+        constexpr int blockGap = 6;
+        constexpr int wideSampleBlockWidth = 188;
+        constexpr int knobColumnWidth = 58;
+        constexpr int knobColumnGap = 4;
+        constexpr int dragWidth = 62;
+        constexpr int menuGap = 4;
+        constexpr int menuWidth = 32;
+
+        constexpr int wideRowWidth = rowMargin + nameColumnWidth + regenerateWidth + switchCount * (switchGap + switchWidth)
+                                     + blockGap + wideSampleBlockWidth + blockGap + 2 * knobColumnWidth + knobColumnGap
+                                     + blockGap + dragWidth + menuGap + menuWidth + rowMargin;
+
         // Buttons, toggles and the sample label fill their share less 1 px on the left and right.
         void place (juce::Component& component, juce::Rectangle<int> share)
         {
@@ -45,6 +64,13 @@ namespace dsg
         }
     } // namespace
 
+    int TrackRowComponent::wideModeMinimumWidth() noexcept { return wideRowWidth; }
+
+    int TrackRowComponent::displayModeThatFits (int width) noexcept
+    {
+        return width >= wideRowWidth ? 0 : 1;
+    }
+
     int TrackRowComponent::nameIndent() const noexcept
     {
         return helper ? (hasDependency ? 10 : 8) : 0;
@@ -68,32 +94,32 @@ namespace dsg
         const auto height = getHeight();
         auto area = juce::Rectangle<int> (6, 5, juce::jmax (0, getWidth() - 12), juce::jmax (0, height - 10));
 
-        const auto nameColumn = area.removeFromLeft (132);
+        const auto nameColumn = area.removeFromLeft (nameColumnWidth);
         const auto indent = juce::jmin (nameIndent(), nameColumn.getWidth());
         const auto nameHeight = juce::jmax (0, juce::jmin (height - 8, 16));
         nameLabel.setBounds (nameColumn.getX() + indent, 4, nameColumn.getWidth() - indent, nameHeight);
         descriptionLabel.setBounds (nameColumn.getX() + indent, 4 + nameHeight, nameColumn.getWidth() - indent, juce::jmax (0, juce::jmin (height - 8 - 16, 14)));
 
-        place (regenerateButton, area.removeFromLeft (36));
+        place (regenerateButton, area.removeFromLeft (regenerateWidth));
 
         for (auto* toggle : std::initializer_list<juce::Component*> { &soloToggle, &muteToggle, &clearButton, &lockToggle, &enableToggle })
         {
-            area.removeFromLeft (2);
-            place (*toggle, area.removeFromLeft (28));
+            area.removeFromLeft (switchGap);
+            place (*toggle, area.removeFromLeft (switchWidth));
         }
 
-        area.removeFromLeft (6);
-        placeSampleBlock (area.removeFromLeft (188), previousSampleButton, sampleLabel, nextSampleButton);
+        area.removeFromLeft (blockGap);
+        placeSampleBlock (area.removeFromLeft (wideSampleBlockWidth), previousSampleButton, sampleLabel, nextSampleButton);
 
-        area.removeFromLeft (6);
-        placeKnobColumn (area.removeFromLeft (58), height, volumeKnob, volumeReadout);
-        area.removeFromLeft (4);
-        placeKnobColumn (area.removeFromLeft (58), height, panKnob, panReadout);
+        area.removeFromLeft (blockGap);
+        placeKnobColumn (area.removeFromLeft (knobColumnWidth), height, volumeKnob, volumeReadout);
+        area.removeFromLeft (knobColumnGap);
+        placeKnobColumn (area.removeFromLeft (knobColumnWidth), height, panKnob, panReadout);
 
-        area.removeFromLeft (6);
-        place (dragButton, area.removeFromLeft (62));
-        area.removeFromLeft (4);
-        place (menuButton, area.removeFromLeft (32));
+        area.removeFromLeft (blockGap);
+        place (dragButton, area.removeFromLeft (dragWidth));
+        area.removeFromLeft (menuGap);
+        place (menuButton, area.removeFromLeft (menuWidth));
     }
 
     void TrackRowComponent::layoutMedium()
@@ -173,12 +199,23 @@ namespace dsg
         g.setColour (juce::Colour (helper ? 0x0cffffff : 0x12ffffff));
         g.drawRoundedRectangle (body, 6.0f, 1.0f);
 
-        if ((displayMode == 0 || displayMode == 1) && roleBadge.isNotEmpty())
+        // A badge is drawn only where no control covers it: in a row narrower than all its controls
+        // it would peek out between buttons or sit under a read-out.
+        const auto coveredByAControl = [this] (juce::Rectangle<float> area)
         {
-            const auto font = makeFont (8.5f, true);
-            const auto badgeWidth = juce::jlimit (50.0f, 112.0f, font.getStringWidthFloat (roleBadge) + 18.0f);
-            const auto badge = juce::Rectangle<float> (w - badgeWidth - 7.0f, 6.0f, badgeWidth, 14.0f);
+            for (auto* child : getChildren())
+                if (child->isVisible() && ! child->getBounds().isEmpty() && child->getBounds().toFloat().intersects (area))
+                    return true;
 
+            return false;
+        };
+
+        const auto font = makeFont (8.5f, true);
+        const auto badgeWidth = juce::jlimit (50.0f, 112.0f, font.getStringWidthFloat (roleBadge) + 18.0f);
+        const auto badge = juce::Rectangle<float> (w - badgeWidth - 7.0f, 6.0f, badgeWidth, 14.0f);
+
+        if ((displayMode == 0 || displayMode == 1) && roleBadge.isNotEmpty() && ! coveredByAControl (badge))
+        {
             g.setColour (juce::Colour (helper ? 0x2c5e7ea2 : 0x205e7ea2));
             g.fillRoundedRectangle (badge, 4.0f);
             g.setColour (juce::Colour (helper ? 0xb6cad6e4 : 0xa0cad6e4));
@@ -186,14 +223,15 @@ namespace dsg
             g.drawText (roleBadge, badge, juce::Justification::centred, false);
         }
 
-        if (displayMode == 0 && generationPriority > 0)
+        const auto priorityBadge = juce::Rectangle<float> (w - 49.0f, h - 18.0f, 42.0f, 12.0f);
+
+        if (displayMode == 0 && generationPriority > 0 && ! coveredByAControl (priorityBadge))
         {
-            const auto badge = juce::Rectangle<float> (w - 49.0f, h - 18.0f, 42.0f, 12.0f);
             g.setColour (juce::Colour (0x2cffd28a));
-            g.fillRoundedRectangle (badge, 4.0f);
+            g.fillRoundedRectangle (priorityBadge, 4.0f);
             g.setColour (juce::Colour (0xbeffe6be));
             g.setFont (makeFont (8.0f, true));
-            g.drawText ("P" + juce::String (generationPriority), badge, juce::Justification::centred, false);
+            g.drawText ("P" + juce::String (generationPriority), priorityBadge, juce::Justification::centred, false);
         }
     }
 } // namespace dsg

@@ -125,6 +125,9 @@ namespace dsg
         if (laneViewport.getWidth() <= 0 || laneViewport.getHeight() <= 0)
             return;
 
+        // Wide rows only where all their controls fit; narrower columns get the medium rows.
+        trackList.setRowDisplayMode (TrackRowComponent::displayModeThatFits (leftColumnWidth));
+
         const auto lane = compact_editor::computeLaneAreaLayout (laneViewport.getMaximumVisibleWidth(),
                                                                  leftColumnWidth,
                                                                  trackList.getContentHeight(),

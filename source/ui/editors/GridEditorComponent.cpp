@@ -160,6 +160,17 @@ namespace dsg
         repaint();
     }
 
+    void GridEditorComponent::setRowSlots (std::vector<juce::String> laneIds)
+    {
+        if (laneIds == rowSlots)
+            return;
+
+        rowSlots = std::move (laneIds);
+        invalidateRows();
+        markBackgroundDirty();
+        repaint();
+    }
+
     void GridEditorComponent::setSelectedLane (const juce::String& laneId)
     {
         const auto resolved = resolveLaneId (laneId);
@@ -215,9 +226,7 @@ namespace dsg
     {
         laneDensity = density;
         laneHeight = density == 0 ? compactLaneHeight : (density == 2 ? largeLaneHeight : normalLaneHeight);
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
     }
 
     void GridEditorComponent::setTool (EditorTool newTool)

@@ -65,10 +65,20 @@ namespace dsg
         std::function<void (const juce::String&)> onStatusText;
         std::function<void (const EditorRegionState&)> onRegionStateChanged;
 
+        // The lane view menu pinned, unpinned, collapsed or expanded rows, or set the lane density.
+        std::function<void()> onLaneViewChanged;
+
         //==============================================================================
         // Operations of the owner.
         void setProject (const PatternProject& newProject);
         void setLaneOrder (std::vector<juce::String> order);
+
+        // The lanes of the rows beside the grid (the full editor's lane list), top to bottom. While set,
+        // every row the grid shows sits at its lane's slot, one lane height per slot, and a slot whose
+        // lane the grid does not show (the Sub808 lane, which the 808 roll edits) stays empty, so that
+        // each grid row lines up with its list row. Empty: rows are stacked in display order.
+        void setRowSlots (std::vector<juce::String> laneIds);
+        const std::vector<juce::String>& getRowSlots() const noexcept { return rowSlots; }
         void setSelectedLane (const juce::String& laneId);
         void setSnapMode (SnapMode mode);
         void setPixelsPerStep (float pixels);
@@ -132,6 +142,8 @@ namespace dsg
         int getLaneRowHeight (const juce::String& laneId) const;
         juce::Rectangle<int> getLaneRowBounds (int row) const;
         int getLaneRowAtY (int y) const; // -1 for none
+        // The row under y for a stroke: the last row below all rows, -1 in an empty slot or the ruler.
+        int getStrokeRowAtY (int y) const;
         juce::String getLaneIdAtY (int y) const;
         juce::String getLaneIdAtRow (int row) const;
         int getLaneRowIndex (const juce::String& laneId) const; // -1 when not displayed
@@ -325,6 +337,7 @@ namespace dsg
 
         const RowLayout& rows() const;
         void invalidateRows();
+        void laneViewChanged(); // rows changed through the lane view state
         void markBackgroundDirty();
         std::optional<juce::Rectangle<int>> noteBoundsInRow (const NoteEvent& note, juce::Rectangle<int> row) const;
         bool isUsable (const NoteRef& ref) const;
@@ -434,6 +447,7 @@ namespace dsg
         std::set<juce::String> collapsedLanes;
         SnapMode snapMode = snapmodes::sixteenth;
         std::vector<juce::String> laneOrder;
+        std::vector<juce::String> rowSlots;
         juce::String currentLaneId;
         int cursorStep = 0;
         int cursorTick = 0;

@@ -54,23 +54,54 @@ namespace dsg
 
         RowLayout layout;
         const auto visible = getVisibleLaneIds();
-
-        for (const auto& id : visible)
-            if (isLanePinned (id))
-                layout.laneIds.push_back (id);
-
-        for (const auto& id : visible)
-            if (! isLanePinned (id))
-                layout.laneIds.push_back (id);
-
         auto y = rulerHeight;
 
-        for (const auto& id : layout.laneIds)
+        const auto addRow = [&] (const juce::String& id)
         {
-            const auto height = getLaneRowHeight (id);
+            layout.laneIds.push_back (id);
             layout.tops.push_back (y);
-            layout.heights.push_back (height);
-            y += height;
+            layout.heights.push_back (getLaneRowHeight (id));
+        };
+
+        if (rowSlots.empty())
+        {
+            // Pinned lanes first, each row as high as it is.
+            for (const auto pinned : { true, false })
+            {
+                for (const auto& id : visible)
+                {
+                    if (isLanePinned (id) == pinned)
+                    {
+                        addRow (id);
+                        y += layout.heights.back();
+                    }
+                }
+            }
+        }
+        else
+        {
+            // One lane height per slot, whether the grid shows its lane or not; a collapsed row keeps
+            // its short height at the top of its slot. Shown lanes without a slot follow the slots.
+            std::vector<juce::String> slotted;
+
+            const auto takeSlot = [&] (const juce::String& id)
+            {
+                if (containsId (slotted, id))
+                    return;
+
+                slotted.push_back (id);
+
+                if (containsId (visible, id))
+                    addRow (id);
+
+                y += laneHeight;
+            };
+
+            for (const auto& id : rowSlots)
+                takeSlot (id);
+
+            for (const auto& id : visible)
+                takeSlot (id);
         }
 
         layout.bottom = y;
@@ -82,6 +113,16 @@ namespace dsg
     void GridEditorComponent::invalidateRows()
     {
         rowLayout.valid = false;
+    }
+
+    void GridEditorComponent::laneViewChanged()
+    {
+        invalidateRows();
+        markBackgroundDirty();
+        repaint();
+
+        if (onLaneViewChanged)
+            onLaneViewChanged();
     }
 
     void GridEditorComponent::markBackgroundDirty()
@@ -121,9 +162,20 @@ namespace dsg
 
         for (size_t i = 0; i < layout.laneIds.size(); ++i)
             if (y < layout.tops[i] + layout.heights[i])
-                return static_cast<int> (i);
+                return y >= layout.tops[i] ? static_cast<int> (i) : -1; // above it: an empty slot
 
         return -1;
+    }
+
+    int GridEditorComponent::getStrokeRowAtY (int y) const
+    {
+        const auto row = getLaneRowAtY (y);
+        const auto& layout = rows();
+
+        if (row < 0 && y >= layout.bottom)
+            return static_cast<int> (layout.laneIds.size()) - 1;
+
+        return row;
     }
 
     juce::String GridEditorComponent::getLaneIdAtRow (int row) const
@@ -356,9 +408,7 @@ namespace dsg
         if (laneId.isEmpty() || ! isLaneShown (laneId) || ! applyMembership (pinnedLanes, laneId, pinned))
             return false;
 
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
         return true;
     }
 
@@ -377,9 +427,7 @@ namespace dsg
         if (laneId.isEmpty() || ! applyMembership (collapsedLanes, laneId, collapsed))
             return false;
 
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
         return true;
     }
 
@@ -403,9 +451,7 @@ namespace dsg
             return;
 
         pinnedLanes.clear();
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
     }
 
     void GridEditorComponent::clearEditorMutes()
@@ -424,9 +470,7 @@ namespace dsg
             return;
 
         collapsedLanes.clear();
-        invalidateRows();
-        markBackgroundDirty();
-        repaint();
+        laneViewChanged();
     }
 
     bool GridEditorComponent::applyAutoCollapse()
@@ -438,11 +482,7 @@ namespace dsg
                 changed = true;
 
         if (changed)
-        {
-            invalidateRows();
-            markBackgroundDirty();
-            repaint();
-        }
+            laneViewChanged();
 
         return changed;
     }

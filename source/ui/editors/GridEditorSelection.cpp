@@ -136,7 +136,7 @@ namespace dsg
             gridedit::setNoteTick (note, tick, gridedit::patternBars (project));
         }
 
-        if (hasNoteAtTick (laneId, gridsnap::noteStartTick (note)))
+        if (hasNoteAtTick (laneId, gridsnap::noteStartTick (note)) || ! hasRoomForNotes (track->notes, 1))
             return false;
 
         const auto held = captureHeldNotes();

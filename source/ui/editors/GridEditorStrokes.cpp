@@ -110,8 +110,7 @@ namespace dsg
             if (lockedLane.has_value())
                 return getLaneRowIndex (*lockedLane);
 
-            const auto row = getLaneRowAtY (juce::jlimit (rulerHeight, lowestY, y));
-            return row < 0 ? static_cast<int> (laneIds.size()) - 1 : row;
+            return getStrokeRowAtY (juce::jlimit (rulerHeight, lowestY, y));
         };
 
         const auto columnFor = [&] (int x)
@@ -146,15 +145,15 @@ namespace dsg
             return false;
 
         const auto lowestY = std::max (rulerHeight, getHeight() - 1);
-        const auto rowFor = [&] (int y)
-        {
-            const auto row = getLaneRowAtY (juce::jlimit (rulerHeight, lowestY, y));
-            return row < 0 ? static_cast<int> (laneIds.size()) - 1 : row;
-        };
+        const auto row0 = getStrokeRowAtY (juce::jlimit (rulerHeight, lowestY, from.y));
+        const auto row1 = getStrokeRowAtY (juce::jlimit (rulerHeight, lowestY, to.y));
+
+        if (row0 < 0 || row1 < 0)
+            return false;
 
         auto changed = false;
 
-        walkLine (std::max (0, from.x), rowFor (from.y), std::max (0, to.x), rowFor (to.y), [&] (int x, int row)
+        walkLine (std::max (0, from.x), row0, std::max (0, to.x), row1, [&] (int x, int row)
                   { changed = eraseAt (laneIds[static_cast<size_t> (row)], pixelToRawTick (x)) || changed; });
 
         return changed;

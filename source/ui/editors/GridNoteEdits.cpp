@@ -136,7 +136,7 @@ namespace dsg::gridedit
         const auto start = gridsnap::noteStartTick (first);
         const auto end = fullEndTick (first);
 
-        if (! (start + ticksPerStep < tick && tick < end - ticksPerStep))
+        if (! (start + ticksPerStep < tick && tick < end - ticksPerStep) || ! hasRoomForNotes (*notes, 1))
             return false;
 
         auto second = first;
@@ -175,6 +175,9 @@ namespace dsg::gridedit
                 continue;
 
             auto& notes = *notesOf (project, ref.laneId);
+
+            if (! hasRoomForNotes (notes, n - 1))
+                continue;
             const auto note = *original;
             const auto start = gridsnap::noteStartTick (note);
             const auto partLength = note.length / n;
@@ -404,7 +407,7 @@ namespace dsg::gridedit
 
             // A note whose place lies past the pattern's end is dropped rather than piled up on the
             // last step.
-            if (notes == nullptr || tick >= ticks)
+            if (notes == nullptr || tick >= ticks || ! hasRoomForNotes (*notes, 1))
                 continue;
 
             auto placed = item.note;

@@ -279,7 +279,7 @@ namespace dsg
         const auto pitch = snapPitchToScale (rawPitch, false);
         const auto tick = snapTick (rawTick, false);
 
-        if (! paintStroke.insert ({ tick, pitch }).second)
+        if (! hasRoomForNotes (notes, 1) || ! paintStroke.insert ({ tick, pitch }).second)
             return false;
 
         for (const auto& note : notes)
@@ -313,7 +313,7 @@ namespace dsg
         const auto end = endTickOf (first);
 
         // At least one step must remain on each side.
-        if (start + ticksPerStep >= tick || tick >= end - ticksPerStep)
+        if (start + ticksPerStep >= tick || tick >= end - ticksPerStep || ! hasRoomForNotes (notes, 1))
             return false;
 
         auto second = first;
@@ -437,8 +437,8 @@ namespace dsg
             const auto tick = base + entry.offsetTicks;
 
             // A note whose place lies past the pattern's end is left out rather than piled up on
-            // the last tick.
-            if (tick >= getTotalTicks())
+            // the last tick; so is what the lane has no room for.
+            if (tick >= getTotalTicks() || ! hasRoomForNotes (notes, (int) pasted.size() + 1))
                 continue;
 
             auto note = entry.note;

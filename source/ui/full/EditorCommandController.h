@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/full/EditorCommandProcessor.h"
+#include "processor/EditorCommandProcessor.h"
 #include "ui/full/EditorPorts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

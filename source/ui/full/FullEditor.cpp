@@ -48,6 +48,12 @@ namespace dsg
             onMouseUp (e);
     }
 
+    void ScrollLinkedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
+    {
+        if (onVisibleAreaChanged)
+            onVisibleAreaChanged (newVisibleArea);
+    }
+
     DetachedSub808Window::DetachedSub808Window()
         : juce::DocumentWindow ("Sub808 Piano Roll", juce::Colour (0xff12161c), juce::DocumentWindow::allButtons, true)
     {
@@ -95,6 +101,22 @@ namespace dsg
         gridViewport.setViewedComponent (&gridEditor, false);
         gridViewport.setScrollBarsShown (true, false);
         gridViewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
+
+        // The list sits beside the grid row for row, so the two scroll together: the wheel over
+        // either, or the grid's scroll bar, moves both.
+        laneListViewport.setViewedComponent (&laneList, false);
+        laneListViewport.setScrollBarsShown (false, false, true, false);
+        laneListViewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
+        gridViewport.onVisibleAreaChanged = [this] (const juce::Rectangle<int>& area)
+        {
+            if (laneListViewport.getViewPositionY() != area.getY())
+                laneListViewport.setViewPosition (0, area.getY());
+        };
+        laneListViewport.onVisibleAreaChanged = [this] (const juce::Rectangle<int>& area)
+        {
+            if (gridViewport.getViewPositionY() != area.getY())
+                gridViewport.setViewPosition (gridViewport.getViewPositionX(), area.getY());
+        };
         sub808Viewport.setViewedComponent (&sub808Roll, false);
         sub808Viewport.setScrollBarsShown (true, true);
         sub808Viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
@@ -182,7 +204,7 @@ namespace dsg
     {
         addAndMakeVisible (header);
         addAndMakeVisible (laneArea);
-        laneArea.addAndMakeVisible (laneList);
+        laneArea.addAndMakeVisible (laneListViewport);
         laneArea.addAndMakeVisible (gridViewport);
 
         for (auto* child : std::initializer_list<juce::Component*> { &sub808Viewport, &analysisPanel, &soundModule, &toolRow, &optionsButton, &hotkeysButton, &sub808ViewButton, &sub808WindowButton, &fullGridButton })
@@ -375,7 +397,7 @@ namespace dsg
         place (laneArea, out.laneArea, out.laneAreaVisible);
         laneList.setRowDisplayMode (out.laneListDisplayMode);
         laneList.setRowHeight (out.listRowHeight);
-        laneList.setBounds (out.laneList);
+        laneListViewport.setBounds (out.laneList);
         verticalSplitter->setBounds (out.verticalSplitter);
         gridViewport.setBounds (out.gridViewport);
         place (toolRow, out.toolRow, true);

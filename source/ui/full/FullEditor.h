@@ -1,13 +1,13 @@
 #pragma once
 
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
-#include "stylelab/StyleLabEditorCommands.h"
 #include "ui/compact/MainHeaderComponent.h"
 #include "ui/compact/SampleAnalysisPanelComponent.h"
 #include "ui/compact/TrackListComponent.h"
 #include "ui/editors/GridEditorComponent.h"
 #include "ui/editors/Sub808PianoRollComponent.h"
 #include "ui/full/EditHistory.h"
+#include "ui/full/EditNotice.h"
 #include "ui/full/EditorCommandController.h"
 #include "ui/full/FullEditorKeys.h"
 #include "ui/full/FullEditorLayout.h"
@@ -16,6 +16,7 @@
 #include "ui/full/HotkeyController.h"
 #include "ui/full/HotkeysManager.h"
 #include "ui/full/Sub808ViewModes.h"
+#include "ui/stylelab/StyleLabEditorCommands.h"
 #include "ui/widgets/SoundModuleComponent.h"
 #include "ui/widgets/SoundModuleController.h"
 
@@ -38,6 +39,16 @@ namespace dsg
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
+    };
+
+    // A viewport that reports every change of what it shows, so that another one can follow it (the
+    // lane list scrolls with the grid).
+    class ScrollLinkedViewport final : public juce::Viewport
+    {
+    public:
+        std::function<void (const juce::Rectangle<int>&)> onVisibleAreaChanged;
+
+        void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
     };
 
     // The window the 808 roll moves into when it is detached. Its close button only reports; the editor
@@ -160,10 +171,12 @@ namespace dsg
         MainHeaderComponent& getHeader() noexcept { return header; }
         GridEditorComponent& getGridEditor() noexcept { return gridEditor; }
         juce::Viewport& getGridViewport() noexcept { return gridViewport; }
+        juce::Viewport& getLaneListViewport() noexcept { return laneListViewport; }
         juce::Viewport& getSub808Viewport() noexcept { return sub808Viewport; }
         Sub808PianoRollComponent& getSub808Roll() noexcept { return sub808Roll; }
         TrackListComponent& getLaneList() noexcept { return laneList; }
         SampleAnalysisPanelComponent& getAnalysisPanel() noexcept { return analysisPanel; }
+        const EditNoticeComponent& getEditNotice() const noexcept { return editNotice; }
 
         // The Hat Accent density and its lock (0..2); the lock keeps the processor's value.
         void applyHatAccentDensity (float density);
@@ -214,6 +227,7 @@ namespace dsg
 
         void updateSub808View();
         void setSub808Detached (bool detach);
+        void dockRollViewport();
         bool isDetachedWindowShowing() const;
         bool isSub808ContextActive() const noexcept { return editorContext.isSub808(); }
 
@@ -229,8 +243,16 @@ namespace dsg
         // An in-place change of the processor's project (the grid's and the roll's edits), recorded
         // against a fresh snapshot afterwards, so that an edit the processor refused (a locked or
         // disabled lane) records nothing. The grid's refresh waits for the end of the loop turn.
-        void recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh);
-        void applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change);
+        struct DirectEdit
+        {
+            PatternProject before, after;
+        };
+        DirectEdit recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh);
+        std::optional<DirectEdit> applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change);
+
+        // Says why an edit of a lane's notes was refused (the lane is disabled or locked), over the
+        // view the edit came from, near `near` (in that view's coordinates).
+        void showRefusedEdit (const PatternProject& project, const LaneTrack& track, const juce::String& laneId, juce::Component& view, juce::Rectangle<int> near);
         void onLoopRegionChanged (std::optional<LoopRegion> range);
         void onSnapChanged (int id);
         void onZoomChanged (float zoom, float laneHeightValue);
@@ -271,6 +293,7 @@ namespace dsg
 
         MainHeaderComponent header;
         juce::Component laneArea;
+        ScrollLinkedViewport laneListViewport; // scrolls the lane list with the grid
         TrackListComponent laneList;
         SampleAnalysisPanelComponent analysisPanel;
         SoundModuleComponent soundModule;
@@ -282,7 +305,8 @@ namespace dsg
         juce::TextButton sub808ViewButton { "808" };
         juce::TextButton sub808WindowButton { "Window" };
         juce::TextButton fullGridButton { "Full" };
-        juce::Viewport gridViewport, sub808Viewport;
+        ScrollLinkedViewport gridViewport;
+        juce::Viewport sub808Viewport;
         GridEditorComponent gridEditor;
         Sub808PianoRollComponent sub808Roll;
 
@@ -329,6 +353,8 @@ namespace dsg
 
         // The host window bounds to return to from the maximised state, shared by every full editor.
         static juce::Rectangle<int> restoreWindowBounds;
+
+        EditNoticeComponent editNotice; // shown inside the grid's or the roll's viewport
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (DustGGeneratorAudioProcessorEditor)
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustGGeneratorAudioProcessorEditor)

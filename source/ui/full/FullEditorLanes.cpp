@@ -121,24 +121,43 @@ namespace dsg
 
     // Like the grid's edits, the roll's are recorded against a fresh snapshot: what the processor
     // refused (a locked or disabled lane, a type other than Sub808) is no step.
-    void DustGGeneratorAudioProcessorEditor::applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change)
+    std::optional<DustGGeneratorAudioProcessorEditor::DirectEdit> DustGGeneratorAudioProcessorEditor::applyRollEdit (const std::function<void (const juce::String& laneId, int laneType)>& change)
     {
         const auto type = rollTrackType (editorContext, takeSnapshot());
 
-        if (type.has_value())
-            recordDirectEdit ([this, &change, type]
-                              { change (editorContext.laneId, *type); },
-                              false);
+        if (! type.has_value())
+            return std::nullopt;
+
+        return recordDirectEdit ([this, &change, type]
+                                 { change (editorContext.laneId, *type); },
+                                 false);
     }
 
     void DustGGeneratorAudioProcessorEditor::applySub808Notes (const std::vector<Sub808NoteEvent>& notes)
     {
-        applyRollEdit ([this, &notes] (const juce::String& laneId, int type)
-                       {
-                           if (laneId.isNotEmpty())
-                               processor.setSub808Notes (laneId, notes);
-                           else
-                               processor.setSub808Notes (type, notes); });
+        const auto laneId = editorContext.laneId;
+        const auto edit = applyRollEdit ([this, &notes] (const juce::String& id, int type)
+                                         {
+                                             if (id.isNotEmpty())
+                                                 processor.setSub808Notes (id, notes);
+                                             else
+                                                 processor.setSub808Notes (type, notes); });
+
+        if (! edit.has_value())
+            return;
+
+        const auto rollTrack = [&laneId, type = editorContext.runtimeTrackType] (const PatternProject& project)
+        { return laneId.isNotEmpty() ? project.findTrackForLane (laneId) : project.firstTrackOfType (type.value_or (LaneType::Sub808)); };
+
+        const auto* before = rollTrack (edit->before);
+        const auto* after = rollTrack (edit->after);
+
+        if (before == nullptr || after == nullptr || after->sub808Notes != before->sub808Notes || notes == before->sub808Notes)
+            return;
+
+        // Just under the roll's header, where its tools are.
+        const juce::Rectangle<int> rollHeader (0, 0, sub808Viewport.getWidth(), Sub808RollGeometry::headerHeight);
+        showRefusedEdit (edit->before, *before, before->laneId, sub808Viewport, rollHeader);
     }
 
     void DustGGeneratorAudioProcessorEditor::applyRollLaneSettings (const Sub808LaneSettings& settings)

@@ -1,5 +1,7 @@
 #include "ui/full/FullEditorLayout.h"
 
+#include "ui/compact/TrackRowComponent.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,16 +80,18 @@ namespace dsg
             out.fullGridButton = { std::max (0, grid.getRight() - 68), std::max (0, grid.getY() + 6), 60, 24 };
             out.fullGridButtonVisible = out.laneAreaVisible && hasArea (out.gridViewport) && ! in.sub808Detached;
 
-            const auto rollShownInside = hasArea (out.sub808Viewport) && ! in.detachedWindowShowing;
-            const auto anchor = rollShownInside ? out.sub808Viewport : out.soundModule;
-            const auto y = std::max (0, anchor.getY() + 6);
+            // In their own strip at the top of the column that holds the sound module and the roll, in
+            // every view mode, so that they cover neither (the roll's header has buttons of its own at
+            // its right end). With the roll in its window, at the top right of the editor.
+            const auto anchor = hasArea (out.rollButtonStrip) ? out.rollButtonStrip : Rect (0, 0, out.designWidth, rollButtonStripHeight);
+            const auto y = anchor.getY() + (rollButtonStripHeight - 24) / 2;
 
             out.sub808WindowButton = { std::max (0, anchor.getRight() - 68), y, 60, 24 };
             out.sub808WindowButtonVisible = in.sub808ContextActive && in.sub808ViewMode != sub808Hide
                                             && (in.detachedWindowShowing || hasArea (out.sub808Viewport));
 
             out.sub808ViewButton = { std::max (0, anchor.getRight() - 114), y, 42, 24 };
-            out.sub808ViewButtonVisible = in.sub808ContextActive && (hasArea (anchor) || in.detachedWindowShowing);
+            out.sub808ViewButtonVisible = in.sub808ContextActive && (hasArea (out.rollButtonStrip) || in.detachedWindowShowing);
         }
 
         void layoutFullGrid (FullEditorLayout& out, const FullEditorLayoutInput& in, int& y, int& g)
@@ -117,7 +121,9 @@ namespace dsg
                 return;
 
             const auto gap = std::min (g, laneAreaGap);
-            out.sub808Viewport = { 0, y + gap, out.designWidth, g - gap };
+            out.rollButtonStrip = { 0, y + gap, out.designWidth, std::min (g - gap, rollButtonStripHeight) };
+            const auto top = gap + out.rollButtonStrip.getHeight();
+            out.sub808Viewport = { 0, y + top, out.designWidth, g - top };
             out.sub808ViewportVisible = hasArea (out.sub808Viewport);
         }
 
@@ -162,15 +168,19 @@ namespace dsg
             out.analysisPanelVisible = hasArea (out.analysisPanel);
 
             const auto x = leftWidth + std::min (out.designWidth - leftWidth, 18);
-            const Rect rightColumn { x, y, out.designWidth - x, g };
+            Rect rightColumn { x, y, out.designWidth - x, g };
+
+            if (in.sub808ContextActive)
+                out.rollButtonStrip = rightColumn.removeFromTop (std::min (rightColumn.getHeight(), rollButtonStripHeight));
 
             const auto docked = in.sub808ViewMode == sub808Dock || in.sub808ViewMode == sub808Split;
+            const auto h = rightColumn.getHeight();
 
             if (in.sub808ContextActive && ! in.detachedWindowShowing && docked)
             {
-                const auto rollHeight = dockedSub808Height (in.sub808ViewMode, g);
-                out.soundModule = rightColumn.withHeight (g - std::min (g, rollHeight + 4));
-                out.sub808Viewport = rightColumn.withTop (rightColumn.getBottom() - std::min (g, rollHeight));
+                const auto rollHeight = dockedSub808Height (in.sub808ViewMode, h);
+                out.soundModule = rightColumn.withHeight (h - std::min (h, rollHeight + 4));
+                out.sub808Viewport = rightColumn.withTop (rightColumn.getBottom() - std::min (h, rollHeight));
             }
             else
             {
@@ -272,7 +282,8 @@ namespace dsg
         const auto maxLeft = juce::jlimit (minLeftPanelWidth, 980, out.designWidth - 434);
         auto& left = out.layout.leftPanelWidth;
         left = left < minLeftPanelWidth ? minLeftPanelWidth : std::min (left, maxLeft);
-        out.laneListDisplayMode = laneListDisplayModeForWidth (left);
+        // Never a wider row mode than the list can show in full.
+        out.laneListDisplayMode = std::max (laneListDisplayModeForWidth (left), TrackRowComponent::displayModeThatFits (left));
 
         if (in.fullGridMode)
             layoutFullGrid (out, in, y, g);

@@ -30,6 +30,10 @@ namespace dsg
         constexpr int minListRowHeight = 22;
         constexpr int maxListRowHeight = 80;
 
+        // The strip that holds the "808" and "Window" buttons above the sound module and the roll,
+        // clear of both (the roll's header has buttons of its own).
+        constexpr int rollButtonStripHeight = 30;
+
         // 808 view modes.
         constexpr int sub808Hide = 0;
         constexpr int sub808Dock = 1;
@@ -102,6 +106,9 @@ namespace dsg
         juce::Rectangle<int> optionsButton, hotkeysButton;
         bool optionsVisible = false;
 
+        // While the Sub808 context is active, the top of the column of the sound module and the roll
+        // (of the whole editor while the roll is detached into the editor) holds "808" and "Window".
+        juce::Rectangle<int> rollButtonStrip;
         juce::Rectangle<int> fullGridButton, sub808WindowButton, sub808ViewButton;
         bool fullGridButtonVisible = false;
         bool sub808WindowButtonVisible = false;
@@ -114,7 +121,7 @@ namespace dsg
     // The whole layout of the full editor for a size and its state.
     FullEditorLayout computeFullEditorLayout (const FullEditorLayoutInput& input);
 
-    // The docked roll's height in a lower area of height g: Dock max(130, g / 4), Split max(160, g / 2),
-    // both at most max(g - 120, 120).
+    // The docked roll's height in a column of height g (below the button strip): Dock max(130, g / 4),
+    // Split max(160, g / 2), both at most max(g - 120, 120).
     int dockedSub808Height (int viewMode, int lowerAreaHeight) noexcept;
 } // namespace dsg

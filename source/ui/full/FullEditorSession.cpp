@@ -174,9 +174,16 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::refreshLaneList (const PatternProject& snapshot)
     {
+        // The lanes pinned in the grid come first in both, so that every list row stays beside its
+        // grid row; the grid leaves the slot of a lane it does not show (Sub808) empty.
+        auto order = effectiveLaneOrder (snapshot, laneDisplayOrder);
+        std::stable_partition (order.begin(), order.end(), [this] (const juce::String& id)
+                               { return gridEditor.isLanePinned (id); });
+
         laneList.setHatFxDensity (hatAccentDensity, hatAccentDensityLocked);
-        laneList.setLaneOrder (effectiveLaneOrder (snapshot, laneDisplayOrder));
+        laneList.setLaneOrder (order);
         laneList.updateLaneRows (snapshot.runtimeLaneProfile.lanes, snapshot.tracks, processor.getKeyRoot(), processor.getScaleMode());
+        gridEditor.setRowSlots (laneList.getRowLaneIds());
     }
 
     void DustGGeneratorAudioProcessorEditor::refreshRoll (const PatternProject& snapshot)

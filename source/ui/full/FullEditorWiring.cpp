@@ -120,6 +120,20 @@ namespace dsg
         { header.setSnapStatusText (text); };
         gridEditor.onRegionStateChanged = [this] (const GridEditorComponent::EditorRegionState& state)
         { lastRegionState = state; };
+        gridEditor.onLaneViewChanged = [this]
+        {
+            // A density chosen in the grid's menu sets its lane height: the list and the header follow,
+            // so that the rows stay side by side.
+            if (gridEditor.getLaneHeight() != laneList.getRowHeight())
+            {
+                laneHeight = gridEditor.getLaneHeight();
+                header.laneHeightSlider.setValue (laneHeight, juce::dontSendNotification);
+                resized();
+            }
+
+            refreshLaneList (takeSnapshot());
+            updateContentSizes();
+        };
     }
 
     void DustGGeneratorAudioProcessorEditor::wireRoll()
@@ -149,21 +163,43 @@ namespace dsg
     //==============================================================================
     void DustGGeneratorAudioProcessorEditor::onLaneNotesChanged (const juce::String& laneId, const std::vector<NoteEvent>& notes)
     {
-        recordDirectEdit ([this, &laneId, &notes]
-                          { processor.setLaneNotes (laneId, notes); },
-                          true);
+        const auto edit = recordDirectEdit ([this, &laneId, &notes]
+                                            { processor.setLaneNotes (laneId, notes); },
+                                            true);
+
+        const auto* before = edit.before.findTrackForLane (laneId);
+        const auto* after = edit.after.findTrackForLane (laneId);
+
+        if (before == nullptr || after == nullptr || after->notes != before->notes || notes == before->notes)
+            return;
+
+        const auto row = gridEditor.getLaneRowBounds (gridEditor.getLaneRowIndex (laneId));
+        showRefusedEdit (edit.before, *before, laneId, gridViewport, row - gridViewport.getViewPosition());
     }
 
-    void DustGGeneratorAudioProcessorEditor::recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh)
+    DustGGeneratorAudioProcessorEditor::DirectEdit DustGGeneratorAudioProcessorEditor::recordDirectEdit (const std::function<void()>& change, bool coalesceRefresh)
     {
-        const auto before = takeSnapshot();
+        DirectEdit edit;
+        edit.before = takeSnapshot();
         change();
-        recordProjectEdit (before, takeSnapshot());
+        edit.after = takeSnapshot();
+        recordProjectEdit (edit.before, edit.after);
 
         if (coalesceRefresh)
             requestCoalescedRefresh (true);
         else
             refreshFromProject (true);
+
+        return edit;
+    }
+
+    void DustGGeneratorAudioProcessorEditor::showRefusedEdit (const PatternProject& project, const LaneTrack& track, const juce::String& laneId, juce::Component& view, juce::Rectangle<int> near)
+    {
+        const auto* entry = project.runtimeLaneProfile.findLane (laneId);
+        const auto text = refusedNoteEditText (track, entry != nullptr ? entry->laneName : laneId);
+
+        if (text.isNotEmpty())
+            editNotice.show (view, text, near);
     }
 
     void DustGGeneratorAudioProcessorEditor::requestCoalescedRefresh (bool rebuildLanes)
@@ -338,14 +374,16 @@ namespace dsg
         gridEditor.setPixelsPerStep (zoomFactor * fullzoom::pixelsPerStepAtOne);
         sub808Roll.setPixelsPerStep (fullzoom::rollPixelsPerStep (zoomFactor));
 
+        // Rows by their place beside the lane list, where the grid draws them.
+        const auto& slots = gridEditor.getRowSlots();
         int first = -1, last = -1;
         for (const auto& id : lastRegionState.selectedLaneIds)
         {
-            const auto it = std::find (laneDisplayOrder.begin(), laneDisplayOrder.end(), id);
-            if (it == laneDisplayOrder.end())
+            const auto it = std::find (slots.begin(), slots.end(), id);
+            if (it == slots.end())
                 continue;
 
-            const auto index = (int) std::distance (laneDisplayOrder.begin(), it);
+            const auto index = (int) std::distance (slots.begin(), it);
             first = first < 0 ? index : juce::jmin (first, index);
             last = juce::jmax (last, index);
         }
@@ -421,6 +459,10 @@ namespace dsg
         const auto size = fullzoom::gridContentSize (gridEditor.getProject().settings.bars, gridEditor.getPixelsPerStep(), gridViewport.getHeight(), rowsHeight);
         gridEditor.setSize (size.x, size.y);
 
+        // The list is as tall as the grid, so that both scroll over the same range.
+        laneList.setSize (laneListViewport.getWidth(), juce::jmax (laneListViewport.getHeight(), rowsHeight));
+        laneListViewport.setViewPosition (0, gridViewport.getViewPositionY());
+
         if (isSub808ContextActive())
         {
             const auto roll = fullzoom::rollContentSize (gridEditor.getProject().settings.bars,
@@ -446,11 +488,7 @@ namespace dsg
         else
         {
             setSub808Detached (false);
-
-            if (sub808Viewport.getParentComponent() != this)
-                addAndMakeVisible (sub808Viewport);
-
-            sub808Viewport.setVisible (isSub808ContextActive() && sub808view::isDocked (sub808View.mode));
+            dockRollViewport();
         }
 
         sub808ViewButton.setTooltip (sub808view::viewButtonTooltip (sub808View.mode));
@@ -516,13 +554,20 @@ namespace dsg
                 detachedSub808Window->setVisible (false);
             }
 
-            if (sub808Viewport.getParentComponent() != this)
-                addAndMakeVisible (sub808Viewport);
-
-            sub808Viewport.setVisible (isSub808ContextActive() && sub808view::isDocked (sub808View.mode));
+            dockRollViewport();
         }
 
         resized();
+    }
+
+    void DustGGeneratorAudioProcessorEditor::dockRollViewport()
+    {
+        // Back at its place in the editor's stack: under the panels and buttons that were added after
+        // it, never over the "808" and "Window" buttons.
+        if (sub808Viewport.getParentComponent() != this)
+            addChildComponent (sub808Viewport, getIndexOfChildComponent (&analysisPanel));
+
+        sub808Viewport.setVisible (isSub808ContextActive() && sub808view::isDocked (sub808View.mode));
     }
 
     void DustGGeneratorAudioProcessorEditor::setSub808ViewMode (int mode)

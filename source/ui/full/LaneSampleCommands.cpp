@@ -168,10 +168,14 @@ namespace dsg
 
         commit (before, after);
 
+        // An import that fits the pattern and left nothing out says nothing; otherwise the message
+        // says what was left out, and what Bars value shows the whole lane.
         if (result.bars > bars)
             ports.messageBoxes.showMessage (juce::MessageBoxIconType::InfoIcon,
                                             importTitle,
                                             result.message + "\n\nImported MIDI is longer than the current pattern. Increase Bars to at least " + juce::String (result.bars) + " to view the full lane.",
                                             parent);
+        else if (result.notesOverLaneLimit > 0 || result.notesPastLongestPattern > 0)
+            ports.messageBoxes.showMessage (juce::MessageBoxIconType::InfoIcon, importTitle, result.message, parent);
     }
 } // namespace dsg

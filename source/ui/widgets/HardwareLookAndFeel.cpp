@@ -67,37 +67,62 @@ namespace dsg
         }
     } // namespace
 
+    namespace
+    {
+        RotaryGeometry geometryOfSide (juce::Rectangle<int> bounds, float side) noexcept
+        {
+            RotaryGeometry geo;
+            geo.side = side;
+            geo.left = static_cast<float> (bounds.getX()) + static_cast<float> (bounds.getWidth()) / 2.0f - geo.side / 2.0f;
+            geo.top = static_cast<float> (bounds.getY()) + static_cast<float> (bounds.getHeight()) / 2.0f - geo.side / 2.0f;
+            geo.centreX = geo.left + geo.side / 2.0f;
+            geo.centreY = geo.top + geo.side / 2.0f;
+            geo.capInset = capInsetShare * geo.side;
+            geo.capSize = juce::jmax (0.0f, geo.side - 2.0f * geo.capInset);
+            geo.arcRadius = arcRadiusShare * geo.capSize;
+            return geo;
+        }
+
+        constexpr int knobInset = 12;
+        constexpr float smallestFullKnob = 16.0f; // below it, strokes and hub shrink with the circle
+        constexpr float smallBoxShare = 0.88f;
+    } // namespace
+
     RotaryGeometry rotaryGeometry (juce::Rectangle<int> bounds, int inset) noexcept
     {
-        RotaryGeometry geo;
-        const auto width = static_cast<float> (bounds.getWidth());
-        const auto height = static_cast<float> (bounds.getHeight());
         const auto insetF = static_cast<float> (inset);
-        geo.side = juce::jmin (juce::jmax (0.0f, height - insetF), juce::jmax (0.0f, width - insetF));
-        geo.left = static_cast<float> (bounds.getX()) + width / 2.0f - geo.side / 2.0f;
-        geo.top = static_cast<float> (bounds.getY()) + height / 2.0f - geo.side / 2.0f;
-        geo.centreX = geo.left + geo.side / 2.0f;
-        geo.centreY = geo.top + geo.side / 2.0f;
-        geo.capInset = capInsetShare * geo.side;
-        geo.capSize = juce::jmax (0.0f, geo.side - 2.0f * geo.capInset);
-        geo.arcRadius = arcRadiusShare * geo.capSize;
-        return geo;
+        const auto side = juce::jmin (juce::jmax (0.0f, static_cast<float> (bounds.getHeight()) - insetF), juce::jmax (0.0f, static_cast<float> (bounds.getWidth()) - insetF));
+        return geometryOfSide (bounds, side);
+    }
+
+    float knobCircleSide (int width, int height) noexcept
+    {
+        const auto box = static_cast<float> (juce::jmax (0, juce::jmin (width, height)));
+        return juce::jmax (box - static_cast<float> (knobInset), juce::jmin (smallestFullKnob, smallBoxShare * box));
+    }
+
+    RotaryGeometry knobGeometry (juce::Rectangle<int> bounds) noexcept
+    {
+        return geometryOfSide (bounds, knobCircleSide (bounds.getWidth(), bounds.getHeight()));
     }
 
     void hardware_knob::LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
     {
-        static const RotaryStyle knobStyle { 12, 0x33, 0xf5, 4.0f, { -1.7f, -0.31f, 3.4f, 0.23f }, 1.4f };
-
-        const auto geo = rotaryGeometry ({ x, y, width, height }, knobStyle.inset);
+        const auto geo = knobGeometry ({ x, y, width, height });
         const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+
+        // A knob smaller than the full drawing scales its strokes, pointer and hub down with it.
+        const auto k = juce::jmin (1.0f, geo.side / smallestFullKnob);
+        const RotaryStyle knobStyle { knobInset, 0x33, 0xf5, 4.0f * k, { -1.7f * k, -0.31f, 3.4f * k, 0.23f }, 1.4f * k };
 
         drawRotaryBody (g, geo, slider);
         drawRotaryArcsAndPointer (g, geo, knobStyle, rotaryStartAngle, rotaryEndAngle, angle, slider);
 
+        const auto hub = 8.0f * k, dot = 5.4f * k;
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x57)));
-        g.fillEllipse (geo.centreX - 4.0f, geo.centreY - 4.0f, 8.0f, 8.0f);
+        g.fillEllipse (geo.centreX - hub / 2.0f, geo.centreY - hub / 2.0f, hub, hub);
         g.setColour (slider.findColour (juce::Slider::thumbColourId).withAlpha (static_cast<juce::uint8> (0xeb)));
-        g.fillEllipse (geo.centreX - 2.7f, geo.centreY - 2.7f, 5.4f, 5.4f);
+        g.fillEllipse (geo.centreX - dot / 2.0f, geo.centreY - dot / 2.0f, dot, dot);
     }
 
     void HardwareLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)

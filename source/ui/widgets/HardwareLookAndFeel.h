@@ -18,8 +18,14 @@ namespace dsg
         float arcRadius = 0.0f;
     };
 
-    // inset: 12 for the header and lane knobs, 16 for the sound module dials.
+    // inset: 16 for the sound module dials.
     RotaryGeometry rotaryGeometry (juce::Rectangle<int> bounds, int inset) noexcept;
+
+    // The header and lane knobs: the circle is the box less 12, but never smaller than 16 pixels or,
+    // in a box under 18 pixels, 88 % of the box, so that a knob in a small box still shows its arc
+    // and pointer instead of shrinking to its hub.
+    float knobCircleSide (int width, int height) noexcept;
+    RotaryGeometry knobGeometry (juce::Rectangle<int> bounds) noexcept;
 
     namespace hardware_knob
     {

@@ -6,7 +6,7 @@ namespace dsg
 {
     namespace
     {
-        constexpr int knobCircleInset = 8; // the drawn circle is inset 12: 2 px of radius more
+        constexpr float hitRadiusMargin = 2.0f; // the rim counts as inside
         constexpr int fullRangeDragPixels = 240;
         constexpr float arcStart = juce::MathConstants<float>::pi * 1.15f;
         constexpr float arcEnd = juce::MathConstants<float>::pi * 2.85f;
@@ -139,7 +139,7 @@ namespace dsg
 
     float RotaryKnobSlider::getKnobRadius() const noexcept
     {
-        return static_cast<float> (juce::jmin (juce::jmax (0, getWidth() - knobCircleInset), juce::jmax (0, getHeight() - knobCircleInset))) / 2.0f;
+        return knobCircleSide (getWidth(), getHeight()) / 2.0f + hitRadiusMargin;
     }
 
     bool RotaryKnobSlider::isInsideKnob (juce::Point<float> position) const noexcept
@@ -161,7 +161,7 @@ namespace dsg
                                                  safe->getEditor().selectAll();
                                              } });
 
-        const auto side = juce::jmin (juce::jmax (0, getHeight() - knobCircleInset), juce::jmax (0, getWidth() - knobCircleInset));
+        const auto side = juce::roundToInt (2.0f * getKnobRadius());
         const auto square = juce::Rectangle<int> (side, side).withCentre (getLocalBounds().getCentre());
         juce::CallOutBox::launchAsynchronously (std::move (content), localAreaToGlobal (square), nullptr);
         return popup;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processor/SoundModuleProcessor.h"
 #include "ui/widgets/SoundModuleComponent.h"
-#include "ui/widgets/SoundModuleProcessor.h"
 
 #include <functional>
 #include <vector>

@@ -134,25 +134,58 @@ TEST (DrillSub808Lane, PitchCandidatesFollowKeyScaleAndRole)
     }
 }
 
-TEST (DrillSub808Lane, SlidesLinkCloseNeighboursOfOneBarWithinTheBudget)
+// A slide joins two neighbours of one bar at least two steps and two to five semitones apart, from a
+// Release note or a short Move note; the notes of a bar lie more than three steps apart, so slides
+// span the gaps that spacing leaves.
+TEST (DrillSub808Lane, SlidesLinkNeighboursOfOneBarByGapIntervalAndRole)
 {
-    std::vector<Sub808NoteEvent> notes { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (27, 2, 5, 100, drillRole::subRelease), subNote (24, 8, 2, 100, drillRole::subRelease), subNote (27, 10, 2, 100, drillRole::subRelease) };
+    struct Case
+    {
+        Sub808NoteEvent from, to;
+        bool linked;
+        const char* what;
+    };
+
+    auto glidingMove = subNote (24, 0, 14, 100, drillRole::subMove);
+    glidingMove.glideToNext = true; // lengthened into its slide by the lane's own pass
+
+    const Case cases[] {
+        { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (27, 2, 5, 100, drillRole::subRelease), true, "two steps" },
+        { subNote (24, 0, 7, 100, drillRole::subRelease), subNote (29, 15, 5, 100, drillRole::subRelease), true, "across the bar, five semitones" },
+        { subNote (24, 0, 3, 100, drillRole::subMove), subNote (28, 13, 3, 100, drillRole::subMove), true, "a Move note of three steps" },
+        { glidingMove, subNote (28, 13, 3, 100, drillRole::subMove), true, "a Move note that already slides" },
+        { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (26, 9, 2, 100, drillRole::subRelease), true, "two semitones" },
+        { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (30, 9, 2, 100, drillRole::subRelease), false, "six semitones" },
+        { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (25, 9, 2, 100, drillRole::subRelease), false, "one semitone" },
+        { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (27, 1, 2, 100, drillRole::subRelease), false, "one step" },
+        { subNote (24, 14, 2, 100, drillRole::subRelease), subNote (27, 16, 2, 100, drillRole::subRelease), false, "across a bar line" },
+        { subNote (24, 0, 4, 100, drillRole::subMove), subNote (27, 8, 2, 100, drillRole::subMove), false, "a long Move note" },
+        { subNote (24, 0, 2, 100, drillRole::subAnchor), subNote (27, 8, 2, 100, drillRole::subRelease), false, "an Anchor note" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Sub808NoteEvent> notes { c.from, c.to };
+        notes[1].isLegato = notes[1].glideToNext = true; // stale flags are cleared
+
+        applyDrillSub808Slides (notes, 4);
+        EXPECT_EQ (notes[0].isLegato && notes[0].glideToNext && notes[1].isSlide, c.linked) << c.what;
+        EXPECT_EQ (notes[0].isSlide || notes[1].isLegato || notes[1].glideToNext, false) << c.what;
+        EXPECT_EQ (notes[0].length, c.linked ? std::max (c.from.length, c.to.step - c.from.step + 1) : c.from.length) << c.what;
+    }
+}
+
+TEST (DrillSub808Lane, SlidesStayWithinTheirBudget)
+{
+    std::vector<Sub808NoteEvent> notes { subNote (24, 0, 2, 100, drillRole::subRelease), subNote (27, 8, 2, 100, drillRole::subRelease), subNote (24, 16, 2, 100, drillRole::subRelease), subNote (27, 24, 2, 100, drillRole::subRelease) };
     notes[3].isSlide = true; // stale flags are cleared
 
-    applyDrillSub808Slides (notes, 4); // budget 1
-    EXPECT_TRUE (notes[0].isLegato && notes[0].glideToNext && notes[1].isSlide);
-    EXPECT_EQ (notes[0].length, 3);
-    EXPECT_FALSE (notes[2].isLegato || notes[3].isSlide);
+    applyDrillSub808Slides (notes, 7); // budget 1
+    EXPECT_TRUE (notes[0].glideToNext && notes[1].isSlide);
+    EXPECT_FALSE (notes[2].isLegato || notes[2].glideToNext || notes[3].isSlide);
 
     applyDrillSub808Slides (notes, 8); // budget 2: the second pair links too
-    EXPECT_TRUE (notes[2].glideToNext && notes[3].isSlide);
-
-    // Across a bar line, too far apart, or a long Move note: no link.
-    std::vector<Sub808NoteEvent> apart { subNote (24, 14, 2, 100, drillRole::subRelease), subNote (27, 16, 2, 100, drillRole::subRelease), subNote (24, 20, 4, 100, drillRole::subMove), subNote (27, 22, 2, 100, drillRole::subMove), subNote (27, 24, 2, 100, drillRole::subMove), subNote (36, 27, 2, 100, drillRole::subMove) };
-    applyDrillSub808Slides (apart, 16);
-
-    for (const auto& n : apart)
-        EXPECT_FALSE (n.isSlide || n.isLegato || n.glideToNext) << n.step;
+    EXPECT_TRUE (notes[0].glideToNext && notes[1].isSlide && notes[2].glideToNext && notes[3].isSlide);
 }
 
 TEST (DrillSub808Lane, NoteScoresRankRolesAndPlanSteps)

@@ -117,12 +117,29 @@ namespace
                 barSubs += n.step / 16 == b ? 1 : 0;
 
             EXPECT_LE (barSubs, limit) << w;
+
+            // Nothing rings into the bar's first snare, slides included.
+            if (const auto snareStep = bar.snareSteps[0]; snareStep > 0)
+            {
+                for (const auto& n : sub.sub808Notes)
+                {
+                    if (n.step / 16 == b && n.step % 16 < snareStep)
+                    {
+                        EXPECT_LE (n.step % 16 + n.length, snareStep) << w;
+                    }
+                }
+            }
         }
 
         // The 808 line: in key, in range, one note per step that ends before the next, both lists agreeing.
         ASSERT_FALSE (sub.sub808Notes.empty()) << where;
         EXPECT_EQ (sub.notes, toNoteEvents (sub.sub808Notes)) << where;
         EXPECT_TRUE (sub.sub808Settings.glideTimeMs >= 80 && sub.sub808Settings.glideTimeMs <= 180);
+
+        EXPECT_LE (std::count_if (sub.sub808Notes.begin(), sub.sub808Notes.end(), [] (const Sub808NoteEvent& n)
+                                  { return n.isSlide; }),
+                   std::max (1, bars / 4))
+            << where;
 
         for (size_t i = 0; i < sub.sub808Notes.size(); ++i)
         {
@@ -132,13 +149,37 @@ namespace
 
             if (i + 1 < sub.sub808Notes.size())
                 EXPECT_LE (n.step + n.length, sub.sub808Notes[i + 1].step + (n.glideToNext || n.isLegato ? 1 : 0)) << where;
+
+            // A slide joins a Release or Move note to the next note of its bar, 2 to 5 semitones away.
+            const auto slidesOn = i + 1 < sub.sub808Notes.size() && n.glideToNext;
+            EXPECT_EQ (n.isLegato, n.glideToNext) << where;
+            EXPECT_EQ (slidesOn, i + 1 < sub.sub808Notes.size() && sub.sub808Notes[i + 1].isSlide) << where;
+            EXPECT_TRUE (! n.isSlide || (i > 0 && sub.sub808Notes[i - 1].glideToNext)) << where;
+
+            if (slidesOn)
+            {
+                const auto& next = sub.sub808Notes[i + 1];
+                const auto interval = std::abs (next.pitch - n.pitch);
+                EXPECT_EQ (n.step / 16, next.step / 16) << where;
+                EXPECT_GE (next.step - n.step, 2) << where;
+                EXPECT_TRUE (interval >= 2 && interval <= 5) << where << " interval " << interval;
+                EXPECT_TRUE (n.semanticRole == drillRole::subRelease || n.semanticRole == drillRole::subMove) << where;
+            }
         }
+    }
+
+    int slidesOf (const PatternProject& project)
+    {
+        const auto& notes = requireTrack (project, LaneType::Sub808).sub808Notes;
+        return (int) std::count_if (notes.begin(), notes.end(), [] (const Sub808NoteEvent& n)
+                                    { return n.isSlide; });
     }
 } // namespace
 
 TEST (DrillSweep, EverySeedAndLengthGivesASoundPatternAndLeavesLockedLanesAlone)
 {
     DrillEngine engine;
+    int slides = 0, notes = 0;
 
     for (int seed = 1; seed <= 50; ++seed)
     {
@@ -162,6 +203,8 @@ TEST (DrillSweep, EverySeedAndLengthGivesASoundPatternAndLeavesLockedLanesAlone)
 
             engine.generate (project);
             expectDrillInvariants (project, where + " generate");
+            slides += slidesOf (project);
+            notes += (int) requireTrack (project, LaneType::Sub808).sub808Notes.size();
 
             engine.generateLanes (project, allDrillLanes(), drillMutateSalt);
             expectDrillInvariants (project, where + " mutate");
@@ -176,4 +219,7 @@ TEST (DrillSweep, EverySeedAndLengthGivesASoundPatternAndLeavesLockedLanesAlone)
                 EXPECT_EQ (requireTrack (project, LaneType::Kick).notes, lockedKick) << where;
         }
     }
+
+    // The 808 slides: more than one note in 25 slides.
+    EXPECT_GT (slides * 25, notes) << slides << " slides of " << notes << " notes";
 }

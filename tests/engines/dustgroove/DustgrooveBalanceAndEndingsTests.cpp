@@ -325,3 +325,21 @@ TEST (DustgrooveEndings, FiguresLandInTheLastBarAndTakenStepsSkipTheirChance)
     EXPECT_TRUE (laneOf (project, LaneType::OpenHat).notes.empty());
     EXPECT_TRUE (laneOf (project, LaneType::Perc).notes.empty());
 }
+
+TEST (DustgrooveEndings, LockedLanesTakeNoFigureAndNoDraw)
+{
+    DustgrooveEngine engine;
+    const auto& profile = dustgrooveSubstyleProfile (dustyIndex);
+    auto project = projectOf (dustyIndex, 4);
+
+    // Touched and enabled, but locked: a later unlocked lane of the same type put them in the set.
+    for (int type : { LaneType::OpenHat, LaneType::Kick, LaneType::HiHat, LaneType::ClapGhost, LaneType::Perc, LaneType::Snare })
+        laneOf (project, type).locked = true;
+
+    RecordingRandomSource rng (5);
+    engine.addPhraseEndingFigures (project, profile, rng, { 0, 1, 2, 3 }, everyLane());
+    EXPECT_EQ (rng.drawCount(), 0u);
+
+    for (const auto& track : project.tracks)
+        EXPECT_TRUE (track.notes.empty()) << laneKindName (track.type);
+}

@@ -21,7 +21,11 @@ namespace
             int keyRoot;
         };
 
-        for (const auto& take : { Take { 1, 4, 90.0f, 0.5f, 0 }, Take { 12345, 2, 90.0f, 0.9f, 5 }, Take { 999999, 8, 150.0f, 0.3f, 11 } })
+        // The tempos give the half-time levels 0 (90), 2 (150) and 1 (126).
+        for (const auto& take : { Take { 1, 4, 90.0f, 0.5f, 0 },
+                                  Take { 12345, 2, 90.0f, 0.9f, 5 },
+                                  Take { 999999, 8, 150.0f, 0.3f, 11 },
+                                  Take { 2024, 8, 126.0f, 0.6f, 3 } })
         {
             auto project = makeDefaultPatternProject();
             project.settings.genre = 1;

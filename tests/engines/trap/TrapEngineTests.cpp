@@ -106,19 +106,13 @@ TEST (TrapEngine, AddNoteAtTickSplitsTicksIntoStepAndOffset)
     }
 }
 
-// Hats keep several hits of one step at different ticks (ratchets, rolls); every other lane keeps one
-// note per step and pitch, the earliest and then loudest.
-TEST (TrapEngine, SortAndDedupeKeepsOneNotePerTickOnHatsAndPerStepElsewhere)
+// Every lane keeps several hits of one step at different ticks (hat ratchets, an open hat and its
+// humanised neighbour); of notes sharing step, micro-offset and pitch the loudest stays.
+TEST (TrapEngine, SortAndDedupeKeepsOneNotePerTickAndPitch)
 {
-    const std::vector<NoteEvent> mixed { note (2, 42, 80, "", 60), note (2, 42, 90, "", 0), note (2, 42, 100, "", 0), note (2, 44, 70, "", 0), note (1, 42, 50, "", 120), note (2, 42, 60, "", 60) };
-
-    auto hats = mixed;
-    TrapEngine::sortAndDedupeNotes (hats, LaneType::HiHat);
-    EXPECT_EQ (hats, (std::vector<NoteEvent> { note (1, 42, 50, "", 120), note (2, 42, 100, "", 0), note (2, 44, 70, "", 0), note (2, 42, 80, "", 60) }));
-
-    auto kicks = mixed;
-    TrapEngine::sortAndDedupeNotes (kicks, LaneType::Kick);
-    EXPECT_EQ (kicks, (std::vector<NoteEvent> { note (1, 42, 50, "", 120), note (2, 42, 100, "", 0), note (2, 44, 70, "", 0) }));
+    std::vector<NoteEvent> notes { note (2, 42, 80, "", 60), note (2, 42, 90, "", 0), note (2, 42, 100, "", 0), note (2, 44, 70, "", 0), note (1, 42, 50, "", 120), note (2, 42, 60, "", 60) };
+    TrapEngine::sortAndDedupeNotes (notes);
+    EXPECT_EQ (notes, (std::vector<NoteEvent> { note (1, 42, 50, "", 120), note (2, 42, 100, "", 0), note (2, 44, 70, "", 0), note (2, 42, 80, "", 60) }));
 }
 
 TEST (TrapEngine, RegeneratingHatEffectsOrThe808RegeneratesItsPartner)

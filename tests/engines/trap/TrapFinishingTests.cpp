@@ -62,6 +62,25 @@ TEST (TrapFinish, LanesAreCappedByType)
     }
 }
 
+TEST (TrapFinish, TwoNotesOfOneStepAtDifferentTicksBothStay)
+{
+    for (int type : { LaneType::OpenHat, LaneType::Kick, LaneType::Perc, LaneType::Sub808 })
+    {
+        auto project = emptyProject (0, 1);
+        requireTrack (project, type).notes = { note (6, 46, 90, "", 14), note (6, 46, 100, "", -9), note (6, 46, 80, "", 14) };
+        TrapEngine().finaliseLanes (project, { type });
+
+        const auto& notes = requireTrack (project, type).notes;
+        ASSERT_GE (notes.size(), 2u) << laneKindName (type);
+        EXPECT_EQ (notes[0], note (6, 46, 100, "", -9)) << laneKindName (type);
+        EXPECT_EQ (notes[1], note (6, 46, 90, "", 14)) << laneKindName (type); // the louder of the two at +14
+        EXPECT_EQ (std::count_if (notes.begin(), notes.end(), [] (const NoteEvent& n)
+                                  { return n.step == 6; }),
+                   2)
+            << laneKindName (type);
+    }
+}
+
 TEST (TrapFinish, KicksLeaveTheBackbeatUnlessTheSnareIsAGhost)
 {
     auto project = emptyProject (0, 1);

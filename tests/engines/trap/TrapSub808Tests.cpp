@@ -51,11 +51,11 @@ TEST (TrapSub808, KicksBecomeCandidatesByTheirRoleAndTheirNeighbours)
     EXPECT_EQ (kindAt (candidates, 8), trapSyncopation);
     EXPECT_EQ (kindAt (candidates, 10), trapSyncopation);
 
-    candidates = buildTrapSub808Candidates ({ note (0, 36, 100), note (8, 36, 100), note (13, 36, 70), note (18, 36, 110), note (28, 36, 100) }, 2, { 0, 2 });
+    candidates = buildTrapSub808Candidates ({ note (0, 36, 100), note (8, 36, 100), note (13, 36, 78), note (18, 36, 79), note (28, 36, 100) }, 2, { 0, 2 });
     EXPECT_EQ (kindAt (candidates, 0), trapAnchor); // the bar start's Answer gives way to the kick
     EXPECT_EQ (kindAt (candidates, 8), trapAnchor);
     EXPECT_EQ (kindAt (candidates, 13), trapGhost); // velocity 78 or less
-    EXPECT_EQ (kindAt (candidates, 18), trapAnswer);
+    EXPECT_EQ (kindAt (candidates, 18), trapAnswer); // velocity 79 counts by position
     EXPECT_EQ (kindAt (candidates, 28), trapPickup); // position 12 of the ending bar
     EXPECT_EQ (kindAt (candidates, 23), trapSyncopation); // the middle of the 10-step gap 18..28
     EXPECT_EQ (kindAt (candidates, 4), trapSyncopation); // the middle of 0..8

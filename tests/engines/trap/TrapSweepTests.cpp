@@ -14,10 +14,15 @@ namespace
             EXPECT_LE ((int) lane.notes.size(), trapLaneNoteCap (lane.type, bars)) << where << " lane " << lane.type;
     }
 
-    // Hats and hat effects keep several hits of one step on different ticks.
+    // Every lane may keep several hits of one step on different ticks, never two on one tick.
     void expectSoundLanes (const PatternProject& project, int bars, const std::string& where)
     {
-        enginetest::expectSoundLanes (project, bars, where, { LaneType::HiHat, LaneType::HatFX });
+        std::set<int> everyLane;
+
+        for (const auto& lane : project.tracks)
+            everyLane.insert (lane.type);
+
+        enginetest::expectSoundLanes (project, bars, where, everyLane);
     }
 
     // The 808 line stays in its register, off the backbeat and in step with its edit list; the hat

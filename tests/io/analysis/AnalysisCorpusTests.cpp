@@ -3,7 +3,10 @@
 #include "../../../fuzz/AnalysisFuzzEntry.h"
 
 #include "AudioFiles.h"
+#include "io/AudioFileReading.h"
+#include "processor/LaneSampleBank.h"
 
+#include <cmath>
 #include <limits>
 
 using namespace dsg;
@@ -41,8 +44,7 @@ namespace
         for (const auto* format : { "wav", "aiff", "flac", "ogg" })
             loops::writeLoopAs (bar, scratch.folder, "drums", format).copyFileTo (folder.getChildFile (juce::String ("drums.") + format));
 
-        // The framework's decoder reads MPEG-1 (32 kHz and up); at 8 kHz (MPEG-2.5) it opens the file but
-        // fails to read it.
+        // MPEG-2.5 at 8 kHz and MPEG-1 at 32 kHz, both decoded by libmpg123.
         loops::writeLoopAs (bar, scratch.folder, "drums", "mp3").copyFileTo (folder.getChildFile ("drums-8k.mp3"));
         const auto bar32k = loops::makeLoop (480.0, 1, loops::drumPattern(), 32000.0);
         loops::writeLoopAs (bar32k, scratch.folder, "drums32k", "mp3").copyFileTo (folder.getChildFile ("drums.mp3"));
@@ -67,6 +69,65 @@ namespace
         loops::writeRawWav (folder.getChildFile ("empty.wav"), 8000, 1, 0, 0);
         loops::writeRawWav (folder.getChildFile ("huge-frames.wav"), 8127, 64769, 0x57003e80u, 1);
     }
+
+    juce::File mp3FindingsFolder()
+    {
+        return juce::File (VORK_TEST_FIXTURES_DIR).getChildFile ("mp3-findings");
+    }
+
+    // The first `frames` frames of an MPEG-1 Layer III stream at 44.1 kHz without CRCs, each frame's
+    // mode extension (bit 0 intensity stereo, bit 1 mid/side) set to `modeExtension`.
+    juce::MemoryBlock withModeExtension (const juce::MemoryBlock& mp3, int modeExtension, int frames)
+    {
+        static constexpr int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+        juce::MemoryBlock out (mp3);
+        auto* bytes = static_cast<std::uint8_t*> (out.getData());
+        size_t at = 0;
+
+        for (int frame = 0; frame < frames && at + 4 <= out.getSize(); ++frame)
+        {
+            EXPECT_EQ (bytes[at], 0xff) << "frame " << frame;
+            const auto size = (size_t) (144 * kbps[bytes[at + 2] >> 4] * 1000 / 44100 + ((bytes[at + 2] >> 1) & 1));
+            bytes[at + 3] = (std::uint8_t) ((bytes[at + 3] & ~0x30) | (modeExtension << 4));
+            at += size;
+        }
+
+        out.setSize (std::min (at, out.getSize()));
+        return out;
+    }
+
+    // Rewrites the MP3 findings: two frames of joint-stereo noise whose frames claim intensity stereo.
+    // The side channel then has values up to the top scale factor band, where the framework's MP3
+    // decoder read and wrote past its 576-value granule (in its intensity stereo step). Needs lame; run
+    // with VORK_REWRITE_MP3_FINDINGS=1 on purpose only.
+    void rewriteMp3Findings()
+    {
+        const auto folder = mp3FindingsFolder();
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        const loops::ScratchFolder scratch;
+        juce::AudioBuffer<float> noise (2, 4410);
+        juce::Random random (33);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, random.nextFloat() * 1.6f - 0.8f);
+
+        const auto wav = scratch.folder.getChildFile ("noise.wav");
+        const auto encoded = scratch.folder.getChildFile ("noise.mp3");
+        writeWavBits (noise, 44100.0, 16, wav);
+        // Forced mid/side at the highest rate, without an Info frame: every frame is joint stereo.
+        ASSERT_TRUE (loops::runEncoder ({ "lame", "--quiet", "-m", "f", "-b", "320", "-t", wav.getFullPathName(), encoded.getFullPathName() }));
+
+        juce::MemoryBlock mp3;
+        ASSERT_TRUE (encoded.loadFileAsData (mp3));
+
+        for (const auto& [extension, name] : { std::pair { 1, "intensity-stereo.mp3" }, std::pair { 3, "mid-side-intensity-stereo.mp3" } })
+        {
+            const auto finding = withModeExtension (mp3, extension, 2);
+            folder.getChildFile (name).replaceWithData (finding.getData(), finding.getSize());
+        }
+    }
 } // namespace
 
 TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
@@ -82,5 +143,34 @@ TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
         juce::MemoryBlock block;
         ASSERT_TRUE (file.loadFileAsData (block));
         EXPECT_TRUE (fuzz::runAnalysisInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize())) << file.getFileName();
+    }
+}
+
+
+TEST (AnalysisCorpus, Mp3FindingsDecodeThroughTheAnalysisAndALaneSample)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_MP3_FINDINGS", {}) == "1")
+        rewriteMp3Findings();
+
+    const auto files = mp3FindingsFolder().findChildFiles (juce::File::findFiles, false, "*.mp3");
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        EXPECT_TRUE (fuzz::runAnalysisInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize()));
+
+        // Two stereo frames of 1152.
+        LaneSampleBank bank;
+        SampleBufferRef sample;
+        ASSERT_TRUE (bank.loadSampleFile (file, sample));
+        ASSERT_EQ (sample->audio.getNumChannels(), 2);
+        EXPECT_EQ (sample->audio.getNumSamples(), 2304);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sample->audio.getNumSamples(); ++i)
+                ASSERT_LE (std::abs (sample->audio.getSample (c, i)), maxDecodedSampleMagnitude) << c << " " << i;
     }
 }

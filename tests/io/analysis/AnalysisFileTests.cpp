@@ -72,11 +72,21 @@ TEST (AnalysisFile, AHeaderThatClaimsTooMuchReadsWhatTheFileHolds)
 {
     const loops::ScratchFolder scratch;
 
-    // 2 GB of data claimed, one second present: at most 240 seconds are allocated, the rest reads as silence.
+    // 2 GB of data claimed, one second present: the second is analysed (one bar of the eight asked
+    // for), nothing of what the header only claims.
     juce::String error;
     const auto result = analyseFile (loops::writeRawWav (scratch.folder.getChildFile ("liar.wav"), 8000, 1, 0x7ffffff0u, 8000), error, 120.0);
     EXPECT_TRUE (result.stepAnalysis.valid) << error.toStdString();
+    EXPECT_EQ (result.stepAnalysis.bars, 1);
     EXPECT_TRUE (result.drumHits.empty());
+
+    // A 1,068-byte file claiming 1.9 GB at 384 kHz: its 512 frames, which hold no loop.
+    const auto tiny = loops::writeRawWav (scratch.folder.getChildFile ("tiny.wav"), 384000, 1, 1900000000u, 512);
+    ASSERT_EQ (tiny.getSize(), 1068);
+    const auto small = analyseFile (tiny, error, 120.0);
+    EXPECT_LE (small.stepAnalysis.bars, 1);
+    EXPECT_TRUE (small.drumHits.empty());
+    EXPECT_TRUE (small.bassHits.empty());
 }
 
 TEST (AnalysisFile, OnlyTheFirst240SecondsAreRead)
@@ -157,6 +167,27 @@ TEST (AnalysisFile, StageSwitchesLeaveTheirPartsEmpty)
 }
 
 // The synthetic loops in every readable format, each analysed like a loop of unknown tempo.
+// An 8-bar loop at 120 BPM that ends exactly after its last bar (16 s at 44.1 kHz) keeps that bar and
+// its hits.
+TEST (AnalysisFile, ALoopOfExactlyEightBarsKeepsItsLastBar)
+{
+    auto loop = loops::drumLoop (120.0, 8);
+    loop.audio.setSize (1, (int) std::llround (8 * 16 * loop.stepSeconds() * loop.sampleRate), true);
+    ASSERT_EQ (loop.audio.getNumSamples(), 705600);
+
+    loops::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("exact.wav");
+    ASSERT_TRUE (loops::writeWav (loop, file));
+
+    juce::String error;
+    const auto result = analyseFile (file, error, 120.0, 8);
+    ASSERT_TRUE (result.stepAnalysis.valid) << error;
+    EXPECT_EQ (result.stepAnalysis.bars, 8);
+    EXPECT_EQ (result.stepAnalysis.stepCount, 128);
+    EXPECT_TRUE (std::any_of (result.drumHits.begin(), result.drumHits.end(), [] (const TranscribedHit& h)
+                              { return h.laneType == LaneType::Kick && h.step == 112; }));
+}
+
 class AnalysisFormats : public ::testing::TestWithParam<const char*>
 {
 protected:

@@ -66,6 +66,7 @@ TEST (AnalysisTempo, FoldsEstimatesByTheTempoHandling)
     };
 
     for (const auto& c : { Case { 160.0, SampleAnalysisRequest::Auto, 80.0 },
+                           Case { 150.0, SampleAnalysisRequest::Auto, 75.0 }, // the fold starts at 150
                            Case { 149.0, SampleAnalysisRequest::Auto, 149.0 },
                            Case { 130.0, SampleAnalysisRequest::Half, 65.0 },
                            Case { 120.0, SampleAnalysisRequest::Half, 60.0 },
@@ -161,6 +162,45 @@ TEST (AnalysisSteps, CutsTheSignalIntoWholeStepsOfTheTempo)
     EXPECT_FLOAT_EQ (shortSignal.energy[0], 1.0f);
     EXPECT_FLOAT_EQ (shortSignal.onset[0], 1.0f);
     EXPECT_FLOAT_EQ (shortSignal.flux[0], 0.0f);
+}
+
+// A loop of exactly N bars at the working tempo gives N bars, also when it ends a few samples early
+// (a step at 120 BPM and 44.1 kHz is 5512.5 samples, measured over 5513); one a fiftieth of a step
+// short of its last step goes without it.
+TEST (AnalysisSteps, ALoopOfExactlyNBarsGivesNBars)
+{
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+    {
+        for (const auto bpm : { 85.0, 90.0, 120.0, 140.0 })
+        {
+            const auto step = 240.0 / (bpm * 16) * sampleRate;
+
+            for (const auto bars : { 1, 2, 4, 8 })
+            {
+                const auto where = std::to_string (bars) + " bars at " + std::to_string (bpm) + " BPM, " + std::to_string (sampleRate) + " Hz";
+                const auto exact = (size_t) std::llround (bars * 16 * step);
+
+                for (const auto samples : { exact, exact - 4 })
+                {
+                    StepEnergyAnalysis analysis;
+                    analyseStepEnergies (analysis, std::vector<float> (samples, 0.25f), sampleRate, bpm, requestAt (16));
+                    EXPECT_EQ (analysis.bars, bars) << where;
+                    ASSERT_EQ (analysis.stepCount, bars * 16) << where;
+                    EXPECT_FLOAT_EQ (analysis.energy.back(), 1.0f) << where; // measured over the samples it has
+                }
+
+                StepEnergyAnalysis cut;
+                analyseStepEnergies (cut, std::vector<float> (exact - (size_t) std::ceil (step / 50.0), 0.25f), sampleRate, bpm, requestAt (16));
+                EXPECT_EQ (cut.stepCount, bars * 16 - 1) << where;
+            }
+        }
+    }
+
+    // Where the measured step is shorter than the exact one, a long loop keeps its whole measured steps:
+    // 1100 steps of 7782 samples at 85 BPM (7782.35 exactly) stay 1100.
+    StepEnergyAnalysis rounded;
+    analyseStepEnergies (rounded, std::vector<float> (1100 * 7782, 0.25f), rate, 85.0, requestAt (70));
+    EXPECT_EQ (rounded.stepCount, 1100);
 }
 
 TEST (AnalysisSteps, UnusableInputStaysInvalidAndSilenceStaysZero)

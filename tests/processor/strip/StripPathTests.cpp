@@ -6,6 +6,7 @@
 #include "processor/strip/StripTestSupport.h"
 
 #include <functional>
+#include <limits>
 
 using namespace dsg;
 
@@ -236,6 +237,54 @@ TEST_F (StripPath, OfflineRendersWithEveryStageOnAreFiniteAndBitIdentical)
     EXPECT_GT (rms (first.left), 0.01f);
     EXPECT_EQ (first.left, second.left);
     EXPECT_EQ (first.right, second.right);
+}
+
+TEST_F (StripPath, APoisonedFloatKickPlaysFiniteAndBoundedOnEveryPath)
+{
+    // A 32-bit float kick whose file also holds NaN, infinities and a runaway value, among its samples.
+    juce::AudioBuffer<float> kick (1, (int) (0.3 * rate));
+    for (int i = 0; i < kick.getNumSamples(); ++i)
+        kick.setSample (0, i, 0.9f * std::sin ((float) i * 0.02f) * std::exp (-(float) i / 3000.0f));
+
+    auto poisoned = kick;
+    const float poison[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+    for (size_t i = 0; i < std::size (poison); ++i)
+        poisoned.setSample (0, 10 + (int) i * 50, poison[i]);
+
+    const auto writeKick = [this] (const juce::AudioBuffer<float>& audio)
+    {
+        const auto file = samples.root.getChildFile ("Dustgroove/Kick/Kick.wav");
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    };
+
+    auto plain = basicBeat();
+    auto everyStage = plain;
+    everyStage.globalSound = test::everyStageLayer();
+    for (auto& track : everyStage.tracks)
+        track.sound = test::everyStageLayer();
+
+    constexpr std::int64_t tenSeconds = (std::int64_t) (10 * rate);
+
+    for (const auto* project : { &plain, &everyStage })
+    {
+        SCOPED_TRACE (project == &plain ? "plain" : "every stage");
+        writeKick (kick);
+        const auto clean = render (*project, tenSeconds);
+        writeKick (poisoned);
+        const auto played = render (*project, tenSeconds);
+
+        EXPECT_TRUE (allFinite (played));
+        EXPECT_LE (peak (played.left), 1.0f);
+        EXPECT_LE (peak (played.right), 1.0f);
+
+        // A runaway sample would leave seconds of full-scale output behind it; the kick stays the kick.
+        EXPECT_LT (rms (played.left), 1.5f * rms (clean.left));
+        EXPECT_GT (rms (played.left), 0.5f * rms (clean.left));
+    }
 }
 
 // Renders the beat with each stage on the master strip into the build folder, for a listener, and

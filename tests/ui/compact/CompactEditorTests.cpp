@@ -329,3 +329,38 @@ namespace dsg
         EXPECT_EQ (std::count (editor->getLaneOrder().begin(), editor->getLaneOrder().end(), ride), 0);
     }
 } // namespace dsg
+
+namespace dsg
+{
+    // The lane rows take their medium layout once the left column is narrower than the wide row needs,
+    // and the header reads in full, its Swing "%" kept after the parameters are attached.
+    TEST_F (CompactEditorFixture, RowsFitTheColumnAndTheHeaderReadsInFullAtTheMinimumSize)
+    {
+        processor.generatePattern();
+        openEditor();
+        auto& list = editor->getTrackList();
+        ASSERT_GT (list.getNumRows(), 0);
+        EXPECT_EQ (list.getRow (0)->getDisplayMode(), 0); // 760 px at the default size
+
+        auto& splitter = editor->getColumnSplitter();
+        const auto dragTo = [&] (int x)
+        {
+            const auto start = test::mouseAt (*editor, { (float) x + 1.0f, 300.0f });
+            splitter.mouseDrag (test::mouseAt (*editor, juce::Point<float> ((float) x, 300.0f), start.mods, start.position).getEventRelativeTo (&splitter));
+        };
+
+        dragTo (0);
+        EXPECT_EQ (editor->getLeftColumnWidth(), 520);
+        EXPECT_EQ (list.getRow (0)->getDisplayMode(), 1);
+        EXPECT_TRUE (list.getRow (0)->menuButton.getBounds().getRight() <= list.getWidth());
+
+        dragTo (12 + 1058);
+        EXPECT_EQ (editor->getLeftColumnWidth(), 1058);
+        EXPECT_EQ (list.getRow (0)->getDisplayMode(), 0);
+
+        dragTo (12 + 760);
+        editor->setSize (1180, 720);
+        EXPECT_TRUE (editor->getHeader().swingReadout.getText().endsWith ("%")) << editor->getHeader().swingReadout.getText();
+        test::renderSnapshot (*editor, "compact_editor_1180x720");
+    }
+} // namespace dsg

@@ -1,5 +1,7 @@
+#include "generation/SubstyleCatalogue.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/MainHeaderComponent.h"
+#include "ui/widgets/CompactControlsLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -258,5 +260,112 @@ namespace dsg
             const auto generate = header.generateButton.getBounds();
             EXPECT_TRUE (test::pixelNear (image, generate.getX() + 4, generate.getCentreY(), juce::Colour (0xffe89942), 40)) << name;
         }
+    }
+
+    namespace
+    {
+        // Every text of the header's shown children against the box it is drawn in, with the font it is
+        // drawn with; returns the ones that do not fit, as "text (needs/has)".
+        juce::StringArray textsThatDoNotFit (MainHeaderComponent& header)
+        {
+            juce::StringArray cut;
+
+            const auto check = [&cut] (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area)
+            {
+                const auto needed = font.getStringWidthFloat (text);
+
+                if (text.isNotEmpty() && (needed > (float) area.getWidth() || area.getHeight() <= 0))
+                    cut.add (text + " (" + juce::String (needed, 1) + "/" + juce::String (area.getWidth()) + ")");
+            };
+
+            const auto checkLabel = [&check] (const juce::Label& label)
+            { check (label.getText(), label.getFont(), label.getBorderSize().subtractedFrom (label.getLocalBounds())); };
+
+            juce::StringArray substyles;
+            for (const auto& names : { dustgrooveSubstyleNames(), rapSubstyleNames(), trapSubstyleNames(), drillSubstyleNames() })
+                substyles.addArray (names);
+
+            for (auto* child : header.getChildren())
+            {
+                if (! child->isVisible() || child->getBounds().isEmpty())
+                    continue;
+
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                {
+                    checkLabel (*label);
+                }
+                else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+                {
+                    check (toggle->getButtonText(), CompactControlsLookAndFeel::toggleFont (*toggle), CompactControlsLookAndFeel::toggleTextArea (*toggle));
+                }
+                else if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                {
+                    // As the framework's look draws a text button: indents from its corners, one line.
+                    const auto font = header.getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+                    const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + juce::jmin (button->getHeight(), button->getWidth()) / 4);
+                    check (button->getButtonText(), font, button->getLocalBounds().reduced (indent, 0));
+                }
+                else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                {
+                    juce::StringArray items;
+                    for (int i = 0; i < box->getNumItems(); ++i)
+                        items.add (box->getItemText (i));
+                    if (box == &header.substyleBox)
+                        items = substyles; // every genre's names, which the editors put in
+
+                    for (const auto& item : items)
+                        check (item, CompactControlsLookAndFeel::comboFont(), CompactControlsLookAndFeel::comboTextArea (*box));
+                }
+                else if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                {
+                    for (auto* part : slider->getChildren())
+                        if (auto* valueBox = dynamic_cast<juce::Label*> (part))
+                            checkLabel (*valueBox);
+                }
+            }
+
+            return cut;
+        }
+    } // namespace
+
+    // At the compact editor's default (1460 x 860) and minimum (1180 x 720) sizes the header is 1436
+    // and 1156 px wide: every caption, toggle, button, choice and value reads in full, with the widest
+    // values shown (a three-digit tempo, the longest substyle, a six-digit seed).
+    TEST (HeaderTexts, EveryLabelAndValueReadsInFullAtTheCompactEditorSizes)
+    {
+        for (const auto width : { 1436, 1156 })
+        {
+            MainHeaderComponent header;
+            header.setHeaderControlsMode (MainHeaderComponent::COMPACT);
+            header.setSize (width, header.getPreferredHeight());
+            header.setVisible (true);
+            header.genreBox.setSelectedId (1, juce::dontSendNotification);
+            header.substyleBox.setSelectedId (5, juce::dontSendNotification); // "RussianUnderground"
+            header.barsBox.setSelectedId (5, juce::dontSendNotification);
+            header.bpmSlider.setValue (180.0, juce::dontSendNotification);
+            header.seedSlider.setValue (999999.0, juce::dontSendNotification);
+            header.outputSlider.setValue (1.5, juce::dontSendNotification);
+            header.swingKnob.setValue (75.0, juce::sendNotificationSync);
+            header.densityKnob.setValue (1.0, juce::sendNotificationSync);
+
+            EXPECT_EQ (header.swingReadout.getText(), "75.0%");
+            EXPECT_EQ (textsThatDoNotFit (header), juce::StringArray()) << width;
+
+            if (width == 1156)
+                test::renderSnapshot (header, "header-compact-1156");
+        }
+    }
+
+    // A parameter attachment puts the parameter's own text function on the knob; the read-out keeps the
+    // header's texts, "%" included.
+    TEST (HeaderTexts, SwingReadoutKeepsItsPercentWhenTheKnobsTextFunctionIsReplaced)
+    {
+        MainHeaderComponent header;
+        header.swingKnob.textFromValueFunction = [] (double value)
+        { return juce::String (value, 1); };
+        header.swingKnob.setValue (62.0, juce::sendNotificationSync);
+        EXPECT_EQ (header.swingReadout.getText(), "62.0%");
+        header.setHatAccentDensity (1.5f, false);
+        EXPECT_EQ (header.hatAccentReadout.getText(), "1.50");
     }
 } // namespace dsg

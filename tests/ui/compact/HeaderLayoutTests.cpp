@@ -52,10 +52,10 @@ namespace dsg
         EXPECT_EQ (at (standard, exportLoopWav).getY(), 31);
         EXPECT_EQ (at (standard, version).getWidth(), 376);
 
-        // At the minimum the title narrows first.
+        // At the minimum the title narrows first, down to what keeps the version line whole.
         const auto narrow = computeLayout (1156, 114, compactMode, false);
         EXPECT_TRUE (narrow.twoButtonRows);
-        EXPECT_EQ (at (narrow, version).getWidth(), 150 - 4);
+        EXPECT_EQ (at (narrow, version).getWidth(), 172 - 4);
 
         // Wide enough for everything on one row: the buttons keep their widths and the full height.
         const auto wide = computeLayout (1820, 128, fullMode, false);
@@ -101,7 +101,8 @@ namespace dsg
         const auto compact = computeLayout (1436, 114, compactMode, false);
         EXPECT_EQ (at (compact, genreCaption), Rect (10, 54, 90, 12));
         EXPECT_EQ (at (compact, swing).getWidth(), 24); // compact knobs are smaller
-        EXPECT_EQ (at (compact, snapStatus), Rect (8 + 874 + 2, 68, 92, 24));
+        EXPECT_EQ (at (compact, substyle).getWidth(), 136 - 4); // room for "RussianUnderground"
+        EXPECT_EQ (at (compact, snapStatus), Rect (8 + 898 + 2, 68, 92, 24));
         EXPECT_FALSE (compact.placed[static_cast<size_t> (velocity)]); // not part of this mode
 
         // Hidden: no controls row; the snap choice moves into the right block.

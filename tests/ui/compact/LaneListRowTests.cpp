@@ -1,5 +1,6 @@
 #include "ui/UiTestSupport.h"
 #include "ui/compact/TrackRowComponent.h"
+#include "ui/widgets/CompactControlsLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -172,8 +173,7 @@ namespace dsg
         // A lane without an instrument track keeps only its menu.
         state.runtimeTrackType.reset();
         row.refresh (state);
-        for (auto* control : std::initializer_list<juce::Component*> { &row.regenerateButton, &row.soloToggle, &row.muteToggle, &row.clearButton, &row.lockToggle,
-                                                                       &row.enableToggle, &row.previousSampleButton, &row.nextSampleButton, &row.volumeKnob, &row.panKnob, &row.dragButton })
+        for (auto* control : std::initializer_list<juce::Component*> { &row.regenerateButton, &row.soloToggle, &row.muteToggle, &row.clearButton, &row.lockToggle, &row.enableToggle, &row.previousSampleButton, &row.nextSampleButton, &row.volumeKnob, &row.panKnob, &row.dragButton })
             EXPECT_FALSE (control->isEnabled());
         EXPECT_TRUE (row.menuButton.isEnabled());
     }
@@ -227,6 +227,85 @@ namespace dsg
         const juce::Colour helperBody (0xff1b1f25);
         EXPECT_TRUE (test::pixelNear (image, row.regenerateButton.getX() - 3, 16, helperBody, 6));
         EXPECT_TRUE (test::pixelNear (image, 2, 16, helperBody.interpolatedWith (juce::Colour (0xff6284a6), 0x57 / 255.0f), 8));
+    }
+
+    // The compact editor's left column runs from 520 px to 1058 px (at its default size); 748 px is
+    // just short of what the wide row needs. At each width the row takes the mode that fits, and every
+    // control it shows lies inside the row, apart from the others.
+    TEST (LaneListRow, EveryControlFitsTheRowAtEachColumnWidth)
+    {
+        EXPECT_EQ (TrackRowComponent::wideModeMinimumWidth(), 754);
+
+        for (const auto& [width, mode] : { std::pair { 520, 1 }, { 748, 1 }, { 754, 0 }, { 1058, 0 } })
+        {
+            for (const auto& state : { hatsState(), ghostKickState() })
+            {
+                SCOPED_TRACE (juce::String (width) + " " + state.laneName);
+                TrackRowComponent row (state);
+                row.setDisplayMode (TrackRowComponent::displayModeThatFits (width));
+                row.setBounds (0, 0, width, 32);
+                EXPECT_EQ (row.getDisplayMode(), mode);
+
+                std::vector<juce::Component*> shown;
+                for (auto* child : row.getChildren())
+                    if (child->isVisible() && ! child->getBounds().isEmpty())
+                        shown.push_back (child);
+
+                for (size_t i = 0; i < shown.size(); ++i)
+                {
+                    EXPECT_TRUE (row.getLocalBounds().contains (shown[i]->getBounds())) << shown[i]->getBounds().toString();
+
+                    for (size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds())) << shown[i]->getBounds().toString() << " / " << shown[j]->getBounds().toString();
+                }
+
+                EXPECT_TRUE (row.menuButton.isVisible() && row.dragButton.isVisible() && row.soloToggle.isVisible());
+                EXPECT_EQ (row.panKnob.isVisible(), mode == 0);
+
+                if (state.laneId == ghostKickState().laneId && (width == 520 || width == 1058))
+                    test::renderSnapshot (row, "lane_row_" + juce::String (width) + "_ghost");
+            }
+        }
+    }
+
+    // "S", "M", "L" and "E" draw their letter inside their 26-px box, lit in their colour while on; the
+    // volume and pan knobs draw a dial inside their 11-px boxes.
+    TEST (LaneListRow, SwitchesShowTheirLetterAndStateAndKnobsTheirDial)
+    {
+        auto state = hatsState();
+        state.solo = true;
+        TrackRowComponent row (state);
+        row.setBounds (0, 0, 1058, 32);
+
+        for (auto* toggle : { &row.soloToggle, &row.muteToggle, &row.lockToggle, &row.enableToggle })
+        {
+            SCOPED_TRACE (toggle->getButtonText());
+            EXPECT_TRUE (CompactControlsLookAndFeel::isLetterToggle (*toggle));
+            EXPECT_EQ (toggle->getWidth(), 26);
+            const auto font = CompactControlsLookAndFeel::toggleFont (*toggle);
+            EXPECT_LE (font.getStringWidthFloat (toggle->getButtonText()), (float) CompactControlsLookAndFeel::toggleTextArea (*toggle).getWidth());
+        }
+
+        const auto image = test::renderSnapshot (row, "lane_row_1058_switches");
+        const auto solo = row.soloToggle.getBounds();
+        const auto mute = row.muteToggle.getBounds();
+        EXPECT_TRUE (test::pixelNear (image, solo.getX() + 3, solo.getY() + 4, juce::Colour (0xffe8c547), 24)); // on: lit
+        EXPECT_FALSE (test::pixelNear (image, mute.getX() + 3, mute.getY() + 4, juce::Colour (0xffd9604f), 40)); // off: dark
+
+        // The letter: light pixels in the middle of an unlit box.
+        auto lightPixels = 0;
+        for (auto y = mute.getY() + 6; y < mute.getBottom() - 6; ++y)
+            for (auto x = mute.getX() + 6; x < mute.getRight() - 6; ++x)
+                lightPixels += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        EXPECT_GT (lightPixels, 10);
+
+        // The knob's value arc in its fill colour, not just its hub.
+        auto arcPixels = 0;
+        const auto knob = row.volumeKnob.getBounds();
+        for (auto y = knob.getY(); y < knob.getBottom(); ++y)
+            for (auto x = knob.getX(); x < knob.getRight(); ++x)
+                arcPixels += test::pixelNear (image, x, y, juce::Colour (0xffdc964c), 40) ? 1 : 0;
+        EXPECT_GT (arcPixels, 8);
     }
 
     //==============================================================================

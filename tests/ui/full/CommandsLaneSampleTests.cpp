@@ -157,21 +157,39 @@ namespace dsg::test
         EXPECT_EQ (kickAfter.sub808Notes.size(), 1u);
     }
 
-    TEST (CommandsLaneImport, ALongerFileIsWrittenAndTheUserToldToRaiseBars)
+    TEST (CommandsLaneImport, TheUserIsToldToRaiseBarsOrWhatWasLeftOut)
     {
-        CommandsFixture f;
-        f.processor.project.settings.bars = 2;
-        const auto kick = laneIdOfType (f.processor.project, LaneType::Kick);
+        // A longer file is written whole and the user told to raise Bars; notes left out are named even
+        // when the rest fits the pattern.
+        const struct
+        {
+            int bars;
+            const char* name;
+            int fileBars;
+            size_t notesHeld;
+            const char* message;
+        } rows[] = {
+            { 2, "long.mid", 4, 16, "Imported 16 MIDI notes from long.mid\n\nImported MIDI is longer than the current pattern. Increase Bars to at least 4 to view the full lane." },
+            { 16, "twenty.mid", 20, 64, "Imported 64 MIDI notes from twenty.mid; 16 notes starting after bar 16 were left out." },
+        };
 
-        f.commands.importMidiFileToLane (kick, writeMidiFile ("long.mid", 4), nullptr, f.commit());
-        EXPECT_EQ (f.processor.project.firstTrackOfType (LaneType::Kick)->notes.size(), 16u);
-        EXPECT_EQ (f.processor.project.settings.bars, 2);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            CommandsFixture f;
+            f.processor.project.settings.bars = row.bars;
+            const auto kick = laneIdOfType (f.processor.project, LaneType::Kick);
 
-        ASSERT_EQ (f.recording.boxes.boxes.size(), 1u);
-        const auto& box = f.recording.boxes.boxes[0];
-        EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
-        EXPECT_EQ (box.title, "Lane Import");
-        EXPECT_EQ (box.message, "Imported 16 MIDI notes from long.mid\n\nImported MIDI is longer than the current pattern. Increase Bars to at least 4 to view the full lane.");
+            f.commands.importMidiFileToLane (kick, writeMidiFile (row.name, row.fileBars), nullptr, f.commit());
+            EXPECT_EQ (f.processor.project.firstTrackOfType (LaneType::Kick)->notes.size(), row.notesHeld);
+            EXPECT_EQ (f.processor.project.settings.bars, row.bars);
+
+            ASSERT_EQ (f.recording.boxes.boxes.size(), 1u);
+            const auto& box = f.recording.boxes.boxes[0];
+            EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
+            EXPECT_EQ (box.title, "Lane Import");
+            EXPECT_EQ (box.message, row.message);
+        }
     }
 
     TEST (CommandsLaneImport, RefusalsSayWhyAndWriteNothing)

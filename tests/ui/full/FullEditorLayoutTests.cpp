@@ -1,3 +1,4 @@
+#include "ui/editors/Sub808RollGeometry.h"
 #include "ui/full/FullEditorLayout.h"
 #include "ui/full/FullEditorRefresh.h"
 #include "ui/full/FullEditorZoom.h"
@@ -95,21 +96,102 @@ namespace dsg
         EXPECT_EQ (out.gridLaneHeight, juce::jlimit (22, 96, (820 - 64 - 24) / 10));
     }
 
-    TEST (FullEditorLayout, DockedRollSharesTheRightColumn)
+    TEST (FullEditorLayout, DockedRollSharesTheRightColumnBelowTheButtonStrip)
     {
         auto in = inputOfSize (1476, 836);
         in.specialContext = in.sub808ContextActive = true;
         in.sub808ViewMode = fulllayout::sub808Split;
         const auto out = computeFullEditorLayout (in);
-        const auto g = out.soundModule.getHeight() + out.sub808Viewport.getHeight() + 4;
-        EXPECT_EQ (out.sub808Viewport.getHeight(), dockedSub808Height (fulllayout::sub808Split, g));
+        const auto column = out.soundModule.getHeight() + 4 + out.sub808Viewport.getHeight();
+        EXPECT_EQ (out.sub808Viewport.getHeight(), dockedSub808Height (fulllayout::sub808Split, column));
         EXPECT_EQ (out.sub808Viewport.getBottom(), 820);
-        EXPECT_TRUE (out.sub808ViewButtonVisible);
-        EXPECT_TRUE (out.sub808WindowButtonVisible);
+        EXPECT_EQ (out.rollButtonStrip.getBottom(), out.soundModule.getY());
+        EXPECT_EQ (out.rollButtonStrip.getHeight(), fulllayout::rollButtonStripHeight);
+        EXPECT_EQ (out.sub808ViewButton.getY(), out.rollButtonStrip.getY() + 3);
 
         EXPECT_EQ (dockedSub808Height (fulllayout::sub808Dock, 400), 130);
         EXPECT_EQ (dockedSub808Height (fulllayout::sub808Split, 400), 200);
         EXPECT_EQ (dockedSub808Height (fulllayout::sub808Split, 200), 120);
+    }
+
+    // "808" and "Window" stay visible, apart, and off the roll (whose header has "Keys" and "Snap" at
+    // its right end) in every view mode, at the largest and the smallest scale.
+    TEST (FullEditorLayout, RollButtonsStayClearOfTheRollAndItsHeaderButtons)
+    {
+        struct Case
+        {
+            const char* name;
+            int mode;
+            bool detached, windowShowing;
+        };
+
+        const Case cases[] = {
+            { "Hide", fulllayout::sub808Hide, false, false },
+            { "Dock", fulllayout::sub808Dock, false, false },
+            { "Split", fulllayout::sub808Split, false, false },
+            { "Detach, window shown", fulllayout::sub808Detach, true, true },
+            { "Detach, roll in the editor", fulllayout::sub808Detach, true, false },
+        };
+
+        for (const auto& size : { juce::Point<int> (1476, 836), juce::Point<int> (760, 440), juce::Point<int> (2200, 1400) })
+        {
+            for (const auto lower : { 100, 236, 2000 })
+            {
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE (juce::String (c.name) + " at " + size.toString() + ", lower " + juce::String (lower));
+                    auto in = inputOfSize (size.x, size.y);
+                    in.specialContext = in.sub808ContextActive = true;
+                    in.sub808ViewMode = c.mode;
+                    in.sub808Detached = c.detached;
+                    in.detachedWindowShowing = c.windowShowing;
+                    in.layout.lowerPanelHeight = lower;
+                    const auto out = computeFullEditorLayout (in);
+
+                    EXPECT_TRUE (out.sub808ViewButtonVisible);
+                    EXPECT_EQ (out.sub808WindowButtonVisible, c.mode != fulllayout::sub808Hide);
+                    EXPECT_FALSE (out.sub808ViewButton.intersects (out.sub808WindowButton));
+
+                    const auto rollShown = out.sub808ViewportVisible && ! c.windowShowing;
+                    EXPECT_EQ (rollShown, c.mode == fulllayout::sub808Dock || c.mode == fulllayout::sub808Split || (c.detached && ! c.windowShowing));
+
+                    for (const auto& button : { out.sub808ViewButton, out.sub808WindowButton })
+                    {
+                        EXPECT_FALSE (button.intersects (out.soundModule)) << button.toString() << " / " << out.soundModule.toString();
+                        EXPECT_LE (button.getRight(), out.designWidth);
+                        EXPECT_GE (button.getX(), 0);
+
+                        if (! c.windowShowing)
+                            EXPECT_TRUE (out.rollButtonStrip.contains (button)) << button.toString() << " / " << out.rollButtonStrip.toString();
+                    }
+
+                    if (! rollShown)
+                        continue;
+
+                    // The roll as wide as its viewport, scrolled to its start: its header buttons in design units.
+                    Sub808RollGeometry roll;
+                    roll.width = out.sub808Viewport.getWidth();
+                    const auto origin = out.sub808Viewport.getPosition();
+
+                    for (const auto& button : { out.sub808ViewButton, out.sub808WindowButton })
+                    {
+                        EXPECT_FALSE (button.intersects (out.sub808Viewport)) << button.toString() << " / " << out.sub808Viewport.toString();
+                        EXPECT_FALSE (button.intersects (roll.headerControlBounds (Sub808RollGeometry::HeaderControl::keys) + origin));
+                        EXPECT_FALSE (button.intersects (roll.headerControlBounds (Sub808RollGeometry::HeaderControl::snap) + origin));
+                    }
+                }
+            }
+        }
+    }
+
+    TEST (FullEditorLayout, LaneRowsAreWideOnlyWhereTheyFit)
+    {
+        for (const auto& [left, mode] : { std::pair<int, int> { 260, 2 }, { 420, 1 }, { 500, 1 }, { 753, 1 }, { 754, 0 }, { 900, 0 } })
+        {
+            auto in = inputOfSize (2200, 1400);
+            in.layout.leftPanelWidth = left;
+            EXPECT_EQ (computeFullEditorLayout (in).laneListDisplayMode, mode) << left;
+        }
     }
 
     TEST (FullEditorLayout, LayoutPropertiesRoundTripAndRejectUnknownHeaderModes)

@@ -5,6 +5,7 @@
 #include "ui/RecordingMessageBoxes.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/FullEditor.h"
+#include "ui/full/FullEditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +13,8 @@ namespace dsg
 {
     namespace
     {
-        struct FullEditorFixture : ::testing::Test
-        {
-            DustgrooveGeneratorAudioProcessor processor;
-            std::unique_ptr<DustGGeneratorAudioProcessorEditor> editor;
-
-            void SetUp() override
-            {
-                processor.generatePattern();
-                editor = std::make_unique<DustGGeneratorAudioProcessorEditor> (processor);
-                editor->setSize (1476, 836);
-                test::pumpMessages (30);
-                editor->setSize (1476, 836); // the posted maximise may have resized it
-            }
-
-            void TearDown() override
-            {
-                editor.reset();
-                test::pumpMessages (10);
-            }
-
-            juce::String laneOfType (int type) const
-            {
-                const auto snapshot = processor.getProjectSnapshot();
-                const auto* track = snapshot.firstTrackOfType (type);
-                return track != nullptr ? track->laneId : juce::String();
-            }
-
-            void commitTurn() { test::pumpMessages (20); }
-        };
-
-        using FullEditorUndo = FullEditorFixture;
-        using FullEditorShell = FullEditorFixture;
+        using FullEditorUndo = test::FullEditorFixture;
+        using FullEditorShell = test::FullEditorFixture;
     } // namespace
 
     TEST_F (FullEditorUndo, HeaderGenerateIsOneStepThatUndoReverts)

@@ -47,6 +47,21 @@ namespace dsg
         }
     }
 
+    // A knob keeps the 12-pixel inset while its circle stays at least 16 pixels; in a smaller box (the
+    // lane rows' 11-pixel knobs) it fills most of the box instead of shrinking to its hub.
+    TEST (WidgetsLookAndFeel, KnobCircleFitsItsBox)
+    {
+        for (const auto& [box, side] : { std::pair { 40, 28.0f }, { 28, 16.0f }, { 24, 16.0f }, { 11, 9.68f }, { 0, 0.0f } })
+        {
+            EXPECT_NEAR (knobCircleSide (box, box), side, 1.0e-4f) << box;
+            const auto geo = knobGeometry ({ 0, 0, box, box });
+            EXPECT_NEAR (geo.side, side, 1.0e-4f) << box;
+            EXPECT_FLOAT_EQ (geo.centreX, static_cast<float> (box) / 2.0f);
+        }
+
+        EXPECT_FLOAT_EQ (knobCircleSide (60, 30), 18.0f); // the smaller side decides
+    }
+
     TEST (WidgetsLookAndFeel, ButtonColoursFollowRoleSelectionAndToggleState)
     {
         RoleButton selectedTab ("strip", true);

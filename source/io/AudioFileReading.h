@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// Opening and decoding the audio files a user hands over (lane samples, loops for the analysis). A file
+// is opened only when it is a regular file, its header is checked before anything is allocated, no
+// more frames are read than the file can hold, and the samples come back finite and bounded.
+namespace dsg
+{
+    // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (the last through libmpg123, see Mpg123AudioFormat).
+    void registerAudioFileFormats (juce::AudioFormatManager& formats);
+
+    enum class AudioOpenStatus
+    {
+        ok,
+        missing, // no such file, a folder, or a link that leads nowhere
+        notRegular, // a FIFO, device or socket: never read
+        unsupported // no format reads it, or its header describes what no reader here can read
+    };
+
+    struct OpenedAudioFile
+    {
+        AudioOpenStatus status = AudioOpenStatus::missing;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::int64 fileBytes = 0; // the size of what the reader reads
+    };
+
+    // Opens a reader of the file: the formats whose extension the file has are tried in turn, each on
+    // a fresh stream of the regular file.
+    OpenedAudioFile openAudioFile (const juce::File& file, juce::AudioFormatManager& formats);
+
+    // Opens a reader of a file's contents in memory, whatever its format; the data must outlive it.
+    OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats);
+
+    // True for WAV and AIFF, whose frames take a fixed number of bytes: what a file holds bounds their
+    // length exactly, while a compressed file's bytes bound it only loosely.
+    bool isUncompressedAudio (const juce::AudioFormatReader& reader);
+
+    // The frames worth reading from the start: what the header claims, but no more than `maxSeconds`
+    // at the file's rate (infinity for no such limit), and no more than the file's bytes can hold
+    // (exactly for uncompressed formats, by a generous bound for compressed ones), so a header
+    // claiming more costs nothing.
+    juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
+
+    // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,
+    // made finite and bounded (makeSamplesFinite). False, with `out` empty, when memory runs out or the
+    // reader fails.
+    bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
+
+    // Samples further from zero than this are taken as broken data and clamped (+18 dB over full scale).
+    inline constexpr float maxDecodedSampleMagnitude = 8.0f;
+
+    // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
+    void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept;
+} // namespace dsg

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace dsg
+{
+    // Reads MP3 (MPEG 1, 2 and 2.5, layers I to III) through the system's libmpg123, a maintained
+    // decoder, in place of the framework's own, which writes out of bounds on some damaged frames. The
+    // reader decodes from any seekable input stream to 32-bit float samples, mono or stereo, with the
+    // length found by scanning the frames, so a header cannot claim more than the stream holds. Every
+    // frame is decoded whole (no gapless trimming of the encoder's delay and padding), as the
+    // framework's decoder read MPEG-1 files.
+    // Reading only: there is no writer.
+    class Mpg123AudioFormat final : public juce::AudioFormat
+    {
+    public:
+        Mpg123AudioFormat();
+
+        juce::Array<int> getPossibleSampleRates() override { return {}; }
+        juce::Array<int> getPossibleBitDepths() override { return {}; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+        bool isCompressed() override { return true; }
+
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+
+        using juce::AudioFormat::createWriterFor;
+    };
+} // namespace dsg

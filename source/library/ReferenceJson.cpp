@@ -1,0 +1,366 @@
+#include "library/ReferenceJson.h"
+
+#include "library/StyleReferenceLookups.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace dsg::stylelab
+{
+    const char* const metadataParseFailed = "metadata.json parse failed.";
+    const char* const metadataTooLarge = "metadata.json is larger than 8 MiB.";
+    const char* const metadataTooDeep = "metadata.json nests deeper than 64 levels.";
+
+    namespace
+    {
+        // The framework's parser gathers the integer part of a number in a 64-bit integer and the
+        // exponent in an int; longer runs than these would overflow them.
+        constexpr size_t maxIntegerDigits = 18;
+        constexpr size_t maxExponentDigits = 6;
+        constexpr int jsonDecimalPlaces = 15;
+
+        using CharPointer = juce::String::CharPointerType;
+
+        bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+
+        // A digit after one of these starts the integer part of a number; after anything else it
+        // continues a fraction, an exponent or a word.
+        bool startsNumber (juce::juce_wchar previous, juce::juce_wchar beforePrevious) noexcept
+        {
+            if (previous == '-' || previous == '+')
+                return beforePrevious != 'e' && beforePrevious != 'E';
+
+            return previous == 0 || previous == ':' || previous == ',' || previous == '[' || previous == '{'
+                   || juce::CharacterFunctions::isWhitespace (previous);
+        }
+
+        struct NumberToken
+        {
+            explicit NumberToken (CharPointer start)
+                : end (start)
+            {
+            }
+
+            CharPointer end;
+            std::string ascii;
+            size_t integerDigits = 0;
+            size_t exponentDigits = 0;
+            bool negativeExponent = false;
+        };
+
+        NumberToken readNumberToken (CharPointer p)
+        {
+            NumberToken token (p);
+
+            const auto takeDigits = [&p, &token]
+            {
+                size_t n = 0;
+
+                while (isDigit (*p))
+                {
+                    token.ascii += (char) p.getAndAdvance();
+                    ++n;
+                }
+
+                return n;
+            };
+
+            token.integerDigits = takeDigits();
+
+            if (*p == '.')
+            {
+                token.ascii += (char) p.getAndAdvance();
+                takeDigits();
+            }
+
+            if (*p == 'e' || *p == 'E')
+            {
+                token.ascii += (char) p.getAndAdvance();
+
+                if (*p == '-' || *p == '+')
+                {
+                    token.negativeExponent = *p == '-';
+                    token.ascii += (char) p.getAndAdvance();
+                }
+
+                token.exponentDigits = takeDigits();
+            }
+
+            token.end = p;
+            return token;
+        }
+
+        // The magnitude of an over-long number in a form the parser reads without overflow: scientific
+        // notation with a short exponent, or an exponent so large that it reads as infinity.
+        juce::String shortNumberText (const NumberToken& token)
+        {
+            double value = 0.0;
+            const auto* first = token.ascii.data();
+            const auto [ptr, ec] = std::from_chars (first, first + token.ascii.size(), value);
+            juce::ignoreUnused (ptr);
+
+            if (ec == std::errc::result_out_of_range)
+                return token.negativeExponent ? "0" : "1e999";
+
+            if (ec != std::errc() || ! std::isfinite (value))
+                return "1e999";
+
+            char buffer[64] = {};
+            const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, value, std::chars_format::scientific);
+            *result.ptr = 0;
+            return buffer;
+        }
+
+        struct Rewrite
+        {
+            CharPointer start, end;
+            juce::String replacement;
+        };
+
+        // One pass outside string literals: nesting depth, and numbers to shorten.
+        bool checkStructure (const juce::String& text, std::vector<Rewrite>& rewrites)
+        {
+            auto p = text.getCharPointer();
+            int depth = 0;
+            juce::juce_wchar quote = 0;
+            juce::juce_wchar previous = 0;
+            juce::juce_wchar beforePrevious = 0;
+
+            while (! p.isEmpty())
+            {
+                const auto here = p;
+                auto c = p.getAndAdvance();
+
+                if (quote != 0)
+                {
+                    if (c == '\\' && ! p.isEmpty())
+                        ++p;
+                    else if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '{' || c == '[')
+                {
+                    if (++depth > maxMetadataDepth)
+                        return false;
+                }
+                else if (c == '}' || c == ']')
+                {
+                    depth = std::max (depth - 1, 0);
+                }
+                else if (isDigit (c) && startsNumber (previous, beforePrevious))
+                {
+                    const auto token = readNumberToken (here);
+
+                    if (token.integerDigits > maxIntegerDigits || token.exponentDigits > maxExponentDigits)
+                        rewrites.push_back ({ here, token.end, shortNumberText (token) });
+
+                    p = token.end;
+                    c = (juce::juce_wchar) token.ascii.back();
+                }
+
+                beforePrevious = previous;
+                previous = c;
+            }
+
+            return true;
+        }
+
+        juce::String applyRewrites (const juce::String& text, const std::vector<Rewrite>& rewrites)
+        {
+            juce::String result;
+            auto from = text.getCharPointer();
+
+            for (const auto& r : rewrites)
+            {
+                result += juce::String (from, r.start) + r.replacement;
+                from = r.end;
+            }
+
+            return result + juce::String (from);
+        }
+
+        int saturateToInt (double value, int fallback) noexcept
+        {
+            if (! std::isfinite (value))
+                return fallback;
+
+            constexpr auto lo = (double) std::numeric_limits<int>::min();
+            constexpr auto hi = (double) std::numeric_limits<int>::max();
+            return value <= lo ? std::numeric_limits<int>::min() : value >= hi ? std::numeric_limits<int>::max()
+                                                                               : (int) value;
+        }
+
+        float toFiniteFloat (double value, float fallback) noexcept
+        {
+            if (! std::isfinite (value))
+                return fallback;
+
+            constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
+            return (float) juce::jlimit (-maxFloat, maxFloat, value);
+        }
+
+        bool isNumber (const juce::var& v) noexcept
+        {
+            return v.isInt() || v.isInt64() || v.isDouble() || v.isBool();
+        }
+    } // namespace
+
+    bool parseMetadataJson (const juce::String& text, juce::var& root, juce::String& error)
+    {
+        root = juce::var();
+
+        if (text.getNumBytesAsUTF8() > maxMetadataBytes)
+        {
+            error = metadataTooLarge;
+            return false;
+        }
+
+        std::vector<Rewrite> rewrites;
+
+        if (! checkStructure (text, rewrites))
+        {
+            error = metadataTooDeep;
+            return false;
+        }
+
+        try
+        {
+            const auto result = juce::JSON::parse (rewrites.empty() ? text : applyRewrites (text, rewrites), root);
+
+            if (result.failed())
+                root = juce::var();
+        }
+        catch (...)
+        {
+            root = juce::var();
+        }
+
+        if (root.isVoid() || root.isUndefined())
+        {
+            error = metadataParseFailed;
+            return false;
+        }
+
+        error.clear();
+        return true;
+    }
+
+    int intFromVar (const juce::var& value, int fallback)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return fallback;
+
+        if (value.isInt() || value.isBool())
+            return (int) value;
+
+        if (value.isInt64())
+            return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), (juce::int64) value);
+
+        if (value.isDouble())
+            return saturateToInt ((double) value, fallback);
+
+        if (value.isString())
+            return parseLeadingInt (value.toString());
+
+        return 0;
+    }
+
+    float floatFromVar (const juce::var& value, float fallback)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return fallback;
+
+        if (isNumber (value))
+            return toFiniteFloat ((double) value, fallback);
+
+        if (value.isString())
+            return toFiniteFloat (value.toString().getDoubleValue(), fallback);
+
+        return 0.0f;
+    }
+
+    bool boolFromVar (const juce::var& value, bool fallback)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return fallback;
+
+        if (value.isDouble())
+            return std::isfinite ((double) value) ? (double) value != 0.0 : fallback;
+
+        if (value.isString())
+        {
+            const auto text = value.toString();
+            const auto trimmed = text.trim();
+            return parseLeadingInt (text) != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+        }
+
+        return (bool) value;
+    }
+
+    juce::String textFromVar (const juce::var& value, const juce::String& fallback)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return fallback;
+
+        return value.toString();
+    }
+
+    int readInt (const juce::var& object, const juce::Identifier& key, int fallback)
+    {
+        return intFromVar (object.getProperty (key, {}), fallback);
+    }
+
+    float readFloat (const juce::var& object, const juce::Identifier& key, float fallback)
+    {
+        return floatFromVar (object.getProperty (key, {}), fallback);
+    }
+
+    bool readBool (const juce::var& object, const juce::Identifier& key, bool fallback)
+    {
+        return boolFromVar (object.getProperty (key, {}), fallback);
+    }
+
+    juce::String readText (const juce::var& object, const juce::Identifier& key, const juce::String& fallback)
+    {
+        return textFromVar (object.getProperty (key, {}), fallback);
+    }
+
+    juce::var makeObject()
+    {
+        return juce::var (new juce::DynamicObject());
+    }
+
+    juce::String toJsonText (const juce::var& value)
+    {
+        return juce::JSON::toString (value, true, jsonDecimalPlaces);
+    }
+
+    bool writeJsonFile (const juce::File& target, const juce::String& text)
+    {
+        if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory())
+            return false;
+
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+        {
+            juce::FileOutputStream out (temporary.getFile());
+
+            if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+} // namespace dsg::stylelab

@@ -1,0 +1,171 @@
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#if ! JUCE_WINDOWS
+    #include <unistd.h>
+#endif
+
+namespace dsg::platform
+{
+#if ! JUCE_WINDOWS
+    namespace
+    {
+        // A read-only stream over an open file descriptor, which it closes.
+        class DescriptorInputStream final : public juce::InputStream
+        {
+        public:
+            DescriptorInputStream (int descriptorToUse, juce::int64 sizeInBytes)
+                : descriptor (descriptorToUse)
+                , size (sizeInBytes)
+            {
+            }
+
+            ~DescriptorInputStream() override { ::close (descriptor); }
+
+            juce::int64 getTotalLength() override { return size; }
+            bool isExhausted() override { return position >= size; }
+            juce::int64 getPosition() override { return position; }
+
+            bool setPosition (juce::int64 newPosition) override
+            {
+                newPosition = juce::jlimit<juce::int64> (0, size, newPosition);
+
+                if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
+                    return false;
+
+                position = newPosition;
+                return true;
+            }
+
+            // Reads no further than the size the file had when it was opened: a file that grows
+            // meanwhile cannot make a reader read past its limit.
+            int read (void* destBuffer, int maxBytesToRead) override
+            {
+                const auto wanted = (size_t) juce::jlimit<juce::int64> (0, size - position, maxBytesToRead);
+                size_t done = 0;
+
+                while (done < wanted)
+                {
+                    const auto got = ::read (descriptor, static_cast<char*> (destBuffer) + done, wanted - done);
+
+                    if (got < 0 && errno == EINTR)
+                        continue;
+
+                    if (got <= 0)
+                        break;
+
+                    done += (size_t) got;
+                }
+
+                position += (juce::int64) done;
+                return (int) done;
+            }
+
+        private:
+            const int descriptor;
+            const juce::int64 size;
+            juce::int64 position = 0;
+
+            JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)
+        };
+    } // namespace
+#endif
+
+    OpenedRegularFile openRegularFile (const juce::File& file, juce::int64 maxBytes)
+    {
+        OpenedRegularFile opened;
+        const auto path = file.getFullPathName();
+
+        if (path.isEmpty())
+            return opened;
+
+#if JUCE_WINDOWS
+        // Paths of the Windows file system name files or folders; pipes and devices live elsewhere.
+        if (! file.exists())
+            return opened;
+
+        if (! file.existsAsFile())
+        {
+            opened.status = RegularFileStatus::notRegular;
+            return opened;
+        }
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! stream->openedOk())
+        {
+            opened.status = RegularFileStatus::unreadable;
+            return opened;
+        }
+
+        opened.size = stream->getTotalLength();
+        if (opened.size > maxBytes)
+        {
+            opened.status = RegularFileStatus::tooLarge;
+            return opened;
+        }
+
+        opened.stream = std::move (stream);
+#else
+        // Non-blocking, so that a FIFO without a writer does not hold the open; the kind is then
+        // checked on the descriptor itself.
+        const auto descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+        if (descriptor < 0)
+        {
+            opened.status = errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? RegularFileStatus::missing
+                                                                                   : RegularFileStatus::unreadable;
+            return opened;
+        }
+
+        struct stat info;
+
+        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (descriptor);
+            opened.status = RegularFileStatus::notRegular;
+            return opened;
+        }
+
+        opened.size = (juce::int64) info.st_size;
+        if (opened.size > maxBytes)
+        {
+            ::close (descriptor);
+            opened.status = RegularFileStatus::tooLarge;
+            return opened;
+        }
+
+        // Regular files ignore the flag; cleared all the same so that reads behave as usual.
+        ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
+        opened.stream = std::make_unique<DescriptorInputStream> (descriptor, opened.size);
+#endif
+        opened.status = RegularFileStatus::ok;
+        return opened;
+    }
+
+    RegularFileStatus readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+    {
+        data.reset();
+        auto opened = openRegularFile (file, maxBytes);
+
+        if (opened.status != RegularFileStatus::ok)
+            return opened.status;
+
+        try
+        {
+            if (opened.stream->readIntoMemoryBlock (data, (ssize_t) opened.size) != (size_t) opened.size)
+                return RegularFileStatus::unreadable;
+        }
+        catch (const std::bad_alloc&)
+        {
+            data.reset();
+            return RegularFileStatus::unreadable;
+        }
+
+        return RegularFileStatus::ok;
+    }
+} // namespace dsg::platform

@@ -1,0 +1,371 @@
+#include "model/CustomLanes.h"
+#include "ui/UiTestSupport.h"
+#include "ui/full/FullEditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// What the full editor shows against what it controls: lane rows beside their grid rows, the roll's
+// buttons on top and apart, dialogs on the editor, and refused edits that say why.
+namespace dsg
+{
+    namespace
+    {
+        using FullEditorLaneRows = test::FullEditorFixture;
+        using FullEditorRollButtons = test::FullEditorFixture;
+        using FullEditorDialogs = test::FullEditorFixture;
+        using FullEditorRefusedEdit = test::FullEditorFixture;
+
+        juce::Rectangle<int> inEditor (juce::Component& editor, juce::Component& child, juce::Rectangle<int> area)
+        {
+            return editor.getLocalArea (&child, area);
+        }
+
+        juce::Image saveSnapshot (juce::Component& editor, const juce::String& name)
+        {
+            const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+            const auto file = test::snapshotFolder().getChildFile (name + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
+            return image;
+        }
+
+        template <typename Window>
+        Window* findDesktopWindow (const juce::String& name = {})
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = dynamic_cast<Window*> (desktop.getComponent (i)))
+                    if (name.isEmpty() || window->getName() == name)
+                        return window;
+
+            return nullptr;
+        }
+
+        juce::TextButton* editorButton (juce::Component& editor, const juce::String& text)
+        {
+            for (auto* child : editor.getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+                    return button;
+
+            return nullptr;
+        }
+    } // namespace
+
+    //==============================================================================
+    TEST_F (FullEditorLaneRows, EachListRowSitsBesideItsGridRowInEveryOrderAndBothScrollTogether)
+    {
+        // Twelve lanes (one custom lane added) at a lane height that needs scrolling.
+        auto project = processor.getProjectSnapshot();
+        ASSERT_TRUE (project.addLane (makeCustomLaneEntry (project, "Shaker")));
+        processor.setProject (project);
+        editor->refreshFromProject (true);
+        editor->getHeader().laneHeightSlider.setValue (48.0, juce::sendNotificationSync);
+
+        auto& list = editor->getLaneList();
+        auto& grid = editor->getGridEditor();
+        auto& gridViewport = editor->getGridViewport();
+        auto& listViewport = editor->getLaneListViewport();
+        ASSERT_EQ (list.getNumRows(), 12);
+        ASSERT_GT (grid.getHeight(), gridViewport.getHeight());
+
+        const auto sub808 = laneOfType (LaneType::Sub808);
+
+        const auto expectRowsAligned = [&] (const juce::String& when)
+        {
+            SCOPED_TRACE (when);
+
+            for (int i = 0; i < list.getNumRows(); ++i)
+            {
+                auto& row = *list.getRow (i);
+                const auto rowArea = inEditor (*editor, row, row.getLocalBounds());
+                const auto gridRow = grid.getLaneRowIndex (row.getLaneId());
+
+                if (row.getLaneId() == sub808)
+                {
+                    // Listed, but edited in the 808 roll: its slot of the grid stays empty.
+                    EXPECT_EQ (gridRow, -1);
+                    const auto slotY = grid.getLocalPoint (editor.get(), rowArea.getCentre()).y;
+                    EXPECT_TRUE (grid.getLaneIdAtY (slotY).isEmpty());
+                    continue;
+                }
+
+                ASSERT_GE (gridRow, 0) << row.getLaneId();
+                EXPECT_EQ (rowArea.getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+            }
+
+            EXPECT_EQ (listViewport.getViewPositionY(), gridViewport.getViewPositionY());
+        };
+
+        const auto moveSub808To = [&] (int target)
+        {
+            for (int guard = 0; guard < 20; ++guard)
+            {
+                const auto& order = editor->getLaneDisplayOrder();
+                const auto at = (int) (std::find (order.begin(), order.end(), sub808) - order.begin());
+
+                if (at == target || ! editor->moveLane (sub808, at < target ? 1 : -1))
+                    break;
+            }
+        };
+
+        const auto trackedLanes = (int) editor->getLaneDisplayOrder().size();
+
+        for (const auto& [target, name] : { std::pair { 0, "first" }, { 5, "middle" }, { trackedLanes - 1, "last" } })
+        {
+            moveSub808To (target);
+            ASSERT_EQ (list.getRow (target)->getLaneId(), sub808) << name;
+            expectRowsAligned (juce::String ("Sub808 ") + name);
+
+            if (target == 5)
+                saveSnapshot (*editor, "full_editor_lane_order_sub808_moved");
+
+            // The wheel over the grid scrolls both; so does the wheel over the list.
+            grid.mouseWheelMove (test::hoverAt (grid, 100, gridViewport.getViewPositionY() + 60), test::wheel (-1.0f));
+            EXPECT_GT (gridViewport.getViewPositionY(), 0);
+            expectRowsAligned (juce::String ("grid wheel, Sub808 ") + name);
+
+            const auto scrolled = gridViewport.getViewPositionY();
+            listViewport.mouseWheelMove (test::hoverAt (listViewport, 40, 40), test::wheel (0.5f));
+            EXPECT_LT (gridViewport.getViewPositionY(), scrolled);
+            expectRowsAligned (juce::String ("list wheel, Sub808 ") + name);
+
+            // Every lane can be reached: at the end of the range the last row shows whole.
+            gridViewport.setViewPosition (0, grid.getHeight());
+            auto& last = *list.getRow (list.getNumRows() - 1);
+            const auto lastInView = listViewport.getLocalArea (&last, last.getLocalBounds());
+            EXPECT_GE (lastInView.getY(), 0);
+            EXPECT_LE (lastInView.getBottom(), listViewport.getHeight());
+            expectRowsAligned (juce::String ("scrolled to the end, Sub808 ") + name);
+
+            if (target == trackedLanes - 1)
+                saveSnapshot (*editor, "full_editor_12_lanes_scrolled_to_the_end");
+
+            gridViewport.setViewPosition (0, 0);
+        }
+    }
+
+    // The grid's lane view menu changes rows of the grid only; the list follows it.
+    TEST_F (FullEditorLaneRows, PinnedLanesAndTheGridsDensityReachTheList)
+    {
+        auto& grid = editor->getGridEditor();
+        auto& list = editor->getLaneList();
+        const auto snare = laneOfType (LaneType::Snare);
+
+        ASSERT_TRUE (grid.setLanePinned (snare, true));
+        EXPECT_EQ (list.getRow (0)->getLaneId(), snare);
+        EXPECT_EQ (grid.getLaneRowIndex (snare), 0);
+        EXPECT_EQ (grid.getRowSlots().front(), snare);
+
+        ASSERT_TRUE (grid.handleContextMenuResult (GridEditorComponent::largeId, snare, {}));
+        EXPECT_EQ (grid.getLaneHeight(), 42);
+        EXPECT_EQ (list.getRowHeight(), 42);
+        EXPECT_EQ (editor->getLaneHeight(), 42);
+
+        for (int i = 0; i < list.getNumRows(); ++i)
+        {
+            auto& row = *list.getRow (i);
+            const auto gridRow = grid.getLaneRowIndex (row.getLaneId());
+
+            if (gridRow >= 0)
+                EXPECT_EQ (inEditor (*editor, row, row.getLocalBounds()).getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+        }
+    }
+
+    //==============================================================================
+    // After the detached window closes, the roll's viewport goes back under "808" and "Window"; in the
+    // docked modes both sit in their own strip, clear of the roll's "Keys" and "Snap".
+    TEST_F (FullEditorRollButtons, StayOnTopAndClearOfKeysAndSnapAfterReDocking)
+    {
+        test::ignoreXErrors();
+        editor->setVisible (true); // hit tests find nothing in a hidden component
+        editor->getGridEditor().onLaneSelected (laneOfType (LaneType::Sub808));
+
+        for (const auto& [menuResult, name] : { std::pair { 2, "Dock" }, { 3, "Split" } })
+        {
+            SCOPED_TRACE (name);
+            editor->handleSub808ViewMenuResult (menuResult);
+            editor->toggleSub808Detach();
+            test::pumpMessages (20);
+
+            auto* window = findDesktopWindow<DetachedSub808Window>();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (window->isVisible());
+            window->closeButtonPressed();
+            test::pumpMessages (20);
+
+            ASSERT_EQ (editor->getSub808ViewMode(), menuResult - 1);
+            auto& viewport = editor->getSub808Viewport();
+            ASSERT_EQ (viewport.getParentComponent(), editor.get());
+            ASSERT_TRUE (viewport.isVisible());
+
+            for (const auto* text : { "808", "Window" })
+            {
+                auto* button = editorButton (*editor, text);
+                ASSERT_NE (button, nullptr) << text;
+                EXPECT_TRUE (button->isVisible()) << text;
+                EXPECT_LT (editor->getIndexOfChildComponent (&viewport), editor->getIndexOfChildComponent (button)) << text;
+
+                const auto centre = inEditor (*editor, *button, button->getLocalBounds()).getCentre();
+                EXPECT_EQ (editor->getComponentAt (centre), button) << text;
+            }
+
+            // The roll's own header buttons take their clicks.
+            auto& roll = editor->getSub808Roll();
+            viewport.setViewPosition (juce::jmax (0, roll.getWidth() - viewport.getViewWidth()), 0);
+
+            for (const auto control : { Sub808RollGeometry::HeaderControl::keys, Sub808RollGeometry::HeaderControl::snap })
+            {
+                Sub808RollGeometry geometry;
+                geometry.width = roll.getWidth();
+                const auto centre = inEditor (*editor, roll, geometry.headerControlBounds (control)).getCentre();
+                EXPECT_EQ (editor->getComponentAt (centre), &roll);
+            }
+
+            if (menuResult == 3)
+                saveSnapshot (*editor, "full_editor_808_buttons_after_redocking");
+        }
+    }
+
+    //==============================================================================
+    TEST_F (FullEditorDialogs, OpenCentredOnTheEditorAndInFront)
+    {
+        test::ignoreXErrors();
+        editor->setSize (1000, 700);
+        editor->setTopLeftPosition (60, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        test::pumpMessages (30);
+        editor->setBounds (60, 40, 1000, 700); // the posted maximise may have moved it
+
+        const auto editorCentre = editor->getScreenBounds().getCentre();
+        const auto expectCentred = [&editorCentre] (juce::Component* dialog, const char* name, int width, int height)
+        {
+            ASSERT_NE (dialog, nullptr) << name;
+            EXPECT_TRUE (dialog->isVisible()) << name;
+            EXPECT_TRUE (dialog->isCurrentlyModal()) << name;
+            EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (editorCentre), 1) << name << " at " << dialog->getScreenBounds().toString();
+
+            if (width > 0)
+                EXPECT_EQ (dialog->getBounds().getWidth(), width) << name;
+            if (height > 0)
+                EXPECT_EQ (dialog->getBounds().getHeight(), height) << name;
+        };
+
+        editor->showHotkeysManager();
+        test::pumpMessages (30);
+        expectCentred (findDesktopWindow<juce::DialogWindow> ("Hotkeys Manager"), "manager", 680, 430);
+
+        editor->showRebindPopup ("undo", {});
+        test::pumpMessages (30);
+        expectCentred (findDesktopWindow<juce::DialogWindow> ("Rebind: Undo"), "rebind", 370, 140);
+
+        // Binding Redo to Undo's key asks first, in a box on the editor above the other dialogs.
+        const auto* undo = editor->getHotkeys().findBinding ("undo");
+        ASSERT_NE (undo, nullptr);
+        AlertWindowMessageBoxes boxes;
+        EXPECT_FALSE (editor->getHotkeys().rebindKey ("redo", undo->key, boxes, editor.get(), {}));
+        test::pumpMessages (30);
+        auto* conflict = findDesktopWindow<juce::AlertWindow>();
+        expectCentred (conflict, "conflict", 0, 0);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent (0), conflict);
+    }
+
+    //==============================================================================
+    TEST_F (FullEditorRefusedEdit, APencilStrokeInALockedOrDisabledLaneSaysWhyOverTheGrid)
+    {
+        auto& grid = editor->getGridEditor();
+        auto& viewport = editor->getGridViewport();
+        const auto& notice = editor->getEditNotice();
+        const auto kick = laneOfType (LaneType::Kick);
+        const auto kickName = processor.getProjectSnapshot().runtimeLaneProfile.findLane (kick)->laneName;
+
+        struct Case
+        {
+            bool locked, enabled;
+            juce::String says;
+        };
+
+        const Case cases[] = {
+            { true, true, kickName + " is locked: unlock the lane to edit its notes." },
+            { false, false, kickName + " is disabled: enable the lane to edit its notes." },
+            { true, false, kickName + " is disabled and locked: enable and unlock the lane to edit its notes." },
+        };
+
+        for (const auto& c : cases)
+        {
+            processor.setLaneLocked (kick, c.locked);
+            processor.setLaneEnabled (kick, c.enabled);
+            editor->refreshFromProject (true);
+            const auto notesBefore = processor.getProjectSnapshot().findTrackForLane (kick)->notes;
+
+            // A Pencil click on an empty cell of the Kick row.
+            const auto row = grid.getLaneRowBounds (grid.getLaneRowIndex (kick));
+            auto x = 10;
+            while (grid.hitTestNote ({ x, row.getCentreY() }).has_value())
+                x += (int) grid.getPixelsPerStep();
+
+            const juce::Point<float> point ((float) x, (float) row.getCentreY());
+            grid.mouseDown (test::mouseAt (grid, point));
+            grid.mouseUp (test::mouseAt (grid, point));
+
+            EXPECT_TRUE (notice.isVisible()) << c.says;
+            EXPECT_EQ (notice.getText(), c.says);
+            EXPECT_EQ (notice.getParentComponent(), &viewport);
+            EXPECT_EQ (notice.getY(), row.getBottom() - viewport.getViewPositionY() + 4); // just under the row
+
+            if (c.locked && c.enabled)
+                saveSnapshot (*editor, "full_editor_refused_edit_locked_lane");
+
+            test::pumpMessages (30); // the grid takes the processor's notes back
+            EXPECT_EQ (processor.getProjectSnapshot().findTrackForLane (kick)->notes, notesBefore);
+            EXPECT_EQ (grid.getProject().findTrackForLane (kick)->notes, notesBefore);
+        }
+    }
+
+    TEST_F (FullEditorRefusedEdit, ARollEditOfALockedSub808LaneSaysWhyOverTheRoll)
+    {
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        editor->getGridEditor().onLaneSelected (sub808);
+        editor->handleSub808ViewMenuResult (3);
+        processor.setLaneEnabled (sub808, true);
+        processor.setLaneLocked (sub808, false);
+        editor->refreshFromProject (true);
+        const auto& notice = editor->getEditNotice();
+
+        Sub808NoteEvent note;
+        note.pitch = 36;
+        note.step = 2;
+
+        // An edit that goes through says nothing.
+        editor->getSub808Roll().onNotesChanged ({ note });
+        EXPECT_FALSE (notice.isVisible());
+
+        processor.setLaneLocked (sub808, true);
+        editor->refreshFromProject (true);
+        note.step = 6;
+        editor->getSub808Roll().onNotesChanged ({ note });
+
+        EXPECT_TRUE (notice.isVisible());
+        EXPECT_TRUE (notice.getText().endsWith (" is locked: unlock the lane to edit its notes.")) << notice.getText();
+        EXPECT_EQ (notice.getParentComponent(), &editor->getSub808Viewport());
+        EXPECT_GE (notice.getY(), Sub808RollGeometry::headerHeight);
+    }
+
+    TEST (FullEditorEditNotice, TextsAndPlacement)
+    {
+        LaneTrack track;
+        EXPECT_TRUE (refusedNoteEditText (track, "Kick").isEmpty());
+        track.locked = true;
+        EXPECT_EQ (refusedNoteEditText (track, "Kick"), "Kick is locked: unlock the lane to edit its notes.");
+        track.enabled = false;
+        EXPECT_EQ (refusedNoteEditText (track, {}), "This lane is disabled and locked: enable and unlock the lane to edit its notes.");
+
+        // Under the row when there is room, above it at the bottom of the view; centred across it.
+        const juce::Rectangle<int> view (0, 0, 600, 300);
+        EXPECT_EQ (EditNoticeComponent::placeNear (view, 200, { 0, 100, 600, 30 }), juce::Rectangle<int> (186, 134, 228, 26));
+        EXPECT_EQ (EditNoticeComponent::placeNear (view, 200, { 0, 270, 600, 30 }).getBottom(), 266);
+        EXPECT_EQ (EditNoticeComponent::placeNear ({ 0, 0, 100, 300 }, 500, { 0, 0, 100, 30 }).getWidth(), 84);
+    }
+} // namespace dsg
