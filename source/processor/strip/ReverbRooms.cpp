@@ -30,18 +30,6 @@ namespace dsg
             return std::max (1, (sampleRate * tuning) / tuningRate);
         }
 
-        // Calls fn (pointer, first, count) for the one or two runs of a circular line that the next
-        // numSamples positions from `index` cover; `first` is the run's first sample in the chunk.
-        template <typename Fn>
-        void forEachRun (float* data, int size, int index, int numSamples, Fn&& fn) noexcept
-        {
-            const auto first = std::min (numSamples, size - index);
-            fn (data + index, 0, first);
-
-            if (first < numSamples)
-                fn (data, first, numSamples - first);
-        }
-
         // Runs of W lines side by side: out[W i + l] = runs[l][i], each sample also added to sum[i] in
         // line order; and back.
         template <size_t W>
@@ -305,49 +293,54 @@ namespace dsg
         }
     }
 
-    // Calls fn (runs, first, count) for the stretches of the chunk in which none of the group's four
-    // lines wraps: runs[l] points at lane l's samples from `first` on.
-    template <typename Fn>
-    void ReverbRooms::forEachGroupRun (int group, int numSamples, Fn&& fn) noexcept
+    // Calls fn (runs, first, count) for the stretches of the next numSamples samples in which none of
+    // the lines wraps: runs[l] points at line l's sample `first`.
+    template <size_t N, typename Fn>
+    void ReverbRooms::forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept
     {
-        std::array<int, laneGroup + 1> cuts {};
-        auto cutCount = 0;
-        cuts[(size_t) cutCount++] = numSamples;
+        std::array<int, N + 1> cuts {};
+        size_t cutCount = 0;
+        cuts[cutCount++] = numSamples;
 
-        for (int l = 0; l < laneGroup; ++l)
+        for (const auto* line : lines)
+            if (line->size - line->index < numSamples)
+                cuts[cutCount++] = line->size - line->index;
+
+        std::sort (cuts.begin(), cuts.begin() + (long) cutCount);
+
+        for (size_t c = 0, from = 0; c < cutCount; ++c)
         {
-            const auto& line = combs[(size_t) (group * laneGroup + l)];
-            const auto untilWrap = line.size - line.index;
-
-            if (untilWrap < numSamples)
-                cuts[(size_t) cutCount++] = untilWrap;
-        }
-
-        std::sort (cuts.begin(), cuts.begin() + cutCount);
-
-        for (int k = 0, from = 0; k < cutCount; ++k)
-        {
-            const auto to = cuts[(size_t) k];
+            const auto to = (size_t) cuts[c];
 
             if (to <= from)
                 continue;
 
-            std::array<float*, laneGroup> runs {};
+            std::array<float*, N> runs {};
 
-            for (int l = 0; l < laneGroup; ++l)
+            for (size_t l = 0; l < N; ++l)
             {
-                const auto& line = combs[(size_t) (group * laneGroup + l)];
-                auto position = line.index + from;
+                auto position = lines[l]->index + (int) from;
 
-                if (position >= line.size)
-                    position -= line.size;
+                if (position >= lines[l]->size)
+                    position -= lines[l]->size;
 
-                runs[(size_t) l] = lineData (line) + position;
+                runs[l] = lineData (*lines[l]) + position;
             }
 
-            fn (runs, from, to - from);
+            fn (runs, (int) from, (int) (to - from));
             from = to;
         }
+    }
+
+    // The comb lines of a group of lanes.
+    std::array<ReverbRooms::Line*, ReverbRooms::laneGroup> ReverbRooms::groupLines (int group) noexcept
+    {
+        std::array<Line*, laneGroup> lines {};
+
+        for (size_t l = 0; l < lines.size(); ++l)
+            lines[l] = &combs[(size_t) group * lines.size() + l];
+
+        return lines;
     }
 
     // Takes each comb's delayed samples of the chunk out of its line into the work space, and adds
@@ -364,7 +357,7 @@ namespace dsg
 
             auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
 
-            forEachGroupRun (group, numSamples, [samples, sum] (const std::array<float*, laneGroup>& runs, int first, int count)
+            forEachStretch (groupLines (group), numSamples, [samples, sum] (const std::array<float*, laneGroup>& runs, int first, int count)
                              {
                                  interleaveAndSum (runs, samples + first * laneGroup, sum + first, count); });
         }
@@ -377,7 +370,7 @@ namespace dsg
         {
             const auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
 
-            forEachGroupRun (group, numSamples, [samples] (const std::array<float*, laneGroup>& runs, int first, int count)
+            forEachStretch (groupLines (group), numSamples, [samples] (const std::array<float*, laneGroup>& runs, int first, int count)
                              { deinterleave (samples + first * laneGroup, runs, count); });
 
             for (int l = 0; l < laneGroup; ++l)
@@ -486,53 +479,28 @@ namespace dsg
     void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
     {
         auto& lines = allPasses[(size_t) channel][(size_t) room];
-        std::array<int, allPassesPerChannel + 1> cuts {};
-        auto cutCount = 0;
-        cuts[(size_t) cutCount++] = numSamples;
+        std::array<Line*, allPassesPerChannel> linePointers {};
 
-        for (const auto& line : lines)
-            if (line.size - line.index < numSamples)
-                cuts[(size_t) cutCount++] = line.size - line.index;
+        for (size_t k = 0; k < lines.size(); ++k)
+            linePointers[k] = &lines[k];
 
-        std::sort (cuts.begin(), cuts.begin() + cutCount);
+        forEachStretch (linePointers, numSamples, [signal] (const std::array<float*, allPassesPerChannel>& runs, int first, int count)
+                        {
+                            static_assert (allPassesPerChannel == 4);
+                            auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+                            auto* x = signal + first;
 
-        for (int c = 0, from = 0; c < cutCount; ++c)
-        {
-            const auto to = cuts[(size_t) c];
+                            auto allPass = [] (float& line, float input) noexcept
+                            {
+                                const auto buffered = line;
+                                auto written = input + (buffered * allPassFeedback);
+                                JUCE_UNDENORMALISE (written);
+                                line = written;
+                                return buffered - input;
+                            };
 
-            if (to <= from)
-                continue;
-
-            std::array<float*, allPassesPerChannel> runs {};
-
-            for (size_t k = 0; k < lines.size(); ++k)
-            {
-                auto position = lines[k].index + from;
-
-                if (position >= lines[k].size)
-                    position -= lines[k].size;
-
-                runs[k] = lineData (lines[k]) + position;
-            }
-
-            static_assert (allPassesPerChannel == 4);
-            auto *a = runs[0], *b = runs[1], *c2 = runs[2], *d = runs[3];
-            auto* x = signal + from;
-
-            auto allPass = [] (float& line, float input) noexcept
-            {
-                const auto buffered = line;
-                auto written = input + (buffered * allPassFeedback);
-                JUCE_UNDENORMALISE (written);
-                line = written;
-                return buffered - input;
-            };
-
-            for (int i = 0; i < to - from; ++i)
-                x[i] = allPass (d[i], allPass (c2[i], allPass (b[i], allPass (a[i], x[i]))));
-
-            from = to;
-        }
+                            for (int i = 0; i < count; ++i)
+                                x[i] = allPass (d[i], allPass (c[i], allPass (b[i], allPass (a[i], x[i])))); });
 
         for (auto& line : lines)
             line.index = (line.index + numSamples) % line.size;

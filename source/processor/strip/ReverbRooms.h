@@ -74,8 +74,9 @@ namespace dsg
         void runCombs (const float* roomInput, int numSamples, bool steady) noexcept;
         void readCombs (int lanes, int numSamples) noexcept;
         void writeCombs (int lanes, int numSamples) noexcept;
-        template <typename Fn>
-        void forEachGroupRun (int group, int numSamples, Fn&& fn) noexcept;
+        template <size_t N, typename Fn>
+        void forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept;
+        std::array<Line*, laneGroup> groupLines (int group) noexcept;
         void runAllPasses (float* signal, int channel, int room, int numSamples) noexcept;
         void fillRamps (int channels, int numSamples) noexcept;
 

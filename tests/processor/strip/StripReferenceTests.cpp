@@ -10,7 +10,7 @@ using namespace dsg;
 
 namespace
 {
-    struct Run
+    struct RenderRun
     {
         double rate;
         int blockSize;
@@ -18,7 +18,7 @@ namespace
     };
 
     // Rates and block sizes a host may use, odd sizes and a mono and a three-channel bus among them.
-    const Run runs[] = {
+    const RenderRun runs[] = {
         { 44100.0, 512, 2 },
         { 48000.0, 128, 2 },
         { 48000.0, 7, 2 },
@@ -30,14 +30,14 @@ namespace
 
     using BlockProcess = std::function<void (const juce::dsp::AudioBlock<float>&, int blockIndex)>;
 
-    juce::String describe (const Run& run)
+    juce::String describe (const RenderRun& run)
     {
         return juce::String (run.rate) + " Hz, blocks of " + juce::String (run.blockSize) + ", " + juce::String (run.channels) + " channels";
     }
 
     // Drum hits through the fast stage and through its reference, block by block, for a second and a
     // half; the largest difference between the two.
-    float largestDifference (const Run& run, const BlockProcess& fast, const BlockProcess& reference)
+    float largestDifference (const RenderRun& run, const BlockProcess& fast, const BlockProcess& reference)
     {
         const auto length = (int) (1.5 * run.rate);
         auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
@@ -61,10 +61,49 @@ namespace
     // The settings of block `index`: they move a third of the way in (the rooms glide to them) and
     // again at two thirds.
     template <typename Settings>
-    const Settings& settingsAt (const std::array<Settings, 3>& settings, int index, const Run& run)
+    const Settings& settingsAt (const std::array<Settings, 3>& settings, int index, const RenderRun& run)
     {
         const auto blocks = (int) (1.5 * run.rate) / run.blockSize;
         return settings[(size_t) std::min (2, index * 3 / std::max (blocks, 1))];
+    }
+
+    // Each run through a fast stage and through its reference, prepared alike (prepare (stage, run)) and
+    // fed the same blocks (process (stage, block, block index, run)); expects them within `tolerance`
+    // of each other.
+    template <typename Fast, typename Reference, typename Prepare, typename Process>
+    void expectFollowsReference (Prepare&& prepare, Process&& process, float tolerance)
+    {
+        for (const auto& run : runs)
+        {
+            SCOPED_TRACE (describe (run));
+            Fast fast;
+            Reference reference;
+            prepare (fast, run);
+            prepare (reference, run);
+
+            const auto difference = largestDifference (
+                run,
+                [&] (const juce::dsp::AudioBlock<float>& block, int index)
+                { process (fast, block, index, run); },
+                [&] (const juce::dsp::AudioBlock<float>& block, int index)
+                { process (reference, block, index, run); });
+
+            EXPECT_LE (difference, tolerance);
+        }
+    }
+
+    // The stages that take a process spec, and those that take the rate alone.
+    const auto specOf = [] (auto& stage, const RenderRun& run)
+    { stage.prepare (test::stripSpec (run.rate, run.blockSize, run.channels)); };
+    const auto rateOf = [] (auto& stage, const RenderRun& run)
+    { stage.prepare (run.rate); };
+
+    // The settings of the stage's three thirds, applied block by block.
+    template <typename Settings>
+    auto withSettings (const std::array<Settings, 3>& settings)
+    {
+        return [&settings] (auto& stage, const juce::dsp::AudioBlock<float>& block, int index, const RenderRun& run)
+        { stage.process (block, settingsAt (settings, index, run)); };
     }
 } // namespace
 
@@ -87,23 +126,7 @@ TEST (StripReference, TheReverbRoomsGiveWhatTheFrameworksRoomsGive)
     settings[2].predelayMs = 0.0f;
     settings[2].erTail = 0.0f;
 
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (describe (run));
-        DrumReverbState fast;
-        test::reference::DrumReverb reference;
-        fast.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-        reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-
-        const auto difference = largestDifference (
-            run,
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { fast.process (block, settingsAt (settings, index, run)); },
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { reference.process (block, settingsAt (settings, index, run)); });
-
-        EXPECT_EQ (difference, 0.0f);
-    }
+    expectFollowsReference<DrumReverbState, test::reference::DrumReverb> (specOf, withSettings (settings), 0.0f);
 }
 
 TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
@@ -122,23 +145,7 @@ TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
     settings[2] = settings[0];
     settings[2].bands[2] = { true, 600.0f, -24.0f, 10.0f, 1 };
 
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (describe (run));
-        EqStageState fast;
-        test::reference::Eq reference;
-        fast.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-        reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-
-        const auto difference = largestDifference (
-            run,
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { fast.process (block, settingsAt (settings, index, run)); },
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { reference.process (block, settingsAt (settings, index, run)); });
-
-        EXPECT_EQ (difference, 0.0f);
-    }
+    expectFollowsReference<EqStageState, test::reference::Eq> (specOf, withSettings (settings), 0.0f);
 }
 
 TEST (StripReference, TheCompressorFollowsTheFrameworksCompressorWithinAHundredThousandth)
@@ -167,24 +174,7 @@ TEST (StripReference, TheCompressorFollowsTheFrameworksCompressorWithinAHundredT
     settings[2].autoMakeup = false;
     settings[2].outputTrimDb = -3.0f;
 
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (describe (run));
-        CompressorStageState fast;
-        test::reference::Compressor reference;
-        fast.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-        reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-
-        const auto difference = largestDifference (
-            run,
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { fast.process (block, settingsAt (settings, index, run)); },
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { reference.process (block, settingsAt (settings, index, run)); });
-
-        EXPECT_LT (difference, 1.0e-5f);
-        std::cout << describe (run) << ": " << difference << std::endl;
-    }
+    expectFollowsReference<CompressorStageState, test::reference::Compressor> (specOf, withSettings (settings), 1.0e-5f);
 }
 
 TEST (StripReference, TheTransientShaperGivesWhatItGaveSampleBySample)
@@ -199,23 +189,7 @@ TEST (StripReference, TheTransientShaperGivesWhatItGaveSampleBySample)
     settings[1].smooth = true;
     settings[2].gainDb = 6.0f; // gain only: neither tanh term
 
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (describe (run));
-        TransientStageState fast;
-        test::reference::Transient reference;
-        fast.prepare (run.rate);
-        reference.prepare (run.rate);
-
-        const auto difference = largestDifference (
-            run,
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { fast.process (block, settingsAt (settings, index, run)); },
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { reference.process (block, settingsAt (settings, index, run)); });
-
-        EXPECT_EQ (difference, 0.0f);
-    }
+    expectFollowsReference<TransientStageState, test::reference::Transient> (rateOf, withSettings (settings), 0.0f);
 }
 
 TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
@@ -232,23 +206,7 @@ TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
     settings[2].width = 0.4f;
     settings[2].stereoFieldFocus = 0.9f;
 
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (describe (run));
-        StereoFieldState fast;
-        test::reference::StereoField reference;
-        fast.prepare (run.rate);
-        reference.prepare (run.rate);
-
-        const auto difference = largestDifference (
-            run,
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { fast.process (block, settingsAt (settings, index, run)); },
-            [&] (const juce::dsp::AudioBlock<float>& block, int index)
-            { reference.process (block, settingsAt (settings, index, run)); });
-
-        EXPECT_EQ (difference, 0.0f);
-    }
+    expectFollowsReference<StereoFieldState, test::reference::StereoField> (rateOf, withSettings (settings), 0.0f);
 }
 
 TEST (StripReference, TheGlitchGivesWhatItGaveSampleBySample)
@@ -272,39 +230,36 @@ TEST (StripReference, TheGlitchGivesWhatItGaveSampleBySample)
         settings[1].dry = 0.0f;
         settings[1].wet = 1.0f;
 
-        for (const auto& run : runs)
+        SCOPED_TRACE ("seed " + juce::String (seed));
+
+        // The transport jumps half way through and the tempo moves at two thirds.
+        const auto transportOf = [] (int index, const RenderRun& run)
         {
-            SCOPED_TRACE (describe (run) + ", seed " + juce::String (seed));
-            GlitchProcessor fast;
-            test::reference::Glitch reference;
-            fast.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-            reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
-
             const auto blocks = (int) (1.5 * run.rate) / run.blockSize;
-            const auto transportOf = [&] (int index)
-            {
-                const auto jump = index >= blocks / 2 ? (std::int64_t) run.rate / 3 : 0;
-                return test::transportAt ((std::int64_t) index * run.blockSize + jump, run.rate, index >= 2 * blocks / 3 ? 133.0 : 120.0);
-            };
+            const auto jump = index >= blocks / 2 ? (std::int64_t) run.rate / 3 : 0;
+            return test::transportAt ((std::int64_t) index * run.blockSize + jump, run.rate, index >= 2 * blocks / 3 ? 133.0 : 120.0);
+        };
 
-            const auto difference = largestDifference (
-                run,
-                [&] (const juce::dsp::AudioBlock<float>& block, int index)
-                { fast.process (block, settingsAt (settings, index, run), transportOf (index)); },
-                [&] (const juce::dsp::AudioBlock<float>& block, int index)
-                { reference.process (block, settingsAt (settings, index, run), transportOf (index)); });
+        expectFollowsReference<GlitchProcessor, test::reference::Glitch> (
+            specOf,
+            [&] (auto& stage, const juce::dsp::AudioBlock<float>& block, int index, const RenderRun& run)
+            { stage.process (block, settingsAt (settings, index, run), transportOf (index, run)); },
+            0.0f);
 
-            EXPECT_EQ (difference, 0.0f);
+        // The events of the slices such a render meets.
+        GlitchProcessor probe;
+        probe.prepare (test::stripSpec (44100.0, 512));
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        probe.process (juce::dsp::AudioBlock<float> (silence), settings[0], test::transportAt (0, 44100.0));
+        const auto grid = glitchSliceGrid (probe.getParameters().divisionIndex, 120.0, 44100.0);
 
-            const auto grid = glitchSliceGrid (fast.getParameters().divisionIndex, 120.0, run.rate);
-
-            for (int slice = 0; slice < (int) (1.5 * run.rate / (double) grid.length); ++slice)
-            {
-                const auto event = fast.makeSliceEvent (slice, grid.length);
-                modes.insert (event.mode);
-                crushed = crushed || event.crush;
-                gated = gated || event.gate;
-            }
+        for (int slice = 0; slice < (int) (1.5 * 44100.0 / (double) grid.length); ++slice)
+        {
+            const auto event = probe.makeSliceEvent (slice, grid.length);
+            modes.insert (event.mode);
+            crushed = crushed || event.crush;
+            gated = gated || event.gate;
         }
     }
 
