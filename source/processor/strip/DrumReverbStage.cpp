@@ -28,6 +28,20 @@ namespace dsg
         }
     } // namespace
 
+    std::array<juce::Reverb::Parameters, 2> drumReverbRoomsFor (const DrumReverbSettings& settings) noexcept
+    {
+        const auto a = settings.mix;
+        const auto sz = settings.size;
+        const auto et = settings.erTail;
+
+        return { room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
+                       std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
+                       std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f)),
+                 room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
+                       std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
+                       std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f)) };
+    }
+
     DrumReverbMix drumReverbMixFor (const DrumReverbSettings& settings, double sampleRate) noexcept
     {
         constexpr auto halfPi = juce::MathConstants<float>::halfPi;
@@ -116,20 +130,11 @@ namespace dsg
 
     void DrumReverbState::updateRooms (const DrumReverbSettings& settings) noexcept
     {
-        const auto a = settings.mix;
-        const auto sz = settings.size;
-        const auto et = settings.erTail;
+        const auto wanted = drumReverbRoomsFor (settings);
 
-        const auto early = room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
-                                 std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
-                                 std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f));
-        const auto tail = room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
-                                std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
-                                std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f));
-
-        for (const auto& [index, wanted] : { std::pair { 0, early }, std::pair { 1, tail } })
-            if (! roomsConfigured || ! sameRoom (wanted, rooms.getParameters (index)))
-                rooms.setParameters (index, wanted);
+        for (int index = 0; index < ReverbRooms::roomCount; ++index)
+            if (! roomsConfigured || ! sameRoom (wanted[(size_t) index], rooms.getParameters (index)))
+                rooms.setParameters (index, wanted[(size_t) index]);
 
         roomsConfigured = true;
     }

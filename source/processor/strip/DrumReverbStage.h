@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,9 @@ namespace dsg
 
     // For sanitised settings at a stage sample rate.
     DrumReverbMix drumReverbMixFor (const DrumReverbSettings& settings, double sampleRate) noexcept;
+
+    // The framework reverb parameters of the early and the tail room (wet only) for sanitised settings.
+    std::array<juce::Reverb::Parameters, 2> drumReverbRoomsFor (const DrumReverbSettings& settings) noexcept;
 
     // The drum reverb: a predelay line feeding a short ("early") and a long ("tail") room, cross-faded
     // by `erTail`, band-limited and mixed with the dry signal at constant power.

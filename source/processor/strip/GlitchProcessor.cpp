@@ -151,10 +151,21 @@ namespace dsg
     //==============================================================================
     void GlitchProcessor::generateParameters (std::uint32_t seed) noexcept
     {
+        parameters = glitchParametersFor (seed);
+    }
+
+    GlitchSliceEvent GlitchProcessor::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
+    {
+        return glitchSliceEventFor (parameters, activeSeed, sliceIndex, length);
+    }
+
+    GlitchParameters glitchParametersFor (std::uint32_t seed) noexcept
+    {
         static constexpr std::array<int, 10> divisions { 2, 2, 0, 1, 2, 3, 4, 2, 1, 5 };
         static constexpr std::array<int, 5> gateStepChoices { 2, 4, 4, 8, 8 };
         static constexpr std::array<int, 5> holdChoices { 2, 3, 4, 6, 8 };
 
+        GlitchParameters parameters;
         auto state = lowbias32 (glitchHashCombine (seed, goldenGamma));
         auto draw = [&state]
         { return glitchNextUniform (state); };
@@ -172,9 +183,10 @@ namespace dsg
         parameters.holdBase = pick (holdChoices, draw());
         parameters.bitsBase = 5 + (int) scaledDraw (draw(), 5);
         parameters.levelBase = 0.84f + 0.12f * draw();
+        return parameters;
     }
 
-    GlitchSliceEvent GlitchProcessor::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
+    GlitchSliceEvent glitchSliceEventFor (const GlitchParameters& parameters, std::uint32_t activeSeed, std::int64_t sliceIndex, std::int64_t length) noexcept
     {
         static constexpr std::array<int, 3> repeatChoices { 2, 4, 8 };
 

@@ -76,6 +76,11 @@ namespace dsg
     // y clamped to -1..1 and quantised to 2^bits levels per unit (bits clamped to 4..12).
     float glitchQuantise (float y, int bits) noexcept;
 
+    // The parameter set that a seed generates, and the decisions for one slice under a parameter set
+    // that `seed` generated.
+    GlitchParameters glitchParametersFor (std::uint32_t seed) noexcept;
+    GlitchSliceEvent glitchSliceEventFor (const GlitchParameters& parameters, std::uint32_t seed, std::int64_t sliceIndex, std::int64_t sliceLength) noexcept;
+
     // The tempo-synced glitch stage: cuts the song timeline into slices and replaces slices by a
     // repeated, looped, reversed or rotated copy of the slice before, bit-crushes or gates them. Every
     // decision is a function of the seed, the slice index and the slice length, so a seed glitches

@@ -8,6 +8,19 @@
 
 namespace dsg
 {
+    // What the stereo field does with a sanitised layer at a sample rate: the poles of the low and air
+    // splits of the side signal, the gains of its three bands, of the mid and of the two outputs, and
+    // the edge emphasis and the mono-safe limit.
+    struct StereoFieldShape
+    {
+        float lowPole, airPole;
+        float midSideGain, airSideGain, lowSideGain, midGain, leftGain, rightGain;
+        bool edge, monoSafe;
+        float edgeDrive, edgeDivisor, safeScale, safeRatio;
+    };
+
+    StereoFieldShape stereoFieldShapeFor (const SoundLayerState& sanitisedLayer, double sampleRate) noexcept;
+
     // The stereo field: mid/side in three bands (lows kept centred, mids, air spread), with width,
     // centre focus, edge emphasis, an optional mono-safe limit on the side signal, and constant-power pan.
     // Works on channels 0 and 1; a mono block passes untouched. The band splits' filters run sample by
@@ -24,15 +37,8 @@ namespace dsg
     private:
         static constexpr int chunkCapacity = 256;
 
-        // The gains of one block.
-        struct Field
-        {
-            float midSideGain, airSideGain, lowSideGain, midGain, leftGain, rightGain;
-            float edgeDrive, edgeDivisor, safeScale, safeRatio;
-        };
-
         template <bool Edge, bool MonoSafe>
-        void shapeChunk (float* left, float* right, int length, const Field& field) noexcept;
+        void shapeChunk (float* left, float* right, int length, const StereoFieldShape& shape) noexcept;
 
         double sampleRate = 44100.0;
         float lowSide = 0.0f;

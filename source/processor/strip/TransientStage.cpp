@@ -7,9 +7,6 @@ namespace dsg
     namespace
     {
         constexpr float neutralSustain = 0.25f;
-        constexpr float minGain = 0.32f;
-        constexpr float maxGain = 4.0f;
-        constexpr float envelopeFloor = 0.03f; // keeps the attack and sustain ratios finite in silence
 
         // The constants of one block; `smooth` picks the gentler set.
         struct ShaperConstants
@@ -40,6 +37,35 @@ namespace dsg
         }
     } // namespace
 
+    DrumTransientShape drumTransientShapeFor (const DrumTransientSettings& settings, double sampleRate) noexcept
+    {
+        const auto a = settings.attack;
+        const auto h = settings.sustain >= neutralSustain ? std::clamp ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
+                                                          : -std::clamp ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
+        const auto k = constantsFor (settings.smooth, sampleRate);
+        const auto lift = std::max (h, 0.0f);
+        const auto boost = std::max (settings.gainDb, 0.0f);
+        const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
+        const auto ceiling = std::max (k.ceiling, 0.1f);
+
+        DrumTransientShape shape;
+        shape.fastRise = k.fastRise;
+        shape.fastFall = k.fastFall;
+        shape.midRise = k.midRise;
+        shape.midFall = k.midFall;
+        shape.slowRise = k.slowRise;
+        shape.slowFall = k.slowFall;
+        shape.levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
+        shape.sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
+        shape.attackFactor = k.attackBoost * a;
+        shape.outputGain = std::pow (10.0f, settings.gainDb / 20.0f);
+        shape.sustainCurve = k.sustainCurve;
+        shape.attackCurve = k.attackCurve;
+        shape.limiterIn = limiterDrive / ceiling;
+        shape.limiterOut = ceiling / std::max (fastTanh (limiterDrive), 0.001f);
+        return shape;
+    }
+
     void TransientStageState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
@@ -54,7 +80,7 @@ namespace dsg
     // The gain of each sample of the chunk from its followers. Terms that are zero skip their tanh: a
     // gain-only setting is a plain multiply.
     template <bool Sustain, bool Attack>
-    void TransientStageState::computeGains (int numSamples, const Shape& shape) noexcept
+    void TransientStageState::computeGains (int numSamples, const DrumTransientShape& shape) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -63,17 +89,17 @@ namespace dsg
 
             if constexpr (Sustain)
             {
-                const auto sustainness = largerLevel (s - f, 0.0f) / (s + envelopeFloor);
+                const auto sustainness = largerLevel (s - f, 0.0f) / (s + transientEnvelopeFloor);
                 sustainTerm = shape.sustainFactor * fastTanh (shape.sustainCurve * sustainness);
             }
 
             if constexpr (Attack)
             {
-                const auto attackness = largerLevel (f - m, 0.0f) / (m + envelopeFloor);
+                const auto attackness = largerLevel (f - m, 0.0f) / (m + transientEnvelopeFloor);
                 attackTerm = shape.attackFactor * fastTanh (shape.attackCurve * attackness);
             }
 
-            gainWork[(size_t) i] = clampLevel (shape.levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * shape.outputGain, minGain, maxGain);
+            gainWork[(size_t) i] = clampLevel (shape.levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * shape.outputGain, transientMinGain, transientMaxGain);
         }
     }
 
@@ -88,26 +114,8 @@ namespace dsg
         if (! isDrumTransientActive (settings) || channels == 0)
             return;
 
-        const auto a = settings.attack;
-        const auto h = settings.sustain >= neutralSustain ? std::clamp ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
-                                                          : -std::clamp ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
-        const auto k = constantsFor (settings.smooth, sampleRate);
-
-        const auto lift = std::max (h, 0.0f);
-        const auto boost = std::max (settings.gainDb, 0.0f);
-        const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
-        const auto ceiling = std::max (k.ceiling, 0.1f);
-        const auto limiterIn = limiterDrive / ceiling;
-        const auto limiterOut = ceiling / std::max (fastTanh (limiterDrive), 0.001f);
+        const auto shape = drumTransientShapeFor (settings, sampleRate);
         const auto channelShare = 1.0f / (float) channels;
-
-        Shape shape;
-        shape.levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
-        shape.sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
-        shape.attackFactor = k.attackBoost * a;
-        shape.outputGain = std::pow (10.0f, settings.gainDb / 20.0f);
-        shape.sustainCurve = k.sustainCurve;
-        shape.attackCurve = k.attackCurve;
 
         for (int start = 0; start < numSamples; start += chunkCapacity)
         {
@@ -124,9 +132,9 @@ namespace dsg
                     m += std::abs (block.getChannelPointer (ch)[start + i]);
 
                 m *= channelShare;
-                follow (fast, m, k.fastRise, k.fastFall);
-                follow (mid, m, k.midRise, k.midFall);
-                follow (slow, m, k.slowRise, k.slowFall);
+                follow (fast, m, shape.fastRise, shape.fastFall);
+                follow (mid, m, shape.midRise, shape.midFall);
+                follow (slow, m, shape.slowRise, shape.slowFall);
                 fastWork[(size_t) i] = fast;
                 midWork[(size_t) i] = mid;
                 slowWork[(size_t) i] = slow;
@@ -155,7 +163,7 @@ namespace dsg
                 {
                     // Soft limiting towards the ceiling.
                     for (int i = 0; i < length; ++i)
-                        data[i] = fastTanh (gainWork[(size_t) i] * data[i] * limiterIn) * limiterOut;
+                        data[i] = fastTanh (gainWork[(size_t) i] * data[i] * shape.limiterIn) * shape.limiterOut;
                 }
                 else
                 {

@@ -8,39 +8,11 @@ namespace dsg::test::reference
 {
     namespace
     {
-        constexpr std::uint32_t goldenGamma = 0x9e3779b9u;
         constexpr float tolerance = 0.001f;
         constexpr double historySeconds = 2.5;
         constexpr int minHistoryLength = 2048;
-        constexpr double minTempo = 45.0, maxTempo = 240.0, defaultTempo = 120.0;
+        constexpr double defaultTempo = 120.0;
         constexpr double tempoTolerance = 0.05; // BPM moves up to this keep the history
-        constexpr int minRepeatLength = 12; // repeats shorter than this many samples are halved away
-        constexpr float gateOpenAbove = 0.38f;
-
-        // Slice length in beats by division index.
-        constexpr std::array<double, 6> sliceBeats { 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125, 0.0625 };
-
-        // floor (u * n) for a draw u in [0, 1), kept below n.
-        std::int64_t scaledDraw (float u, std::int64_t n) noexcept
-        {
-            return std::min ((std::int64_t) std::floor ((double) u * (double) n), std::max<std::int64_t> (n - 1, 0));
-        }
-
-        // One of the table's entries, picked by a draw.
-        template <size_t N>
-        int pick (const std::array<int, N>& table, float u) noexcept
-        {
-            return table[(size_t) scaledDraw (u, (std::int64_t) N)];
-        }
-
-        // lo, or lo plus a drawn share of hi - lo when hi is above lo.
-        std::int64_t drawnFromRange (std::uint32_t& state, std::int64_t lo, std::int64_t hi) noexcept
-        {
-            if (hi <= lo)
-                return lo;
-
-            return lo + scaledDraw (glitchNextUniform (state), hi - lo + 1);
-        }
 
         float gateBit (std::uint32_t mask, int bit) noexcept
         {
@@ -96,116 +68,6 @@ namespace dsg::test::reference
     } // namespace
 
     //==============================================================================
-    void Glitch::generateParameters (std::uint32_t seed) noexcept
-    {
-        static constexpr std::array<int, 10> divisions { 2, 2, 0, 1, 2, 3, 4, 2, 1, 5 };
-        static constexpr std::array<int, 5> gateStepChoices { 2, 4, 4, 8, 8 };
-        static constexpr std::array<int, 5> holdChoices { 2, 3, 4, 6, 8 };
-
-        auto state = lowbias32 (glitchHashCombine (seed, goldenGamma));
-        auto draw = [&state]
-        { return glitchNextUniform (state); };
-
-        parameters.divisionIndex = pick (divisions, draw());
-        parameters.eventProbability = 0.42f + 0.34f * draw();
-        parameters.repeatWeight = 0.32f + 0.26f * draw();
-        parameters.windowWeight = 0.18f + 0.2f * draw();
-        parameters.reverseWeight = 0.1f + 0.18f * draw();
-        parameters.rotateWeight = 0.05f + 0.1f * draw();
-        parameters.crushProbability = 0.12f + 0.3f * draw();
-        parameters.gateProbability = 0.18f + 0.34f * draw();
-        draw(); // drawn and unused, so the later values keep their place in the sequence
-        parameters.gateSteps = pick (gateStepChoices, draw());
-        parameters.holdBase = pick (holdChoices, draw());
-        parameters.bitsBase = 5 + (int) scaledDraw (draw(), 5);
-        parameters.levelBase = 0.84f + 0.12f * draw();
-    }
-
-    GlitchSliceEvent Glitch::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
-    {
-        static constexpr std::array<int, 3> repeatChoices { 2, 4, 8 };
-
-        GlitchSliceEvent event;
-
-        if (length <= 0)
-            return event;
-
-        const auto index = (std::uint64_t) sliceIndex;
-        const auto c = lowbias32 ((std::uint32_t) (index >> 32)) ^ (std::uint32_t) index;
-        auto state = lowbias32 (glitchHashCombine (activeSeed, lowbias32 (c)));
-        auto draw = [&state]
-        { return glitchNextUniform (state); };
-
-        if (parameters.eventProbability > draw())
-        {
-            const std::array<float, 4> weights { std::max (parameters.repeatWeight, 0.0f),
-                                                 std::max (parameters.windowWeight, 0.0f),
-                                                 std::max (parameters.reverseWeight, 0.0f),
-                                                 std::max (parameters.rotateWeight, 0.0f) };
-            const auto sum = weights[0] + weights[1] + weights[2] + weights[3];
-
-            if (sum <= 0.0f)
-            {
-                event.mode = GlitchSliceEvent::repeat;
-            }
-            else
-            {
-                const auto target = draw() * sum;
-                auto running = 0.0f;
-                event.mode = GlitchSliceEvent::rotate;
-
-                for (int k = 0; k < 4; ++k)
-                {
-                    running += weights[(size_t) k];
-
-                    if (running >= target)
-                    {
-                        event.mode = k + 1;
-                        break;
-                    }
-                }
-            }
-        }
-
-        event.crush = parameters.crushProbability > draw();
-        event.gate = parameters.gateProbability > draw();
-        event.level = std::clamp (parameters.levelBase - 0.05f * draw(), 0.7f, 1.0f);
-
-        auto repeats = (std::int64_t) pick (repeatChoices, draw());
-
-        while (repeats > 2 && length / repeats < minRepeatLength)
-            repeats /= 2;
-
-        event.repeats = (int) repeats;
-
-        const auto windowLow = std::max<std::int64_t> (8, length / 10);
-        event.windowLength = (int) drawnFromRange (state, windowLow, std::max (windowLow, length / 3));
-
-        const auto windowRoom = length - event.windowLength;
-        event.windowStart = windowRoom >= 2 ? (int) scaledDraw (draw(), windowRoom) : 0;
-
-        event.shift = (int) drawnFromRange (state, std::max<std::int64_t> (1, length / 8), std::max<std::int64_t> (1, length / 2));
-        event.holdSamples = std::max (1, parameters.holdBase + (int) scaledDraw (draw(), 4));
-        event.bits = std::clamp (parameters.bitsBase - (int) scaledDraw (draw(), 3), 4, 10);
-        event.gateSteps = parameters.gateSteps;
-
-        if (event.gate)
-        {
-            for (int i = 0; i < event.gateSteps && i < 32; ++i)
-                if (draw() > gateOpenAbove)
-                    event.gateMask |= 1u << i;
-
-            // A gated slice always keeps one step open.
-            if (event.gateMask == 0)
-            {
-                const auto k = event.gateSteps >= 2 ? (int) scaledDraw (draw(), std::min (event.gateSteps, 32)) : 0;
-                event.gateMask = 1u << k;
-            }
-        }
-
-        return event;
-    }
-
     //==============================================================================
     float Glitch::readHistory (int channel, std::int64_t back) const noexcept
     {
@@ -299,13 +161,13 @@ namespace dsg::test::reference
 
         if (! seeded || seed != activeSeed)
         {
-            generateParameters (seed);
+            parameters = glitchParametersFor (seed);
             seeded = true;
             activeSeed = seed;
         }
         else if (settings.chaosReseed && reseedMarker != marker)
         {
-            generateParameters (seed);
+            parameters = glitchParametersFor (seed);
             reseedMarker = marker;
             activeSeed = seed;
         }
@@ -405,7 +267,7 @@ namespace dsg::test::reference
                 haveSlice = true;
                 currentSlice = slice;
                 sliceStart = std::llround ((double) slice * grid.beats * grid.samplesPerBeat);
-                event = makeSliceEvent (slice, grid.length);
+                event = glitchSliceEventFor (parameters, activeSeed, slice, grid.length);
                 holdStep = -1;
                 std::fill (heldValues.begin(), heldValues.begin() + channels, 0.0f);
             }

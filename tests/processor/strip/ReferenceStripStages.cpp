@@ -4,21 +4,6 @@
 
 namespace dsg::test::reference
 {
-    namespace
-    {
-        juce::Reverb::Parameters room (float roomSize, float damping, float width) noexcept
-        {
-            juce::Reverb::Parameters p;
-            p.roomSize = roomSize;
-            p.damping = damping;
-            p.wetLevel = 1.0f;
-            p.dryLevel = 0.0f;
-            p.width = width;
-            p.freezeMode = 0.0f;
-            return p;
-        }
-    } // namespace
-
     //==============================================================================
     void Strip::prepare (const juce::dsp::ProcessSpec& spec)
     {
@@ -277,13 +262,9 @@ namespace dsg::test::reference
             writeIndex = (writeIndex + 1) % lineLength;
         }
 
-        const auto a = settings.mix, sz = settings.size, et = settings.erTail;
-        earlyRoom.setParameters (room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
-                                       std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
-                                       std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f)));
-        tailRoom.setParameters (room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
-                                      std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
-                                      std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f)));
+        const auto rooms = drumReverbRoomsFor (settings);
+        earlyRoom.setParameters (rooms[0]);
+        tailRoom.setParameters (rooms[1]);
 
         if (channels == 1)
         {

@@ -81,8 +81,6 @@ namespace dsg::test::reference
         void process (const juce::dsp::AudioBlock<float>& block, const MonstaFxSettings& settings, const BlockTransportInfo& transport) noexcept;
 
     private:
-        void generateParameters (std::uint32_t seed) noexcept;
-        GlitchSliceEvent makeSliceEvent (std::int64_t sliceIndex, std::int64_t sliceLength) const noexcept;
         float readSliceSource (int channel, float untouched, std::int64_t position, std::int64_t sliceStart, std::int64_t sliceLength, std::int64_t offset, const GlitchSliceEvent& event) const noexcept;
         float readHistory (int channel, std::int64_t back) const noexcept;
         void resetHistoryPosition() noexcept;
