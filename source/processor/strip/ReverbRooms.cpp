@@ -1,6 +1,11 @@
 #include "processor/strip/ReverbRooms.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
 
 namespace dsg
 {
@@ -30,59 +35,98 @@ namespace dsg
             return std::max (1, (sampleRate * tuning) / tuningRate);
         }
 
-        // Runs of W lines side by side: out[W i + l] = runs[l][i], each sample also added to sum[i] in
-        // line order; and back.
-        template <size_t W>
-        void interleaveAndSum (const std::array<float*, W>& runs, float* out, float* sum, int count) noexcept
-        {
-            if constexpr (W == 4)
-            {
-                const auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+        using Register = juce::dsp::SIMDRegister<float>;
+        static_assert (Register::SIMDNumElements == 4);
 
-                for (int i = 0; i < count; ++i)
-                {
-                    out[4 * i] = a[i];
-                    out[4 * i + 1] = b[i];
-                    out[4 * i + 2] = c[i];
-                    out[4 * i + 3] = d[i];
-                    sum[i] = sum[i] + a[i] + b[i] + c[i] + d[i];
-                }
-            }
-            else
+        // Four samples from or to memory of any alignment.
+        Register loadFour (const float* from) noexcept
+        {
+            Register four;
+            std::memcpy (&four.value, from, sizeof (four.value));
+            return four;
+        }
+
+        void storeFour (const Register& four, float* to) noexcept
+        {
+            std::memcpy (to, &four.value, sizeof (four.value));
+        }
+
+        // Four registers as the rows of a 4 x 4 matrix, transposed in place.
+        void transposeFour (std::array<Register, 4>& rows) noexcept
+        {
+#if JUCE_USE_SSE_INTRINSICS
+            _MM_TRANSPOSE4_PS (rows[0].value, rows[1].value, rows[2].value, rows[3].value);
+#else
+            alignas (Register::SIMDRegisterSize) float m[4][4];
+
+            for (size_t r = 0; r < 4; ++r)
+                rows[r].copyToRawArray (m[r]);
+
+            for (size_t r = 0; r < 4; ++r)
+                for (size_t c = r + 1; c < 4; ++c)
+                    std::swap (m[r][c], m[c][r]);
+
+            for (size_t r = 0; r < 4; ++r)
+                rows[r] = Register::fromRawArray (m[r]);
+#endif
+        }
+
+        // Runs of four lines side by side: out[4 i + l] = runs[l][i], each sample also added to sum[i]
+        // in line order. Four samples at a time go through a transpose.
+        void interleaveAndSum (const std::array<float*, 4>& runs, float* out, float* sum, int count) noexcept
+        {
+            const auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+            int i = 0;
+
+            for (; i + 4 <= count; i += 4)
             {
-                for (int i = 0; i < count; ++i)
-                {
-                    for (size_t l = 0; l < W; ++l)
-                    {
-                        out[W * (size_t) i + l] = runs[l][i];
-                        sum[i] += runs[l][i];
-                    }
-                }
+                std::array<Register, 4> rows { loadFour (a + i), loadFour (b + i), loadFour (c + i), loadFour (d + i) };
+                storeFour ((((loadFour (sum + i) + rows[0]) + rows[1]) + rows[2]) + rows[3], sum + i);
+                transposeFour (rows);
+
+                for (size_t k = 0; k < 4; ++k)
+                    storeFour (rows[k], out + 4 * (i + (int) k));
+            }
+
+            for (; i < count; ++i)
+            {
+                out[4 * i] = a[i];
+                out[4 * i + 1] = b[i];
+                out[4 * i + 2] = c[i];
+                out[4 * i + 3] = d[i];
+                sum[i] = sum[i] + a[i] + b[i] + c[i] + d[i];
             }
         }
 
-        template <size_t W>
-        void deinterleave (const float* in, const std::array<float*, W>& runs, int count) noexcept
+        // And back: runs[l][i] = in[4 i + l].
+        void deinterleave (const float* in, const std::array<float*, 4>& runs, int count) noexcept
         {
-            if constexpr (W == 4)
-            {
-                auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+            auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
+            int i = 0;
 
-                for (int i = 0; i < count; ++i)
-                {
-                    a[i] = in[4 * i];
-                    b[i] = in[4 * i + 1];
-                    c[i] = in[4 * i + 2];
-                    d[i] = in[4 * i + 3];
-                }
-            }
-            else
+            for (; i + 4 <= count; i += 4)
             {
-                for (int i = 0; i < count; ++i)
-                    for (size_t l = 0; l < W; ++l)
-                        runs[l][i] = in[W * (size_t) i + l];
+                std::array<Register, 4> rows;
+
+                for (size_t k = 0; k < 4; ++k)
+                    rows[k] = loadFour (in + 4 * (i + (int) k));
+
+                transposeFour (rows);
+                storeFour (rows[0], a + i);
+                storeFour (rows[1], b + i);
+                storeFour (rows[2], c + i);
+                storeFour (rows[3], d + i);
+            }
+
+            for (; i < count; ++i)
+            {
+                a[i] = in[4 * i];
+                b[i] = in[4 * i + 1];
+                c[i] = in[4 * i + 2];
+                d[i] = in[4 * i + 3];
             }
         }
+
     } // namespace
 
     bool ReverbRooms::Room::isSmoothing() const noexcept
