@@ -66,7 +66,7 @@ namespace
     }
 
     // Plays the project in blocks of the state's size, the host running.
-    void runBlocks (benchmark::State& state, const PatternProject& project)
+    void runBlocks (benchmark::State& state, const PatternProject& project, double sampleRate = benchRate)
     {
         const auto blockSize = (int) state.range (0);
         sampleRoot().deleteRecursively();
@@ -78,7 +78,7 @@ namespace
 
         RunningHost host;
         processor.setPlayHead (&host);
-        processor.prepareToPlay (benchRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
         ProcessorTestAccess::setProject (processor, project);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -87,20 +87,20 @@ namespace
         for (auto _ : state)
         {
             processor.processBlock (buffer, midi);
-            host.ppq += blockSize / benchRate * host.bpm / 60.0;
+            host.ppq += blockSize / sampleRate * host.bpm / 60.0;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
         // Seconds of audio made per second of work: above 1 is faster than real time.
-        state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / benchRate, benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["realtime_factor"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
         sampleRoot().deleteRecursively();
     }
 
-    // The dense pattern with every layer neutral (the fast path) or with every stage on in all twelve
-    // strips.
+    // The dense pattern with every layer neutral (the fast path).
     void processBlockDense (benchmark::State& state) { runBlocks (state, bench::denseSixteenBars()); }
 
-    void processBlockDenseEveryStrip (benchmark::State& state)
+    // The dense pattern with every stage on in all twelve strips.
+    PatternProject denseEveryStrip()
     {
         auto project = bench::denseSixteenBars();
         project.globalSound = test::everyStageLayer();
@@ -108,8 +108,13 @@ namespace
         for (auto& track : project.tracks)
             track.sound = test::everyStageLayer();
 
-        runBlocks (state, project);
+        return project;
     }
+
+    void processBlockDenseEveryStrip (benchmark::State& state) { runBlocks (state, denseEveryStrip()); }
+
+    // The same at 192 kHz, where a block of the same size is a quarter of the time.
+    void processBlockDenseEveryStrip192k (benchmark::State& state) { runBlocks (state, denseEveryStrip(), 192000.0); }
 
     // Playing a pattern without notes: what a block costs with no voice sounding.
     void processBlockEmptyPattern (benchmark::State& state)
@@ -143,4 +148,5 @@ namespace
 BENCHMARK (processBlockDense)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockEmptyPattern)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockDenseEveryStrip)->Arg (128)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockDenseEveryStrip192k)->Arg (128)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (constructInstance)->Arg (0)->Arg (220)->Unit (benchmark::kMillisecond);

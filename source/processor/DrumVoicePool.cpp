@@ -1,5 +1,6 @@
 #include "processor/DrumVoicePool.h"
 
+#include "processor/FloatBits.h"
 #include "processor/SoftClip.h"
 
 #include <algorithm>
@@ -26,6 +27,62 @@ namespace dsg
                     return LaneType::Kick;
                 default:
                     return -1;
+            }
+        }
+
+        // The plain runs' frames added to destination, one run or two in pool order; sample k of
+        // destination takes frame k - start of each run that covers it.
+        void addPlainRuns (float* destination, const DrumVoice::PlainRun& a, const DrumVoice::PlainRun* b) noexcept
+        {
+            auto addOne = [destination] (const DrumVoice::PlainRun& run, int from, int to)
+            {
+                const auto* frames = run.frames - run.start;
+                const auto g = run.gain;
+
+                for (int k = from; k < to; ++k)
+                    destination[k] += frames[k] * g;
+            };
+
+            if (b == nullptr)
+            {
+                addOne (a, a.start, a.start + a.count);
+                return;
+            }
+
+            std::array<int, 4> cuts { a.start, a.start + a.count, b->start, b->start + b->count };
+            std::sort (cuts.begin(), cuts.end());
+
+            for (size_t c = 0; c + 1 < cuts.size(); ++c)
+            {
+                const auto from = cuts[c], to = cuts[c + 1];
+
+                if (from >= to)
+                    continue;
+
+                const auto inA = a.start <= from && from < a.start + a.count;
+                const auto inB = b->start <= from && from < b->start + b->count;
+
+                if (inA && inB)
+                {
+                    const auto* framesA = a.frames - a.start;
+                    const auto* framesB = b->frames - b->start;
+                    const auto gainA = a.gain, gainB = b->gain;
+
+                    for (int k = from; k < to; ++k)
+                    {
+                        auto sum = destination[k] + framesA[k] * gainA;
+                        sum = sum + framesB[k] * gainB;
+                        destination[k] = sum;
+                    }
+                }
+                else if (inA)
+                {
+                    addOne (a, from, to);
+                }
+                else if (inB)
+                {
+                    addOne (*b, from, to);
+                }
             }
         }
 
@@ -124,7 +181,29 @@ namespace dsg
     template <typename ReadFrame>
     int DrumVoice::interpolateRun (float* destination, int numSamples, double length, ReadFrame&& read) noexcept
     {
-        for (int k = 0; k < numSamples; ++k)
+        auto k = 0;
+
+        // Without a glide, the samples that surely stay inside the sample (two to spare for the
+        // rounding of the sum of increments) need no check of the end.
+        if (glideSamplesLeft <= 0 && increment > 0.0)
+        {
+            const auto inside = std::clamp ((length - position) / increment - 2.0, 0.0, (double) numSamples);
+
+            // Local copies: the compiler cannot tell that writing the destination leaves them alone.
+            auto p = position;
+            const auto step = increment;
+            const auto g = gain;
+
+            for (const auto end = (int) inside; k < end; ++k)
+            {
+                destination[k] += read (p) * g;
+                p += step;
+            }
+
+            position = p;
+        }
+
+        for (; k < numSamples; ++k)
         {
             if (position >= length)
             {
@@ -169,6 +248,38 @@ namespace dsg
         }
 
         pendingRetarget = false;
+    }
+
+    bool DrumVoice::isPlain() const noexcept
+    {
+        return active && sample != nullptr && sessionFrame >= 0 && ! pendingRetarget && samplesLeft <= 0;
+    }
+
+    // render() for a plain voice: the start delay, then one run of frames that ends the voice when the
+    // frames run out.
+    DrumVoice::PlainRun DrumVoice::planPlainRun (int numSamples) const noexcept
+    {
+        PlainRun run;
+        run.numSamples = numSamples;
+        run.start = (int) std::min<juce::int64> (startDelay, numSamples);
+        run.count = (int) std::clamp<juce::int64> (sample->sessionFrameCount() - sessionFrame, 0, numSamples - run.start);
+        run.frames = sample->sessionFrames() + sessionFrame;
+        run.gain = gain;
+        return run;
+    }
+
+    void DrumVoice::finishPlainRun (const PlainRun& run) noexcept
+    {
+        startDelay -= run.start;
+
+        if (run.start == run.numSamples)
+            return; // still waiting
+
+        sessionFrame += run.count;
+        position = (double) sessionFrame * increment;
+
+        if (run.count < run.numSamples - run.start)
+            stop(); // the next sample finds the end
     }
 
     juce::int64 DrumVoice::progress() const noexcept
@@ -340,39 +451,88 @@ namespace dsg
         return false;
     }
 
+    template <typename Takes>
+    void DrumVoicePool::renderInOrder (float* destination, int numSamples, Takes&& takes) noexcept
+    {
+        DrumVoice* waiting = nullptr; // a plain voice whose run waits for a second one
+        DrumVoice::PlainRun waitingRun;
+
+        auto flush = [&]
+        {
+            if (waiting != nullptr)
+            {
+                addPlainRuns (destination, waitingRun, nullptr);
+                waiting->finishPlainRun (waitingRun);
+                waiting = nullptr;
+            }
+        };
+
+        for (auto& voice : voices)
+        {
+            if (! voice.active || voice.sample == nullptr || ! takes (voice))
+                continue;
+
+            if (! voice.isPlain())
+            {
+                flush();
+                voice.render (destination, numSamples);
+                continue;
+            }
+
+            const auto run = voice.planPlainRun (numSamples);
+
+            if (waiting == nullptr)
+            {
+                waiting = &voice;
+                waitingRun = run;
+                continue;
+            }
+
+            addPlainRuns (destination, waitingRun, &run);
+            waiting->finishPlainRun (waitingRun);
+            voice.finishPlainRun (run);
+            waiting = nullptr;
+        }
+
+        flush();
+    }
+
     void DrumVoicePool::renderSum (float* destination, int numSamples) noexcept
     {
-        for (auto& voice : voices)
-            voice.render (destination, numSamples);
+        renderInOrder (destination, numSamples, [] (const DrumVoice&)
+                       { return true; });
     }
 
     std::array<bool, laneTypeCount> DrumVoicePool::renderToLaneBuffers (std::array<juce::AudioBuffer<float>, laneTypeCount>& laneBuffers, int numSamples) noexcept
     {
         std::array<bool, laneTypeCount> written {};
         constexpr auto unheard = (size_t) laneTypeCount;
+        const auto laneOf = [] (const DrumVoice& voice)
+        { return isBuiltInLaneType (voice.laneKind) ? (size_t) voice.laneKind : unheard; };
 
         for (int start = 0; start < numSamples && anyVoiceActive(); start += renderChunk)
         {
             const auto length = std::min (renderChunk, numSamples - start);
             std::array<bool, laneTypeCount + 1> used {};
 
-            for (auto& voice : voices)
+            for (const auto& voice : voices)
+                if (voice.active)
+                    used[laneOf (voice)] = true;
+
+            // Each lane's voices into its own sum, in pool order.
+            for (size_t lane = 0; lane < used.size(); ++lane)
             {
-                if (! voice.active)
+                if (! used[lane])
                     continue;
 
-                const auto lane = isBuiltInLaneType (voice.laneKind) ? (size_t) voice.laneKind : unheard;
                 auto* sum = laneChunks[lane].data();
-
-                if (! used[lane])
-                {
-                    std::fill_n (sum, length, 0.0f);
-                    used[lane] = true;
-                }
-
-                voice.render (sum, length);
+                std::fill_n (sum, length, 0.0f);
+                renderInOrder (sum, length, [&laneOf, lane] (const DrumVoice& voice)
+                               { return laneOf (voice) == lane; });
             }
 
+            // A lane's sum reaches its buffer where it is audible: elsewhere zero is added, which
+            // leaves the cleared buffer as it is.
             for (size_t k = 0; k < unheard; ++k)
             {
                 if (! used[k])
@@ -380,16 +540,22 @@ namespace dsg
 
                 auto& buffer = laneBuffers[k];
                 const auto* sum = laneChunks[k].data();
+                auto audible = 0;
 
                 for (int s = 0; s < length; ++s)
+                    audible |= levelBits (std::abs (sum[s])) > levelBits (audibleThreshold) ? 1 : 0;
+
+                if (audible == 0)
+                    continue;
+
+                written[k] = true;
+
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 {
-                    if (std::abs (sum[s]) <= audibleThreshold)
-                        continue;
+                    auto* out = buffer.getWritePointer (channel, start);
 
-                    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                        buffer.addSample (channel, start + s, sum[s]);
-
-                    written[k] = true;
+                    for (int s = 0; s < length; ++s)
+                        out[s] += pick (levelBits (std::abs (sum[s])) > levelBits (audibleThreshold), sum[s], 0.0f);
                 }
             }
         }
@@ -405,10 +571,28 @@ namespace dsg
             const auto length = std::min (renderChunk, numSamples - start);
             std::fill_n (sumChunk.data(), length, 0.0f);
             renderSum (sumChunk.data(), length);
+            const auto* sum = sumChunk.data();
+
+            if (output.getNumChannels() == 2)
+            {
+                // The common stereo output in one pass.
+                auto* left = output.getWritePointer (0, start);
+                auto* right = output.getWritePointer (1, start);
+
+                for (int k = 0; k < length; ++k)
+                {
+                    const auto y = softClip (sum[k]);
+                    left[k] += y;
+                    right[k] += y;
+                }
+
+                continue;
+            }
+
             softClipBlock (sumChunk.data(), length);
 
             for (int channel = 0; channel < output.getNumChannels(); ++channel)
-                juce::FloatVectorOperations::add (output.getWritePointer (channel, start), sumChunk.data(), length);
+                juce::FloatVectorOperations::add (output.getWritePointer (channel, start), sum, length);
         }
     }
 } // namespace dsg

@@ -60,6 +60,21 @@ namespace dsg
         // Takes over the pending pitch, gain and length without moving the read position.
         void applyPendingRetarget() noexcept;
 
+        // What a plain voice (sounding at pitch 1 from frames made for the session rate, with no
+        // retarget waiting and no length limit) adds to the next numSamples output samples: `count`
+        // frames from `frames`, times `gain`, from sample `start` on. The voice moves on by that
+        // many samples with finishPlainRun.
+        struct PlainRun
+        {
+            const float* frames = nullptr;
+            float gain = 0.0f;
+            int start = 0, count = 0, numSamples = 0;
+        };
+
+        bool isPlain() const noexcept;
+        PlainRun planPlainRun (int numSamples) const noexcept;
+        void finishPlainRun (const PlainRun& run) noexcept;
+
         // How far the voice is through its sample, in whole thousandths of its frames.
         juce::int64 progress() const noexcept;
 
@@ -116,6 +131,11 @@ namespace dsg
     private:
         // Blocks are rendered in pieces of this many samples through the pool's own sums.
         static constexpr int renderChunk = 512;
+
+        // Renders the voices that `takes` accepts into `destination`, in pool order; two plain voices
+        // in a row are added in one pass (each sample still sums them in pool order).
+        template <typename Takes>
+        void renderInOrder (float* destination, int numSamples, Takes&& takes) noexcept;
 
         const SampleBufferRef& usableSample (int laneKind, const LaneSampleBank& bank) const noexcept;
         double rateRatio (const SampleBuffer& buffer) const noexcept;

@@ -52,22 +52,6 @@ namespace dsg
         return a + (b - a) * f;
     }
 
-    const float* SampleBuffer::sessionFrames() const noexcept
-    {
-        if (! atSessionRate.empty())
-            return atSessionRate.data();
-
-        return mono.empty() ? nullptr : mono.data();
-    }
-
-    juce::int64 SampleBuffer::sessionFrameCount() const noexcept
-    {
-        if (! atSessionRate.empty())
-            return (juce::int64) atSessionRate.size();
-
-        return mono.empty() ? 0 : (juce::int64) mono.size() - 1;
-    }
-
     double sessionReadRatio (const SampleBuffer& buffer, double sessionRate) noexcept
     {
         return buffer.sampleRate > 0.0 && sessionRate > 0.0 ? buffer.sampleRate / sessionRate : 1.0;

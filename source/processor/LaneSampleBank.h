@@ -33,8 +33,21 @@ namespace dsg
         std::vector<juce::int64> progressSteps;
 
         // The frames a voice at pitch 1 plays at sessionRate; null when not prepared.
-        const float* sessionFrames() const noexcept;
-        juce::int64 sessionFrameCount() const noexcept;
+        const float* sessionFrames() const noexcept
+        {
+            if (! atSessionRate.empty())
+                return atSessionRate.data();
+
+            return mono.empty() ? nullptr : mono.data();
+        }
+
+        juce::int64 sessionFrameCount() const noexcept
+        {
+            if (! atSessionRate.empty())
+                return (juce::int64) atSessionRate.size();
+
+            return mono.empty() ? 0 : (juce::int64) mono.size() - 1;
+        }
     };
 
     // Frame i of a sample heard mono: channel 0, or the mean of channels 0 and 1.

@@ -679,8 +679,9 @@ namespace dsg
         if (project.globalSound.hasActiveProcessing())
             return true;
 
+        // The sound settings first: whether a lane is audible looks at every track's solo.
         return std::any_of (project.tracks.begin(), project.tracks.end(), [this] (const LaneTrack& track)
-                            { return isLaneAudible (track, project) && track.sound.hasActiveProcessing(); });
+                            { return track.sound.hasActiveProcessing() && isLaneAudible (track, project); });
     }
 
     void DustgrooveGeneratorAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept

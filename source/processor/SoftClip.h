@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include "processor/FloatBits.h"
 
 namespace dsg
 {
@@ -10,12 +10,12 @@ namespace dsg
     // tanh of the sound path: the channel strips' shaping and the output's soft clip.
     inline float fastTanh (float x) noexcept
     {
-        constexpr float limit = 8.0f;
         constexpr float p1 = 0.131206423f, p2 = 0.0031452307f, p3 = 1.15991088e-05f, p4 = -2.2136005e-08f;
         constexpr float p5 = 6.27622815e-11f, p6 = -1.13206814e-13f;
         constexpr float q1 = 0.464539737f, q2 = 0.0246585235f, q3 = 0.000260695408f;
 
-        const auto t = std::min (std::max (x, -limit), limit);
+        constexpr float limit = 8.0f;
+        const auto t = clampMagnitude (x, limit);
         const auto u = t * t;
         const auto p = 1.0f + u * (p1 + u * (p2 + u * (p3 + u * (p4 + u * (p5 + u * p6)))));
         const auto q = 1.0f + u * (q1 + u * (q2 + u * q3));

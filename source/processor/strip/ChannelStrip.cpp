@@ -18,6 +18,36 @@ namespace dsg
                 block.clear();
             }
         }
+
+        bool channelsMatchFirst (const juce::dsp::AudioBlock<float>& block) noexcept
+        {
+            const auto bytes = block.getNumSamples() * sizeof (float);
+
+            for (size_t ch = 1; ch < block.getNumChannels(); ++ch)
+                if (std::memcmp (block.getChannelPointer (0), block.getChannelPointer (ch), bytes) != 0)
+                    return false;
+
+            return true;
+        }
+
+        // Whether the channel-alike stages may work on the first channel alone in this block; a block
+        // with different channels ends that until the next reset.
+        bool worksOnFirstChannel (ChannelStripState& strip, const juce::dsp::AudioBlock<float>& block) noexcept
+        {
+            const auto channels = block.getNumChannels();
+
+            if (channels < 2 || ! strip.channelsAlike)
+                return false;
+
+            if (channels <= strip.preparedChannels && channelsMatchFirst (block))
+                return true;
+
+            strip.channelsAlike = false;
+            strip.eqBands.copyFirstChannelMemory();
+            strip.compressorStage.copyFirstChannelMemory();
+            strip.glitch.copyFirstChannelMemory();
+            return false;
+        }
     } // namespace
 
     StripStageActivity stripStageActivity (const SoundLayerState& layer) noexcept
@@ -78,6 +108,7 @@ namespace dsg
         strip.reverbStage.prepare (spec);
         strip.transientStage.prepare (spec.sampleRate);
         strip.stereoFieldStage.prepare (spec.sampleRate);
+        strip.preparedChannels = spec.numChannels;
         resetChannelStrip (strip);
     }
 
@@ -89,6 +120,7 @@ namespace dsg
         strip.reverbStage.reset();
         strip.transientStage.reset();
         strip.stereoFieldStage.reset();
+        strip.channelsAlike = true;
     }
 
     bool processChannelStrip (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& layer, ChannelStripState& strip, const BlockTransportInfo& transport) noexcept
@@ -102,20 +134,24 @@ namespace dsg
         if (! active.any())
             return false;
 
+        // The stages before the reverb treat every channel alike.
+        const auto firstOnly = (active.compressor || active.eq || active.glitch || active.transient) && worksOnFirstChannel (strip, block);
+        const auto alike = firstOnly ? block.getSubsetChannelBlock (0, 1) : block;
+
         auto& compressor = strip.compressorStage;
         auto compress = [&]
-        { runStage (compressor, block, [&]
-                    { compressor.process (block, l.compressor); }); };
+        { runStage (compressor, alike, [&]
+                    { compressor.process (alike, l.compressor); }); };
         auto glitch = [&]
-        { runStage (strip.glitch, block, [&]
-                    { strip.glitch.process (block, l.monstaFx, transport); }); };
+        { runStage (strip.glitch, alike, [&]
+                    { strip.glitch.process (alike, l.monstaFx, transport); }); };
 
         if (active.compressor && l.compressor.order <= 1)
             compress();
 
         if (active.eq)
-            runStage (strip.eqBands, block, [&]
-                      { strip.eqBands.process (block, l.eq); });
+            runStage (strip.eqBands, alike, [&]
+                      { strip.eqBands.process (alike, l.eq); });
 
         if (active.compressor && l.compressor.order > 1)
             compress();
@@ -124,11 +160,15 @@ namespace dsg
             glitch();
 
         if (active.transient)
-            runStage (strip.transientStage, block, [&]
-                      { strip.transientStage.process (block, l.drumTransient); });
+            runStage (strip.transientStage, alike, [&]
+                      { strip.transientStage.process (alike, l.drumTransient); });
 
         if (active.glitch && l.monstaFx.order > 0)
             glitch();
+
+        if (firstOnly)
+            for (size_t ch = 1; ch < block.getNumChannels(); ++ch)
+                std::copy (alike.getChannelPointer (0), alike.getChannelPointer (0) + block.getNumSamples(), block.getChannelPointer (ch));
 
         if (active.reverb)
             runStage (strip.reverbStage, block, [&]

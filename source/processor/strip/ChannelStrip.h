@@ -22,6 +22,14 @@ namespace dsg
         DrumReverbState reverbStage;
         TransientStageState transientStage;
         StereoFieldState stereoFieldStage;
+
+        // The compressor, EQ, glitch and transient stages treat every channel alike. While all channels
+        // came in the same since the reset (a lane's voices are mono), those stages work on the first
+        // channel alone and the others take its result: what they would have computed themselves. Only
+        // these stages keep the other channels' memory, and it is brought level with the first
+        // channel's when a block with different channels comes.
+        bool channelsAlike = true;
+        size_t preparedChannels = 1;
     };
 
     // Which stages a sanitised layer runs.

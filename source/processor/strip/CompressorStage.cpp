@@ -6,9 +6,51 @@ namespace dsg
 {
     namespace
     {
-        constexpr float silentLevel = 1.0e-6f; // below this a sample carries no transient and no reduction
+        constexpr float silentLevel = 1.0e-6f; // below this a sample carries no transient
         constexpr float reductionFloor = 1.5848932e-5f; // -96 dB: levels are measured no lower
         constexpr float makeupSmoothingSeconds = 0.045f;
+
+        // x^p for x >= 1 and -1 < p < 0, the gain curve of the compressor above its threshold: the
+        // power through log2 and exp2 on the float's exponent and mantissa, within a few parts in 10^7
+        // of powf. No branch and no float compare, so loops over it vectorise. NaN stays NaN.
+        float gainPower (float x, float p) noexcept
+        {
+            constexpr std::int32_t mantissaMask = 0x7fffff, oneBits = 0x3f800000, sqrtTwoBits = 0x3fb504f3;
+            constexpr std::int32_t infinityBits = 0x7f800000;
+            constexpr std::int32_t lowestExponent = -126;
+            constexpr float log2e = 1.44269504f, ln2 = 0.693147181f;
+
+            std::int32_t bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+
+            // x = 2^e m with m in [sqrt(1/2), sqrt 2).
+            auto mantissaBits = (bits & mantissaMask) | oneBits;
+            const auto above = mantissaBits > sqrtTwoBits ? 1 : 0;
+            mantissaBits -= above << 23;
+            const auto e = ((bits >> 23) & 0xff) - 127 + above;
+            float m;
+            std::memcpy (&m, &mantissaBits, sizeof (m));
+
+            // ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172: the series to t^7 is within 3e-8.
+            const auto t = (m - 1.0f) / (m + 1.0f);
+            const auto t2 = t * t;
+            const auto lnM = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f))));
+            const auto y = p * ((float) e + lnM * log2e);
+
+            // 2^y = 2^n e^(f ln 2) with n the nearest integer to y (y <= 0) and f in [-1/2, 1/2], where
+            // the series to f^6 is within 2e-7; n stays above the smallest exponent (below it the power
+            // is under 2^-126 and only roughly right).
+            const auto n = std::max ((std::int32_t) (y - 0.5f), lowestExponent);
+            const auto g = (y - (float) n) * ln2;
+            const auto expG = 1.0f + g * (1.0f + g * (1.0f / 2.0f + g * (1.0f / 6.0f + g * (1.0f / 24.0f + g * (1.0f / 120.0f + g * (1.0f / 720.0f))))));
+            std::int32_t resultBits;
+            std::memcpy (&resultBits, &expG, sizeof (resultBits));
+            resultBits += n * (1 << 23);
+
+            float result;
+            std::memcpy (&result, &resultBits, sizeof (result));
+            return pick ((bits & 0x7fffffff) > infinityBits, x, result);
+        }
 
         // The coefficient of a level follower with that time constant.
         float onePole (float timeMs, double sampleRate) noexcept
@@ -61,15 +103,33 @@ namespace dsg
 
     float DriveShaper::operator() (float x) const noexcept
     {
-        if (! hard)
-            return fastTanh (drive * x) * normaliser;
+        return hard ? shapeHard (x) : shapeSoft (x);
+    }
 
+    float DriveShaper::shapeSoft (float x) const noexcept
+    {
+        return fastTanh (drive * x) * normaliser;
+    }
+
+    float DriveShaper::shapeHard (float x) const noexcept
+    {
         // 72 % shaped, 28 % nearly clean, with a touch of even-order asymmetry.
         constexpr float ceiling = 1.25f;
         const auto y = std::abs (x) * x * 0.18f + x;
         const auto shaped = fastTanh (drive * y) * normaliser * 0.72f;
-        const auto clean = std::clamp (cleanDrive * y, -ceiling, ceiling) * 0.28f;
-        return std::clamp (shaped + clean, -ceiling, ceiling);
+        const auto clean = clampMagnitude (cleanDrive * y, ceiling) * 0.28f;
+        return clampMagnitude (shaped + clean, ceiling);
+    }
+
+    void DriveShaper::process (float* data, int numSamples) const noexcept
+    {
+        // One loop per curve, so that each vectorises.
+        if (hard)
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = shapeHard (data[i]);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = shapeSoft (data[i]);
     }
 
     float driveShaper (float x, float amount, int saturationMode, int character) noexcept
@@ -84,15 +144,10 @@ namespace dsg
         preparedChannels = std::max<size_t> (spec.numChannels, 1);
         const auto blockSize = spec.maximumBlockSize > 0 ? (int) spec.maximumBlockSize : fallbackStripBlockSize;
 
-        core.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) preparedChannels });
-        coreThresholdDb = 0.0f;
-        coreRatio = 1.0f;
-        coreAttackMs = 1.0f;
-        coreReleaseMs = 100.0f;
-        core.setThreshold (coreThresholdDb);
-        core.setRatio (coreRatio);
-        core.setAttack (coreAttackMs);
-        core.setRelease (coreReleaseMs);
+        peakEnvelopes.assign (preparedChannels, 0.0f);
+        envelopeWork.assign (preparedChannels * (size_t) chunkCapacity, 0.0f);
+        coreConfigured = false;
+        configureCore (0.0f, 1.0f, 1.0f, 100.0f);
 
         dryBuffer.setSize ((int) preparedChannels, blockSize);
         reset();
@@ -100,68 +155,158 @@ namespace dsg
 
     void CompressorStageState::reset() noexcept
     {
-        core.reset();
+        std::fill (peakEnvelopes.begin(), peakEnvelopes.end(), 0.0f);
         dryBuffer.clear();
         fastEnvelope = 0.0f;
         slowEnvelope = 0.0f;
         makeupDb = 0.0f;
     }
 
+    void CompressorStageState::copyFirstChannelMemory() noexcept
+    {
+        std::fill (peakEnvelopes.begin(), peakEnvelopes.end(), peakEnvelopes.front());
+    }
+
+    // The constants of the framework's compressor and of its envelope follower for these settings.
     void CompressorStageState::configureCore (float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept
     {
-        if (thresholdDb != coreThresholdDb)
-            core.setThreshold (coreThresholdDb = thresholdDb);
+        if (coreConfigured && thresholdDb == coreThresholdDb && ratio == coreRatio && attackMs == coreAttackMs && releaseMs == coreReleaseMs)
+            return;
 
-        if (ratio != coreRatio)
-            core.setRatio (coreRatio = ratio);
+        coreConfigured = true;
+        coreThresholdDb = thresholdDb;
+        coreRatio = ratio;
+        coreAttackMs = attackMs;
+        coreReleaseMs = releaseMs;
 
-        if (attackMs != coreAttackMs)
-            core.setAttack (coreAttackMs = attackMs);
+        constexpr float silenceDb = -200.0f;
+        threshold = juce::Decibels::decibelsToGain (thresholdDb, silenceDb);
+        thresholdInverse = 1.0f / threshold;
+        gainExponent = 1.0f / ratio - 1.0f;
 
-        if (releaseMs != coreReleaseMs)
-            core.setRelease (coreReleaseMs = releaseMs);
+        // The peak follower moves towards a level above it at the attack's pace, towards one below it
+        // at the release's: exp (-2 pi 1000 / (rate time)).
+        const auto expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+        const auto coefficient = [expFactor] (float timeMs)
+        { return timeMs < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / timeMs); };
+        attackCoefficient = coefficient (attackMs);
+        releaseCoefficient = coefficient (releaseMs);
     }
 
     // Softens transients, compresses, and returns the block's largest gain reduction in dB.
     float CompressorStageState::compressBlock (const juce::dsp::AudioBlock<float>& block, const CompressorTiming& timing) noexcept
     {
-        const auto channels = block.getNumChannels();
-        const auto numSamples = block.getNumSamples();
         const auto cf = onePole (timing.fastDetectorMs, sampleRate);
         const auto cs = onePole (timing.slowDetectorMs, sampleRate);
-        const auto depth = timing.softeningDepth;
-        const auto channelShare = 1.0f / (float) channels;
         auto largestReduction = 1.0f; // as a level ratio; 20 log10 of it once at the end
 
-        for (size_t i = 0; i < numSamples; ++i)
+        for (size_t start = 0; start < block.getNumSamples(); start += (size_t) chunkCapacity)
+        {
+            const auto length = std::min ((size_t) chunkCapacity, block.getNumSamples() - start);
+            largestReduction = std::max (largestReduction, compressChunk (block.getSubBlock (start, length), cf, cs, timing.softeningDepth));
+        }
+
+        return 20.0f * std::log10 (largestReduction);
+    }
+
+    // The level followers, sample by sample: the transient detector on the mean level, which pulls each
+    // sample down by its softening, and each channel's peak envelope of the softened signal, kept in
+    // envelopeWork. Channels is the channel count, or 0 for any.
+    template <size_t Channels>
+    void CompressorStageState::followLevels (const juce::dsp::AudioBlock<float>& block, float cf, float cs, float depth) noexcept
+    {
+        const auto channels = Channels > 0 ? Channels : block.getNumChannels();
+        const auto numSamples = (int) block.getNumSamples();
+        const auto channelShare = 1.0f / (float) channels;
+        auto fast = fastEnvelope, slow = slowEnvelope;
+        const auto attack = attackCoefficient, release = releaseCoefficient; // kept out of memory the loop writes
+        std::array<float, Channels> envelopes {}; // the followers' own copies when the count is known
+
+        if constexpr (Channels > 0)
+            std::copy (peakEnvelopes.begin(), peakEnvelopes.begin() + (long) Channels, envelopes.begin());
+
+        for (int i = 0; i < numSamples; ++i)
         {
             auto m = 0.0f;
 
             for (size_t ch = 0; ch < channels; ++ch)
-                m += std::abs (block.getSample ((int) ch, (int) i));
+                m += std::abs (block.getChannelPointer (ch)[i]);
 
             m *= channelShare;
-            fastEnvelope = (fastEnvelope - m) * cf + m;
-            slowEnvelope = (slowEnvelope - m) * cs + m;
-            const auto transientness = m > silentLevel ? std::clamp (std::max (fastEnvelope - slowEnvelope, 0.0f) / (m + 0.001f), 0.0f, 1.0f) : 0.0f;
+            fast = (fast - m) * cf + m;
+            slow = (slow - m) * cs + m;
+            const auto transientness = m > silentLevel ? std::clamp (std::max (fast - slow, 0.0f) / (m + 0.001f), 0.0f, 1.0f) : 0.0f;
             const auto softening = 1.0f - depth * transientness;
 
             for (size_t ch = 0; ch < channels; ++ch)
             {
-                auto* data = block.getChannelPointer (ch);
-                const auto u = softening * data[i];
-                const auto y = core.processSample ((int) ch, u);
-                data[i] = y;
+                auto& sample = block.getChannelPointer (ch)[i];
+                sample = softening * sample;
 
-                const auto inLevel = std::abs (u);
-                const auto outLevel = std::abs (y);
-
-                if (inLevel > silentLevel && outLevel < inLevel)
-                    largestReduction = std::max (largestReduction, std::max (inLevel, reductionFloor) / std::max (outLevel, reductionFloor));
+                // Towards a higher level at the attack's pace, towards a lower one at the release's.
+                const auto level = std::abs (sample);
+                auto& envelope = [&]() -> float&
+                {
+                    if constexpr (Channels > 0)
+                        return envelopes[ch];
+                    else
+                        return peakEnvelopes[ch];
+                }();
+                const auto c = level > envelope ? attack : release;
+                envelope = level + c * (envelope - level);
+                envelopeWork[ch * (size_t) chunkCapacity + (size_t) i] = envelope;
             }
         }
 
-        return 20.0f * std::log10 (largestReduction);
+        fastEnvelope = fast;
+        slowEnvelope = slow;
+
+        if constexpr (Channels > 0)
+            std::copy (envelopes.begin(), envelopes.end(), peakEnvelopes.begin());
+    }
+
+    float CompressorStageState::compressChunk (const juce::dsp::AudioBlock<float>& block, float cf, float cs, float depth) noexcept
+    {
+        const auto channels = block.getNumChannels();
+        const auto numSamples = (int) block.getNumSamples();
+
+        if (channels == 1)
+            followLevels<1> (block, cf, cs, depth);
+        else if (channels == 2)
+            followLevels<2> (block, cf, cs, depth);
+        else
+            followLevels<0> (block, cf, cs, depth);
+
+        if (gainExponent == 0.0f)
+            return 1.0f; // a ratio of 1 leaves every level as it is
+
+        // The gain curve over the chunk: (envelope / threshold)^(1 / ratio - 1) above the threshold.
+        const auto thresholdBits = levelBits (threshold);
+        auto largestBits = levelBits (1.0f);
+
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            const auto* envelope = envelopeWork.data() + ch * (size_t) chunkCapacity;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // The envelope is a level: NaN counts as above the threshold.
+                const auto above = gainPower (envelope[i] * thresholdInverse, gainExponent);
+                const auto gain = pick (levelBits (envelope[i]) < thresholdBits, 1.0f, above);
+                const auto u = data[i];
+                const auto y = gain * u;
+                data[i] = y;
+
+                // The reduction as a level ratio, both levels floored at -96 dB. Where nothing was
+                // reduced it comes out as 1 by itself: the gain was 1, or the input lay below the
+                // silence level, which lies below the floor.
+                const auto reduction = largerLevel (std::abs (u), reductionFloor) / largerLevel (std::abs (y), reductionFloor);
+                largestBits = std::max (largestBits, levelBits (reduction));
+            }
+        }
+
+        return levelFromBits (largestBits);
     }
 
     void CompressorStageState::process (const juce::dsp::AudioBlock<float>& fullBlock, const CompressorSettings& stored) noexcept
@@ -182,10 +327,17 @@ namespace dsg
         if (channels == 0 || numSamples == 0)
             return;
 
-        if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != numSamples)
-            dryBuffer.setSize (channels, numSamples, false, false, true);
+        // A fully wet mix needs no copy of the input.
+        const auto wet = std::clamp (settings.mix, 0.0f, 1.0f);
+        const auto mixesDry = 1.0f - wet > 0.0f;
 
-        block.copyTo (dryBuffer);
+        if (mixesDry)
+        {
+            if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != numSamples)
+                dryBuffer.setSize (channels, numSamples, false, false, true);
+
+            block.copyTo (dryBuffer);
+        }
 
         const auto inputGain = stripDecibelsToGain (settings.inputTrimDb);
 
@@ -206,12 +358,7 @@ namespace dsg
             const DriveShaper shaper (amount, settings.saturationMode, settings.character);
 
             for (int ch = 0; ch < channels; ++ch)
-            {
-                auto* data = block.getChannelPointer ((size_t) ch);
-
-                for (int i = 0; i < numSamples; ++i)
-                    data[i] = shaper (data[i]);
-            }
+                shaper.process (block.getChannelPointer ((size_t) ch), numSamples);
         }
 
         auto outputDb = settings.outputTrimDb;
@@ -236,9 +383,7 @@ namespace dsg
         if (outputGain != 1.0f)
             block.multiplyBy (outputGain);
 
-        const auto wet = std::clamp (settings.mix, 0.0f, 1.0f);
-
-        if (1.0f - wet > 0.0f)
+        if (mixesDry)
         {
             for (int ch = 0; ch < channels; ++ch)
             {

@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 namespace dsg
 {
     // The core's times and the transient softening that a compressor setting gives.
@@ -18,8 +20,11 @@ namespace dsg
 
     CompressorTiming compressorTimingFor (const CompressorSettings& settings) noexcept;
 
-    // The strip's compressor: input trim, transient softening, JUCE's gain computer, saturation, make-up
-    // or output trim and a dry/wet mix with the untrimmed input.
+    // The strip's compressor: input trim, transient softening, a peak-following gain computer (the
+    // framework's compressor: its envelope, threshold and ratio), saturation, make-up or output trim
+    // and a dry/wet mix with the untrimmed input. The level followers run sample by sample; the gain
+    // curve, which the framework computes with a power function per sample, runs over whole runs of
+    // samples with a power function written to vectorise.
     class CompressorStageState
     {
     public:
@@ -27,15 +32,22 @@ namespace dsg
 
         // Channels beyond the prepared count pass untouched.
         void reset() noexcept;
+
+        // Gives every channel's envelope the first channel's.
+        void copyFirstChannelMemory() noexcept;
         void process (const juce::dsp::AudioBlock<float>& block, const CompressorSettings& settings) noexcept;
 
         float getMakeupDb() const noexcept { return makeupDb; }
 
     private:
+        static constexpr int chunkCapacity = 256;
+
         void configureCore (float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept;
         float compressBlock (const juce::dsp::AudioBlock<float>& block, const CompressorTiming& timing) noexcept;
+        float compressChunk (const juce::dsp::AudioBlock<float>& chunk, float cf, float cs, float depth) noexcept;
+        template <size_t Channels>
+        void followLevels (const juce::dsp::AudioBlock<float>& chunk, float cf, float cs, float depth) noexcept;
 
-        juce::dsp::Compressor<float> core;
         juce::AudioBuffer<float> dryBuffer;
         double sampleRate = 44100.0;
         size_t preparedChannels = 1;
@@ -43,8 +55,14 @@ namespace dsg
         float slowEnvelope = 0.0f;
         float makeupDb = 0.0f;
 
-        // What the core was last given: its setters recompute their constants, so they run on changes only.
+        // The gain computer: one peak envelope per channel and the constants of its settings.
+        std::vector<float> peakEnvelopes;
         float coreThresholdDb = 0.0f, coreRatio = 1.0f, coreAttackMs = 1.0f, coreReleaseMs = 100.0f;
+        float threshold = 1.0f, thresholdInverse = 1.0f, gainExponent = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+        bool coreConfigured = false;
+
+        // Each channel's envelope over a chunk.
+        std::vector<float> envelopeWork;
     };
 
     // The compressor's saturation curve for an amount in 0..1: mode 0 a normalised tanh, mode 1 harder,
@@ -55,7 +73,13 @@ namespace dsg
         DriveShaper (float amount, int saturationMode, int character) noexcept;
         float operator() (float x) const noexcept;
 
+        // The curve on every sample, in place.
+        void process (float* data, int numSamples) const noexcept;
+
     private:
+        float shapeSoft (float x) const noexcept;
+        float shapeHard (float x) const noexcept;
+
         bool hard;
         float drive, normaliser, cleanDrive;
     };

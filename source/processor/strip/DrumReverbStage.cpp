@@ -28,6 +28,20 @@ namespace dsg
         }
     } // namespace
 
+    std::array<juce::Reverb::Parameters, 2> drumReverbRoomsFor (const DrumReverbSettings& settings) noexcept
+    {
+        const auto a = settings.mix;
+        const auto sz = settings.size;
+        const auto et = settings.erTail;
+
+        return { room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
+                       std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
+                       std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f)),
+                 room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
+                       std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
+                       std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f)) };
+    }
+
     DrumReverbMix drumReverbMixFor (const DrumReverbSettings& settings, double sampleRate) noexcept
     {
         constexpr auto halfPi = juce::MathConstants<float>::halfPi;
@@ -58,14 +72,14 @@ namespace dsg
 
         const auto channels = std::max ((int) spec.numChannels, 1);
         line.setSize (channels, lineLength);
-        dryBuffer.setSize (channels, maxBlock);
-        earlyBuffer.setSize (channels, maxBlock);
-        tailBuffer.setSize (channels, maxBlock);
+
+        for (auto* buffer : { &delayedBuffer, &earlyBuffer, &tailBuffer })
+            buffer->setSize (channels, maxBlock);
+
         wetLow.assign ((size_t) channels, 0.0f);
         wetBand.assign ((size_t) channels, 0.0f);
 
-        earlyRoom.setSampleRate (sampleRate);
-        tailRoom.setSampleRate (sampleRate);
+        rooms.setSampleRate (sampleRate);
         roomsConfigured = false;
         reset();
     }
@@ -74,13 +88,13 @@ namespace dsg
     {
         writeIndex = 0;
         line.clear();
-        dryBuffer.clear();
-        earlyBuffer.clear();
-        tailBuffer.clear();
+
+        for (auto* buffer : { &delayedBuffer, &earlyBuffer, &tailBuffer })
+            buffer->clear();
+
         std::fill (wetLow.begin(), wetLow.end(), 0.0f);
         std::fill (wetBand.begin(), wetBand.end(), 0.0f);
-        earlyRoom.reset();
-        tailRoom.reset();
+        rooms.reset();
     }
 
     int DrumReverbState::predelaySamples (const DrumReverbSettings& settings) const noexcept
@@ -104,7 +118,7 @@ namespace dsg
             writeIndex = 0;
         }
 
-        for (auto* buffer : { &dryBuffer, &earlyBuffer, &tailBuffer })
+        for (auto* buffer : { &delayedBuffer, &earlyBuffer, &tailBuffer })
             buffer->setSize (channels, numSamples, false, false, true);
 
         if ((int) wetLow.size() < channels)
@@ -116,22 +130,11 @@ namespace dsg
 
     void DrumReverbState::updateRooms (const DrumReverbSettings& settings) noexcept
     {
-        const auto a = settings.mix;
-        const auto sz = settings.size;
-        const auto et = settings.erTail;
+        const auto wanted = drumReverbRoomsFor (settings);
 
-        const auto early = room (std::clamp (0.26f * sz + 0.14f + 0.05f * et, 0.12f, 0.48f),
-                                 std::clamp (0.15f * sz + 0.58f + 0.1f * a, 0.45f, 0.92f),
-                                 std::clamp (0.22f * sz + 0.3f, 0.2f, 0.75f));
-        const auto tail = room (std::clamp (0.44f * sz + 0.26f + 0.08f * et, 0.24f, 0.78f),
-                                std::clamp (0.18f * sz + 0.62f + 0.12f * a, 0.52f, 0.97f),
-                                std::clamp (0.24f * sz + 0.48f, 0.35f, 0.92f));
-
-        if (! roomsConfigured || ! sameRoom (early, earlyParameters))
-            earlyRoom.setParameters (earlyParameters = early);
-
-        if (! roomsConfigured || ! sameRoom (tail, tailParameters))
-            tailRoom.setParameters (tailParameters = tail);
+        for (int index = 0; index < ReverbRooms::roomCount; ++index)
+            if (! roomsConfigured || ! sameRoom (wanted[(size_t) index], rooms.getParameters (index)))
+                rooms.setParameters (index, wanted[(size_t) index]);
 
         roomsConfigured = true;
     }
@@ -148,73 +151,80 @@ namespace dsg
             return;
 
         fitBuffers (channels, numSamples);
-        block.copyTo (dryBuffer);
 
-        // Both rooms are fed the predelayed input.
+        // The predelay: the block goes into the line, the block from `delay` samples before comes out.
+        // The line is longer than a block and the longest delay together, so no sample is read where
+        // this block writes before it was written.
         const auto delay = predelaySamples (settings);
+        auto read = writeIndex - delay;
+
+        if (read < 0)
+            read += lineLength;
 
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* ring = line.getWritePointer (ch);
             const auto* input = block.getChannelPointer ((size_t) ch);
-            auto* early = earlyBuffer.getWritePointer (ch);
-            auto* tail = tailBuffer.getWritePointer (ch);
-            auto write = writeIndex;
-            auto read = writeIndex - delay;
+            auto* delayed = delayedBuffer.getWritePointer (ch);
 
-            if (read < 0)
-                read += lineLength;
+            const auto firstWrite = std::min (numSamples, lineLength - writeIndex);
+            std::copy (input, input + firstWrite, ring + writeIndex);
+            std::copy (input + firstWrite, input + numSamples, ring);
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                ring[write] = input[i];
-                early[i] = tail[i] = ring[read];
-
-                if (++write == lineLength)
-                    write = 0;
-
-                if (++read == lineLength)
-                    read = 0;
-            }
+            const auto firstRead = std::min (numSamples, lineLength - read);
+            std::copy (ring + read, ring + read + firstRead, delayed);
+            std::copy (ring, ring + (numSamples - firstRead), delayed + firstRead);
         }
 
         writeIndex = (writeIndex + numSamples) % lineLength;
 
+        // The rooms shape the first two channels (one when the block is mono); further channels take
+        // the predelayed signal as both rooms' output.
         updateRooms (settings);
-
-        if (channels == 1)
-        {
-            earlyRoom.processMono (earlyBuffer.getWritePointer (0), numSamples);
-            tailRoom.processMono (tailBuffer.getWritePointer (0), numSamples);
-        }
-        else
-        {
-            earlyRoom.processStereo (earlyBuffer.getWritePointer (0), earlyBuffer.getWritePointer (1), numSamples);
-            tailRoom.processStereo (tailBuffer.getWritePointer (0), tailBuffer.getWritePointer (1), numSamples);
-        }
+        const auto roomChannels = std::min (channels, 2);
+        rooms.process (delayedBuffer.getArrayOfReadPointers(), earlyBuffer.getArrayOfWritePointers(), tailBuffer.getArrayOfWritePointers(), roomChannels, numSamples);
 
         const auto mix = drumReverbMixFor (settings, sampleRate);
 
-        for (int ch = 0; ch < channels; ++ch)
+        // Rumble under the low corner and fizz over the high corner are taken out of the wet signal:
+        //     w = tail weight tail + early weight early; low = gl low + (1 - gl) w;
+        //     band = (w - low)(1 - gh) + gh band; out = dry gain dry + wet gain band.
+        // Two channels run side by side, so that their filters' chains overlap.
+        auto mixChannels = [&] (int first, int count)
         {
-            auto* out = block.getChannelPointer ((size_t) ch);
-            const auto* dry = dryBuffer.getReadPointer (ch);
-            const auto* early = earlyBuffer.getReadPointer (ch);
-            const auto* tail = tailBuffer.getReadPointer (ch);
-            auto low = wetLow[(size_t) ch];
-            auto band = wetBand[(size_t) ch];
+            std::array<float, 2> low {}, band {};
+            std::array<float*, 2> out {};
+            std::array<const float*, 2> early {}, tail {};
+
+            for (int c = 0; c < count; ++c)
+            {
+                const auto ch = first + c;
+                low[(size_t) c] = wetLow[(size_t) ch];
+                band[(size_t) c] = wetBand[(size_t) ch];
+                out[(size_t) c] = block.getChannelPointer ((size_t) ch);
+                early[(size_t) c] = (ch < roomChannels ? earlyBuffer : delayedBuffer).getReadPointer (ch);
+                tail[(size_t) c] = (ch < roomChannels ? tailBuffer : delayedBuffer).getReadPointer (ch);
+            }
 
             for (int i = 0; i < numSamples; ++i)
             {
-                // Rumble under the low corner and fizz over the high corner are taken out of the wet signal.
-                const auto w = mix.tailWeight * tail[i] + mix.earlyWeight * early[i];
-                low = mix.lowPole * low + (1.0f - mix.lowPole) * w;
-                band = (w - low) * (1.0f - mix.highPole) + mix.highPole * band;
-                out[i] = mix.dryGain * dry[i] + mix.wetGain * band;
+                for (size_t c = 0; c < (size_t) count; ++c)
+                {
+                    const auto w = mix.tailWeight * tail[c][i] + mix.earlyWeight * early[c][i];
+                    low[c] = mix.lowPole * low[c] + (1.0f - mix.lowPole) * w;
+                    band[c] = (w - low[c]) * (1.0f - mix.highPole) + mix.highPole * band[c];
+                    out[c][i] = mix.dryGain * out[c][i] + mix.wetGain * band[c];
+                }
             }
 
-            wetLow[(size_t) ch] = low;
-            wetBand[(size_t) ch] = band;
-        }
+            for (int c = 0; c < count; ++c)
+            {
+                wetLow[(size_t) (first + c)] = low[(size_t) c];
+                wetBand[(size_t) (first + c)] = band[(size_t) c];
+            }
+        };
+
+        for (int first = 0; first < channels; first += 2)
+            mixChannels (first, std::min (2, channels - first));
     }
 } // namespace dsg

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/SoundLayerState.h"
+#include "processor/strip/ReverbRooms.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +28,9 @@ namespace dsg
 
     // For sanitised settings at a stage sample rate.
     DrumReverbMix drumReverbMixFor (const DrumReverbSettings& settings, double sampleRate) noexcept;
+
+    // The framework reverb parameters of the early and the tail room (wet only) for sanitised settings.
+    std::array<juce::Reverb::Parameters, 2> drumReverbRoomsFor (const DrumReverbSettings& settings) noexcept;
 
     // The drum reverb: a predelay line feeding a short ("early") and a long ("tail") room, cross-faded
     // by `erTail`, band-limited and mixed with the dry signal at constant power.
@@ -51,10 +56,9 @@ namespace dsg
         int largestBlock = 0;
         int lineLength = 0;
         juce::AudioBuffer<float> line; // the predelay line, one ring per channel
-        juce::AudioBuffer<float> dryBuffer, earlyBuffer, tailBuffer;
-        juce::Reverb earlyRoom, tailRoom;
+        juce::AudioBuffer<float> delayedBuffer, earlyBuffer, tailBuffer; // the rooms' input and outputs
+        ReverbRooms rooms;
         std::vector<float> wetLow, wetBand; // per-channel states of the wet band-limit filters
-        juce::Reverb::Parameters earlyParameters, tailParameters; // what the rooms were last given
         bool roomsConfigured = false;
     };
 } // namespace dsg

@@ -47,20 +47,13 @@ namespace dsg
             return bit >= 0 && bit < 32 && (mask >> bit) & 1u ? 1.0f : 0.0f;
         }
 
-        // The gate's gain at an offset into a slice: the open and closed steps ramp into each other over
+        // The gate's gain in step k of a slice, m samples into the step (step k is the last one for
+        // every offset past the last whole step): the open and closed steps ramp into each other over
         // up to 24 samples instead of clicking.
-        float gateGain (const GlitchSliceEvent& event, std::int64_t offset, std::int64_t length) noexcept
+        float gateGain (const GlitchSliceEvent& event, std::int64_t k, std::int64_t m, std::int64_t stepLength, std::int64_t fade) noexcept
         {
-            if (! event.gate || event.gateSteps <= 0 || length <= 0)
-                return 1.0f;
-
-            constexpr std::int64_t minFade = 2, maxFade = 24;
             const auto steps = (std::int64_t) event.gateSteps;
-            const auto stepLength = std::max<std::int64_t> (1, length / steps);
-            const auto k = std::clamp<std::int64_t> (offset / stepLength, 0, steps - 1);
             const auto current = gateBit (event.gateMask, (int) k);
-            const auto fade = std::clamp<std::int64_t> (stepLength / 3, minFade, maxFade);
-            const auto m = offset - stepLength * k;
             auto gain = current;
 
             if (k > 0 && m < fade)
@@ -77,17 +70,32 @@ namespace dsg
             return std::clamp (gain, 0.0f, 1.0f);
         }
 
-        // Fades a manipulated slice in and out at its edges.
-        float edgeFade (std::int64_t offset, std::int64_t length) noexcept
+        // Fades a manipulated slice in and out at its edges, over `span` samples (a whole number).
+        float edgeFade (std::int64_t offset, std::int64_t length, float span) noexcept
         {
             if (length <= 2)
                 return 1.0f;
 
-            const auto f = (float) std::clamp<std::int64_t> (length / 5, 2, 32);
-            const auto a = std::clamp ((float) offset / f, 0.0f, 1.0f);
-            const auto b = std::clamp ((float) (length - offset - 1) / f, 0.0f, 1.0f);
+            // Whole numbers at least `span` apart from both edges give 1 without dividing.
+            if ((float) offset >= span && (float) (length - offset - 1) >= span)
+                return 1.0f;
+
+            const auto a = std::clamp ((float) offset / span, 0.0f, 1.0f);
+            const auto b = std::clamp ((float) (length - offset - 1) / span, 0.0f, 1.0f);
             return std::clamp (std::min (a, b), 0.0f, 1.0f);
         }
+
+        // A count that starts at `value` and wraps at `period`.
+        struct WrappingCount
+        {
+            std::int64_t value = 0, period = 1;
+
+            void advance() noexcept
+            {
+                if (++value == period)
+                    value = 0;
+            }
+        };
 
         int historyLengthFor (double sampleRate) noexcept
         {
@@ -143,10 +151,21 @@ namespace dsg
     //==============================================================================
     void GlitchProcessor::generateParameters (std::uint32_t seed) noexcept
     {
+        parameters = glitchParametersFor (seed);
+    }
+
+    GlitchSliceEvent GlitchProcessor::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
+    {
+        return glitchSliceEventFor (parameters, activeSeed, sliceIndex, length);
+    }
+
+    GlitchParameters glitchParametersFor (std::uint32_t seed) noexcept
+    {
         static constexpr std::array<int, 10> divisions { 2, 2, 0, 1, 2, 3, 4, 2, 1, 5 };
         static constexpr std::array<int, 5> gateStepChoices { 2, 4, 4, 8, 8 };
         static constexpr std::array<int, 5> holdChoices { 2, 3, 4, 6, 8 };
 
+        GlitchParameters parameters;
         auto state = lowbias32 (glitchHashCombine (seed, goldenGamma));
         auto draw = [&state]
         { return glitchNextUniform (state); };
@@ -164,9 +183,10 @@ namespace dsg
         parameters.holdBase = pick (holdChoices, draw());
         parameters.bitsBase = 5 + (int) scaledDraw (draw(), 5);
         parameters.levelBase = 0.84f + 0.12f * draw();
+        return parameters;
     }
 
-    GlitchSliceEvent GlitchProcessor::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
+    GlitchSliceEvent glitchSliceEventFor (const GlitchParameters& parameters, std::uint32_t activeSeed, std::int64_t sliceIndex, std::int64_t length) noexcept
     {
         static constexpr std::array<int, 3> repeatChoices { 2, 4, 8 };
 
@@ -252,52 +272,208 @@ namespace dsg
     }
 
     //==============================================================================
-    float GlitchProcessor::readHistory (int channel, std::int64_t back) const noexcept
+    // Where the untouched sample at song position `source` is kept: its index in this block's own input,
+    // or, when it came before the block, its history index h as -(2 + h). `source` lies before the
+    // block's sample being made and within the filled history.
+    int GlitchProcessor::sourceIndex (std::int64_t source, std::int64_t blockStart) const noexcept
     {
-        auto index = (std::int64_t) writePosition - 1 - back;
+        const auto inBlock = source - blockStart;
+
+        if (inBlock >= 0)
+            return (int) inBlock;
+
+        // writePosition is where the block's first sample goes.
+        auto index = (std::int64_t) writePosition + inBlock;
 
         if (index < 0)
             index += historyLength;
 
-        return history.getSample (channel, (int) index);
+        return -2 - (int) index;
     }
 
-    // The sample of the slice before that this offset of the slice plays, or the untouched sample when
-    // that source is not (yet) in the history.
-    float GlitchProcessor::readSliceSource (int channel, float untouched, std::int64_t position, std::int64_t sliceStart, std::int64_t length, std::int64_t offset, const GlitchSliceEvent& event) const noexcept
+    // Samples [from, to) of the block, all in one slice.
+    void GlitchProcessor::processRun (const juce::dsp::AudioBlock<float>& block, int from, int to, SliceRun& run) noexcept
     {
-        if (event.mode == GlitchSliceEvent::none || length <= 0 || sliceStart - length < 0)
-            return untouched;
+        const auto channels = (int) block.getNumChannels();
+        const auto& event = run.event;
+        const auto length = run.grid.length;
+        const auto lastOffset = std::max<std::int64_t> (0, length - 1);
+        const auto shaped = event.mode != GlitchSliceEvent::none || event.gate;
 
-        std::int64_t i = 0;
+        // A slice with nothing to do is the mix of the untouched signal with itself.
+        if (! shaped && ! event.crush)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto* untouched = workBuffer.getReadPointer (ch);
+                auto* out = block.getChannelPointer ((size_t) ch);
+
+                for (int i = from; i < to; ++i)
+                    out[i] = event.level * untouched[i] * run.wet + untouched[i] * run.dry;
+            }
+
+            return;
+        }
+
+        auto offsetAt = [&] (int i)
+        { return std::clamp<std::int64_t> (run.blockStart + i - run.sliceStart, 0, lastOffset); };
+
+        // The slice before is the source; it must have begun at or after position 0.
+        const auto sourceStart = run.sliceStart - length;
+        const auto hasSource = event.mode != GlitchSliceEvent::none && length > 0 && sourceStart >= 0;
+
+        // Counts that follow the offset, which moves on by at most one a sample: the source index
+        // within the slice, the gate step and the offset within it, the crush's hold step.
+        auto offset = offsetAt (from);
+        WrappingCount cycle;
 
         switch (event.mode)
         {
-            case GlitchSliceEvent::repeat:
-                i = offset % std::max<std::int64_t> (1, length / std::max (1, event.repeats));
-                break;
-            case GlitchSliceEvent::window:
-                i = offset % std::max (1, event.windowLength) + event.windowStart;
-                break;
-            case GlitchSliceEvent::reverse:
-                i = length - offset - 1;
-                break;
-            default:
-                i = (event.shift + offset) % length;
-                break;
+            case GlitchSliceEvent::repeat: cycle.period = std::max<std::int64_t> (1, length / std::max (1, event.repeats)); cycle.value = offset % cycle.period; break;
+            case GlitchSliceEvent::window: cycle.period = std::max (1, event.windowLength); cycle.value = offset % cycle.period; break;
+            case GlitchSliceEvent::rotate: cycle.period = std::max<std::int64_t> (1, length); cycle.value = (event.shift + offset) % cycle.period; break;
+            default: break;
         }
 
-        const auto source = sliceStart - length + std::clamp<std::int64_t> (i, 0, length - 1);
+        constexpr std::int64_t minGateFade = 2, maxGateFade = 24;
+        const auto steps = (std::int64_t) std::max (event.gateSteps, 1);
+        const auto stepLength = std::max<std::int64_t> (1, length / steps);
+        const auto gateFade = std::clamp<std::int64_t> (stepLength / 3, minGateFade, maxGateFade);
+        auto step = std::clamp<std::int64_t> (offset / stepLength, 0, steps - 1);
+        auto inStep = offset - stepLength * step;
+        const auto gated = event.gate && event.gateSteps > 0 && length > 0;
 
-        if (source >= position)
-            return untouched;
+        constexpr std::int64_t minEdge = 2, maxEdge = 32;
+        const auto edgeSpan = (float) std::clamp<std::int64_t> (length / 5, minEdge, maxEdge);
 
-        const auto back = position - source - 1;
+        const auto hold = (std::int64_t) std::max (1, event.holdSamples);
+        auto holdStep = offset / hold;
+        auto inHold = offset - holdStep * hold;
 
-        if (back >= filledCount)
-            return untouched;
+        // First, for each sample: where its source lies (sourceAt), the gate's gain and the edge fade,
+        // and whether the crush takes a new value there.
+        for (int i = from; i < to; ++i)
+        {
+            const auto position = run.blockStart + i;
 
-        return readHistory (channel, back);
+            if (i > from)
+            {
+                const auto next = offsetAt (i);
+
+                if (next != offset)
+                {
+                    offset = next;
+                    cycle.advance();
+
+                    if (++inStep == stepLength && step < steps - 1)
+                    {
+                        ++step;
+                        inStep = 0;
+                    }
+
+                    if (++inHold == hold)
+                    {
+                        ++holdStep;
+                        inHold = 0;
+                    }
+                }
+            }
+
+            auto source = untouchedSource;
+
+            if (hasSource)
+            {
+                std::int64_t index = 0;
+
+                switch (event.mode)
+                {
+                    case GlitchSliceEvent::repeat: index = cycle.value; break;
+                    case GlitchSliceEvent::window: index = cycle.value + event.windowStart; break;
+                    case GlitchSliceEvent::reverse: index = length - offset - 1; break;
+                    default: index = cycle.value; break;
+                }
+
+                // Readable when it lies before this sample and within the history filled so far.
+                const auto sourcePosition = sourceStart + std::clamp<std::int64_t> (index, 0, length - 1);
+                const auto filled = std::min<std::int64_t> (historyLength, (std::int64_t) filledCount + i);
+
+                if (sourcePosition < position && position - sourcePosition - 1 < filled)
+                    source = sourceIndex (sourcePosition, run.blockStart);
+            }
+
+            sourceAt[(size_t) i] = source;
+            gateAt[(size_t) i] = gated ? gateGain (event, step, inStep, stepLength, gateFade) : 1.0f;
+            fadeAt[(size_t) i] = shaped ? edgeFade (offset, length, edgeSpan) : 1.0f;
+            newHoldAt[(size_t) i] = event.crush && holdStep != run.holdStep;
+
+            if (event.crush)
+                run.holdStep = holdStep;
+        }
+
+        // Then each channel: its source samples (held by the crush), gated and faded, mixed with the
+        // untouched signal.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* untouched = workBuffer.getReadPointer (ch);
+            const auto* ring = history.getReadPointer (std::min (ch, history.getNumChannels() - 1));
+            auto* out = block.getChannelPointer ((size_t) ch);
+            auto held = heldValues[(size_t) ch];
+
+            for (int i = from; i < to; ++i)
+            {
+                const auto source = sourceAt[(size_t) i];
+                auto value = source == untouchedSource ? untouched[i] : (source >= 0 ? untouched[source] : ring[ringIndexOf (source)]);
+
+                if (event.crush)
+                {
+                    if (newHoldAt[(size_t) i])
+                        held = glitchQuantise (value, event.bits);
+
+                    value = held;
+                }
+
+                out[i] = value;
+            }
+
+            heldValues[(size_t) ch] = held;
+
+            for (int i = from; i < to; ++i)
+            {
+                auto glitched = out[i] * gateAt[(size_t) i];
+
+                if (shaped)
+                    glitched = untouched[i] + (glitched - untouched[i]) * fadeAt[(size_t) i];
+
+                out[i] = event.level * glitched * run.wet + untouched[i] * run.dry;
+            }
+        }
+    }
+
+    // The block's untouched input into the history, after it.
+    void GlitchProcessor::writeHistory (int channels, int numSamples) noexcept
+    {
+        const auto kept = std::min (numSamples, historyLength); // a block longer than the history keeps its end
+        const auto first = numSamples - kept;
+        const auto start = (int) (((std::int64_t) writePosition + first) % historyLength);
+        const auto untilWrap = std::min (kept, historyLength - start);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* untouched = workBuffer.getReadPointer (ch, first);
+            auto* ring = history.getWritePointer (ch);
+            std::copy (untouched, untouched + untilWrap, ring + start);
+            std::copy (untouched + untilWrap, untouched + kept, ring);
+        }
+
+        historyHasContent = historyHasContent || numSamples > 0;
+        writePosition = (int) (((std::int64_t) writePosition + numSamples) % historyLength);
+        filledCount = (int) std::min<std::int64_t> (historyLength, (std::int64_t) filledCount + numSamples);
+    }
+
+    void GlitchProcessor::copyFirstChannelMemory() noexcept
+    {
+        for (int ch = 1; ch < history.getNumChannels(); ++ch)
+            history.copyFrom (ch, 0, history, 0, 0, history.getNumSamples());
     }
 
     void GlitchProcessor::resetHistoryPosition() noexcept
@@ -335,6 +511,19 @@ namespace dsg
 
         if ((int) heldValues.size() < channels)
             heldValues.resize ((size_t) channels);
+
+        sizePerSampleWork ((size_t) workBuffer.getNumSamples());
+    }
+
+    void GlitchProcessor::sizePerSampleWork (size_t numSamples)
+    {
+        if (sourceAt.size() >= numSamples)
+            return;
+
+        sourceAt.resize (numSamples);
+        gateAt.resize (numSamples);
+        fadeAt.resize (numSamples);
+        newHoldAt.resize (numSamples);
     }
 
     void GlitchProcessor::updateSeed (const MonstaFxSettings& settings) noexcept
@@ -365,6 +554,7 @@ namespace dsg
 
         workBuffer.setSize (channels, blockSize);
         heldValues.assign ((size_t) channels, 0.0f);
+        sizePerSampleWork ((size_t) blockSize);
         historyLength = historyLengthFor (sampleRate);
         history.setSize (channels, historyLength);
         historyHasContent = true;
@@ -435,65 +625,57 @@ namespace dsg
         const auto dry = settings.dry;
         const auto wet = settings.wet;
 
-        std::fill (heldValues.begin(), heldValues.begin() + channels, 0.0f);
-        bool haveSlice = false;
-        std::int64_t currentSlice = 0, sliceStart = 0, holdStep = -1;
-        GlitchSliceEvent event;
+        // The block in runs of one slice each. The slice index never falls along a block, so a run
+        // ends where the index first differs, found by halving.
+        const auto sliceAt = [&grid, ppq] (int i)
+        { return (std::int64_t) std::floor (((double) i / grid.samplesPerBeat + ppq) / grid.beats + 1.0e-9); };
 
-        for (int i = 0; i < numSamples; ++i)
+        SliceRun run;
+        run.dry = dry;
+        run.wet = wet;
+        run.grid = grid;
+        run.blockStart = transport.samplePosition;
+        auto haveSlice = false;
+        std::int64_t currentSlice = 0;
+        std::fill (heldValues.begin(), heldValues.begin() + channels, 0.0f);
+
+        for (int from = 0; from < numSamples;)
         {
-            const auto position = transport.samplePosition + i;
-            const auto slice = (std::int64_t) std::floor (((double) i / grid.samplesPerBeat + ppq) / grid.beats + 1.0e-9);
+            const auto slice = sliceAt (from);
+            auto to = numSamples;
+
+            if (sliceAt (numSamples - 1) != slice)
+            {
+                auto lo = from + 1, hi = numSamples - 1;
+
+                while (lo < hi)
+                {
+                    const auto mid = lo + (hi - lo) / 2;
+
+                    if (sliceAt (mid) != slice)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+
+                to = lo;
+            }
 
             if (! haveSlice || slice != currentSlice)
             {
                 haveSlice = true;
                 currentSlice = slice;
-                sliceStart = std::llround ((double) slice * grid.beats * grid.samplesPerBeat);
-                event = makeSliceEvent (slice, grid.length);
-                holdStep = -1;
+                run.sliceStart = std::llround ((double) slice * grid.beats * grid.samplesPerBeat);
+                run.event = makeSliceEvent (slice, grid.length);
+                run.holdStep = -1;
                 std::fill (heldValues.begin(), heldValues.begin() + channels, 0.0f);
             }
 
-            const auto length = grid.length;
-            const auto offset = std::clamp<std::int64_t> (position - sliceStart, 0, std::max<std::int64_t> (0, length - 1));
-            const auto gate = gateGain (event, offset, length);
-            const auto fade = edgeFade (offset, length);
-            const auto shaped = event.mode != GlitchSliceEvent::none || event.gate;
-
-            if (event.crush)
-            {
-                const auto step = offset / std::max (1, event.holdSamples);
-
-                if (step != holdStep)
-                {
-                    holdStep = step;
-
-                    for (int ch = 0; ch < channels; ++ch)
-                        heldValues[(size_t) ch] = glitchQuantise (readSliceSource (ch, workBuffer.getSample (ch, i), position, sliceStart, length, offset, event), event.bits);
-                }
-            }
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto untouched = workBuffer.getSample (ch, i);
-                auto glitched = event.crush ? heldValues[(size_t) ch] : readSliceSource (ch, untouched, position, sliceStart, length, offset, event);
-                glitched *= gate;
-
-                if (shaped)
-                    glitched = untouched + (glitched - untouched) * fade;
-
-                block.setSample (ch, i, event.level * glitched * wet + untouched * dry);
-            }
-
-            for (int ch = 0; ch < channels; ++ch)
-                history.setSample (ch, writePosition, workBuffer.getSample (ch, i));
-
-            historyHasContent = true;
-            writePosition = (writePosition + 1) % historyLength;
-            filledCount = std::min (historyLength, filledCount + 1);
+            processRun (block, from, to, run);
+            from = to;
         }
 
+        writeHistory (channels, numSamples);
         nextBlockPosition = transport.samplePosition + numSamples;
     }
 } // namespace dsg

@@ -76,6 +76,11 @@ namespace dsg
     // y clamped to -1..1 and quantised to 2^bits levels per unit (bits clamped to 4..12).
     float glitchQuantise (float y, int bits) noexcept;
 
+    // The parameter set that a seed generates, and the decisions for one slice under a parameter set
+    // that `seed` generated.
+    GlitchParameters glitchParametersFor (std::uint32_t seed) noexcept;
+    GlitchSliceEvent glitchSliceEventFor (const GlitchParameters& parameters, std::uint32_t seed, std::int64_t sliceIndex, std::int64_t sliceLength) noexcept;
+
     // The tempo-synced glitch stage: cuts the song timeline into slices and replaces slices by a
     // repeated, looped, reversed or rotated copy of the slice before, bit-crushes or gates them. Every
     // decision is a function of the seed, the slice index and the slice length, so a seed glitches
@@ -87,6 +92,9 @@ namespace dsg
         void reset() noexcept;
         void process (const juce::dsp::AudioBlock<float>& block, const MonstaFxSettings& settings, const BlockTransportInfo& transport) noexcept;
 
+        // Gives every channel's history the first channel's.
+        void copyFirstChannelMemory() noexcept;
+
         // The seed that a chaosSeed of 0 stands for.
         static constexpr std::uint32_t builtInSeed = 0x4D4F4E53;
 
@@ -95,12 +103,27 @@ namespace dsg
         const GlitchParameters& getParameters() const noexcept { return parameters; }
 
     private:
-        float readSliceSource (int channel, float untouched, std::int64_t position, std::int64_t sliceStart, std::int64_t sliceLength, std::int64_t offset, const GlitchSliceEvent& event) const noexcept;
-        float readHistory (int channel, std::int64_t back) const noexcept;
+        // What a run of samples in one slice works with.
+        struct SliceRun
+        {
+            GlitchSliceGrid grid;
+            GlitchSliceEvent event;
+            std::int64_t blockStart = 0; // song position of the block's first sample
+            std::int64_t sliceStart = 0;
+            std::int64_t holdStep = -1; // the crush's hold step whose values are held
+            float dry = 1.0f, wet = 0.0f;
+        };
+
+        void processRun (const juce::dsp::AudioBlock<float>& block, int from, int to, SliceRun& run) noexcept;
+        int sourceIndex (std::int64_t source, std::int64_t blockStart) const noexcept;
+        static int ringIndexOf (int sourceIndex) noexcept { return -2 - sourceIndex; }
+        static constexpr int untouchedSource = -1; // the sample plays itself
+        void writeHistory (int channels, int numSamples) noexcept;
         void resetHistoryPosition() noexcept;
         void clearHistory() noexcept;
         void resizeHistory (int channels, int length) noexcept;
         void resizeWorkBuffer (int channels, int numSamples) noexcept;
+        void sizePerSampleWork (size_t numSamples);
         void updateSeed (const MonstaFxSettings& settings) noexcept;
 
         double sampleRate = 44100.0;
@@ -117,5 +140,11 @@ namespace dsg
         std::uint64_t reseedMarker = 0;
         GlitchParameters parameters;
         std::vector<float> heldValues; // one per channel, sized with the work buffer
+
+        // Per sample of the block, sized with the work buffer: where its source is (sourceIndex, or
+        // untouchedSource), the gate's gain, the edge fade, whether the crush takes a new value.
+        std::vector<int> sourceAt;
+        std::vector<float> gateAt, fadeAt;
+        std::vector<std::uint8_t> newHoldAt;
     };
 } // namespace dsg

@@ -4,6 +4,50 @@
 
 namespace dsg
 {
+    StereoFieldShape stereoFieldShapeFor (const SoundLayerState& layer, double sampleRate) noexcept
+    {
+        const auto p = layer.pan;
+        const auto wd = layer.width;
+        const auto fo = layer.stereoFieldFocus;
+        const auto ed = layer.stereoFieldEdge;
+        const auto lc = layer.stereoFieldLowCenterProtect;
+        const auto air = layer.stereoFieldAirSpread;
+        const auto extra = std::max (wd - 1.0f, 0.0f); // widening beyond unchanged
+
+        const auto lowSplitHz = std::clamp ((1.0f - lc) * 120.0f + 140.0f, 120.0f, 260.0f);
+        const auto airSplitHz = std::clamp (2400.0f * air + 3400.0f + 1200.0f * extra + 600.0f * ed, 2600.0f, 9000.0f);
+
+        StereoFieldShape f;
+        f.lowPole = onePoleFromFrequency (lowSplitHz, sampleRate);
+        f.airPole = onePoleFromFrequency (airSplitHz, sampleRate);
+        f.monoSafe = layer.stereoFieldMonoSafe;
+
+        const auto base = (1.14f - 0.28f * fo) * wd;
+        f.midSideGain = std::max ((0.12f * ed + 1.0f) * base, 0.0f);
+        f.airSideGain = std::max (((0.45f * extra + 0.35f) * air + 1.0f) * base * (0.55f * ed + 1.0f), 0.0f);
+        f.lowSideGain = std::max ((1.0f - 0.85f * extra * lc) * base, 0.0f);
+
+        if (f.monoSafe)
+        {
+            f.midSideGain = std::min (f.midSideGain, 1.35f);
+            f.airSideGain = std::min (f.airSideGain, 1.55f);
+            f.lowSideGain = std::min (f.lowSideGain, 1.1f);
+        }
+
+        f.midGain = 0.88f + 0.28f * fo;
+        const auto normaliser = 1.0f / (0.12f * extra + 1.0f + 0.1f * std::max (fo - 0.5f, 0.0f) + 0.06f * ed);
+        const auto angle = (p + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
+        f.leftGain = std::cos (angle) * normaliser;
+        f.rightGain = std::sin (angle) * normaliser;
+
+        f.edge = ed > 0.001f;
+        f.edgeDrive = 1.15f * ed + 1.0f;
+        f.edgeDivisor = 0.38f * ed + 0.92f;
+        f.safeScale = std::max (0.35f * extra + 0.95f + 0.2f * ed, 0.25f);
+        f.safeRatio = 0.15f * air + 0.35f * extra + 1.15f;
+        return f;
+    }
+
     void StereoFieldState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
@@ -15,6 +59,37 @@ namespace dsg
         lowSide = airSide = 0.0f;
     }
 
+    // The mid and side of a chunk rebuilt from the side's bands, panned back into left and right.
+    template <bool Edge, bool MonoSafe>
+    void StereoFieldState::shapeChunk (float* l, float* r, int length, const StereoFieldShape& f) noexcept
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const auto side = sideWork[(size_t) i];
+            const auto low = lowWork[(size_t) i];
+            const auto air = airWork[(size_t) i];
+            const auto mid = (l[i] + r[i]) * 0.5f;
+
+            auto airBand = (side - air) * f.airSideGain;
+
+            if constexpr (Edge)
+                airBand = fastTanh (f.edgeDrive * airBand) / f.edgeDivisor;
+
+            auto newSide = (air - low) * f.midSideGain + low * f.lowSideGain + airBand;
+            const auto newMid = mid * f.midGain;
+
+            if constexpr (MonoSafe)
+            {
+                // The side may never outgrow the mid by much, so the sum to mono keeps its body.
+                newSide = fastTanh (newSide / f.safeScale) * f.safeScale;
+                newSide = clampMagnitude (newSide, std::abs (newMid) * f.safeRatio + 0.05f);
+            }
+
+            l[i] = (newMid + newSide) * f.leftGain;
+            r[i] = (newMid - newSide) * f.rightGain;
+        }
+    }
+
     void StereoFieldState::process (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& stored) noexcept
     {
         auto layer = stored;
@@ -23,73 +98,38 @@ namespace dsg
         if (block.getNumChannels() < 2 || ! isStereoFieldActive (layer))
             return;
 
-        const auto p = layer.pan;
-        const auto wd = layer.width;
-        const auto fo = layer.stereoFieldFocus;
-        const auto ed = layer.stereoFieldEdge;
-        const auto lc = layer.stereoFieldLowCenterProtect;
-        const auto air = layer.stereoFieldAirSpread;
-        const auto monoSafe = layer.stereoFieldMonoSafe;
-        const auto extra = std::max (wd - 1.0f, 0.0f); // widening beyond unchanged
-
-        const auto lowSplitHz = std::clamp ((1.0f - lc) * 120.0f + 140.0f, 120.0f, 260.0f);
-        const auto airSplitHz = std::clamp (2400.0f * air + 3400.0f + 1200.0f * extra + 600.0f * ed, 2600.0f, 9000.0f);
-        const auto gl = onePoleFromFrequency (lowSplitHz, sampleRate);
-        const auto ga = onePoleFromFrequency (airSplitHz, sampleRate);
-
-        const auto base = (1.14f - 0.28f * fo) * wd;
-        auto midSideGain = std::max ((0.12f * ed + 1.0f) * base, 0.0f);
-        auto airSideGain = std::max (((0.45f * extra + 0.35f) * air + 1.0f) * base * (0.55f * ed + 1.0f), 0.0f);
-        auto lowSideGain = std::max ((1.0f - 0.85f * extra * lc) * base, 0.0f);
-
-        if (monoSafe)
-        {
-            midSideGain = std::min (midSideGain, 1.35f);
-            airSideGain = std::min (airSideGain, 1.55f);
-            lowSideGain = std::min (lowSideGain, 1.1f);
-        }
-
-        const auto midGain = 0.88f + 0.28f * fo;
-        const auto normaliser = 1.0f / (0.12f * extra + 1.0f + 0.1f * std::max (fo - 0.5f, 0.0f) + 0.06f * ed);
-        const auto angle = (p + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
-        const auto leftGain = std::cos (angle) * normaliser;
-        const auto rightGain = std::sin (angle) * normaliser;
-
-        const auto edgeOn = ed > 0.001f;
-        const auto edgeDrive = 1.15f * ed + 1.0f;
-        const auto edgeDivisor = 0.38f * ed + 0.92f;
-        const auto safeScale = std::max (0.35f * extra + 0.95f + 0.2f * ed, 0.25f);
-        const auto safeRatio = 0.15f * air + 0.35f * extra + 1.15f;
-
+        const auto f = stereoFieldShapeFor (layer, sampleRate);
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);
+        const auto numSamples = (int) block.getNumSamples();
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (int start = 0; start < numSamples; start += chunkCapacity)
         {
-            const auto side = (left[i] - right[i]) * 0.5f;
-            const auto mid = (left[i] + right[i]) * 0.5f;
+            const auto length = std::min (chunkCapacity, numSamples - start);
+            auto* l = left + start;
+            auto* r = right + start;
 
-            lowSide = gl * lowSide + (1.0f - gl) * side;
-            airSide = ga * airSide + (1.0f - ga) * side;
+            for (int i = 0; i < length; ++i)
+                sideWork[(size_t) i] = (l[i] - r[i]) * 0.5f;
 
-            auto airBand = (side - airSide) * airSideGain;
-
-            if (edgeOn)
-                airBand = fastTanh (edgeDrive * airBand) / edgeDivisor;
-
-            auto newSide = (airSide - lowSide) * midSideGain + lowSide * lowSideGain + airBand;
-            const auto newMid = mid * midGain;
-
-            if (monoSafe)
+            // The two one-pole low-passes of the side signal, sample by sample.
+            for (int i = 0; i < length; ++i)
             {
-                // The side may never outgrow the mid by much, so the sum to mono keeps its body.
-                newSide = fastTanh (newSide / safeScale) * safeScale;
-                const auto limit = std::abs (newMid) * safeRatio + 0.05f;
-                newSide = std::clamp (newSide, -limit, limit);
+                const auto side = sideWork[(size_t) i];
+                lowSide = f.lowPole * lowSide + (1.0f - f.lowPole) * side;
+                airSide = f.airPole * airSide + (1.0f - f.airPole) * side;
+                lowWork[(size_t) i] = lowSide;
+                airWork[(size_t) i] = airSide;
             }
 
-            left[i] = (newMid + newSide) * leftGain;
-            right[i] = (newMid - newSide) * rightGain;
+            if (f.edge && f.monoSafe)
+                shapeChunk<true, true> (l, r, length, f);
+            else if (f.edge)
+                shapeChunk<true, false> (l, r, length, f);
+            else if (f.monoSafe)
+                shapeChunk<false, true> (l, r, length, f);
+            else
+                shapeChunk<false, false> (l, r, length, f);
         }
     }
 } // namespace dsg

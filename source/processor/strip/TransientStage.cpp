@@ -7,9 +7,6 @@ namespace dsg
     namespace
     {
         constexpr float neutralSustain = 0.25f;
-        constexpr float minGain = 0.32f;
-        constexpr float maxGain = 4.0f;
-        constexpr float envelopeFloor = 0.03f; // keeps the attack and sustain ratios finite in silence
 
         // The constants of one block; `smooth` picks the gentler set.
         struct ShaperConstants
@@ -32,12 +29,42 @@ namespace dsg
             return { coef (0.45f), coef (7.5f), coef (8.0f), coef (82.0f), coef (18.0f), coef (170.0f), 1.0f, 1.95f, 1.55f, 0.74f, 0.93f, 1.28f, 1.12f };
         }
 
+        // Towards a higher level at the rise's pace, towards a lower one at the fall's.
         void follow (float& envelope, float level, float rise, float fall) noexcept
         {
             const auto c = level > envelope ? rise : fall;
             envelope = (envelope - level) * c + level;
         }
     } // namespace
+
+    DrumTransientShape drumTransientShapeFor (const DrumTransientSettings& settings, double sampleRate) noexcept
+    {
+        const auto a = settings.attack;
+        const auto h = settings.sustain >= neutralSustain ? std::clamp ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
+                                                          : -std::clamp ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
+        const auto k = constantsFor (settings.smooth, sampleRate);
+        const auto lift = std::max (h, 0.0f);
+        const auto boost = std::max (settings.gainDb, 0.0f);
+        const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
+        const auto ceiling = std::max (k.ceiling, 0.1f);
+
+        DrumTransientShape shape;
+        shape.fastRise = k.fastRise;
+        shape.fastFall = k.fastFall;
+        shape.midRise = k.midRise;
+        shape.midFall = k.midFall;
+        shape.slowRise = k.slowRise;
+        shape.slowFall = k.slowFall;
+        shape.levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
+        shape.sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
+        shape.attackFactor = k.attackBoost * a;
+        shape.outputGain = std::pow (10.0f, settings.gainDb / 20.0f);
+        shape.sustainCurve = k.sustainCurve;
+        shape.attackCurve = k.attackCurve;
+        shape.limiterIn = limiterDrive / ceiling;
+        shape.limiterOut = ceiling / std::max (fastTanh (limiterDrive), 0.001f);
+        return shape;
+    }
 
     void TransientStageState::prepare (double newSampleRate) noexcept
     {
@@ -50,64 +77,99 @@ namespace dsg
         fastEnv = midEnv = slowEnv = 0.0f;
     }
 
+    // The gain of each sample of the chunk from its followers. Terms that are zero skip their tanh: a
+    // gain-only setting is a plain multiply.
+    template <bool Sustain, bool Attack>
+    void TransientStageState::computeGains (int numSamples, const DrumTransientShape& shape) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto f = fastWork[(size_t) i], m = midWork[(size_t) i], s = slowWork[(size_t) i];
+            auto sustainTerm = 0.0f, attackTerm = 0.0f;
+
+            if constexpr (Sustain)
+            {
+                const auto sustainness = largerLevel (s - f, 0.0f) / (s + transientEnvelopeFloor);
+                sustainTerm = shape.sustainFactor * fastTanh (shape.sustainCurve * sustainness);
+            }
+
+            if constexpr (Attack)
+            {
+                const auto attackness = largerLevel (f - m, 0.0f) / (m + transientEnvelopeFloor);
+                attackTerm = shape.attackFactor * fastTanh (shape.attackCurve * attackness);
+            }
+
+            gainWork[(size_t) i] = clampLevel (shape.levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * shape.outputGain, transientMinGain, transientMaxGain);
+        }
+    }
+
     void TransientStageState::process (const juce::dsp::AudioBlock<float>& block, const DrumTransientSettings& stored) noexcept
     {
         auto settings = stored;
         sanitiseDrumTransientSettings (settings);
 
         const auto channels = block.getNumChannels();
-        const auto numSamples = block.getNumSamples();
+        const auto numSamples = (int) block.getNumSamples();
 
         if (! isDrumTransientActive (settings) || channels == 0)
             return;
 
-        const auto a = settings.attack;
-        const auto h = settings.sustain >= neutralSustain ? std::clamp ((settings.sustain - neutralSustain) / (1.0f - neutralSustain), 0.0f, 1.0f)
-                                                          : -std::clamp ((neutralSustain - settings.sustain) * 4.0f, 0.0f, 1.0f);
-        const auto outputGain = std::pow (10.0f, settings.gainDb / 20.0f);
-        const auto k = constantsFor (settings.smooth, sampleRate);
-
-        const auto lift = std::max (h, 0.0f);
-        const auto boost = std::max (settings.gainDb, 0.0f);
-        const auto limiterDrive = std::max (k.limiterDrive * a + 1.15f + 0.45f * lift + 0.055f * boost, 1.0f);
-        const auto ceiling = std::max (k.ceiling, 0.1f);
-        const auto limiterIn = limiterDrive / ceiling;
-        const auto limiterOut = ceiling / std::max (fastTanh (limiterDrive), 0.001f);
-        const auto levelNormaliser = 1.0f / (0.16f * a + 1.0f + 0.1f * lift);
-        const auto sustainFactor = h * (h >= 0.0f ? k.sustainBoost : k.sustainCut);
-        const auto attackFactor = k.attackBoost * a;
+        const auto shape = drumTransientShapeFor (settings, sampleRate);
         const auto channelShare = 1.0f / (float) channels;
 
-        for (size_t i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += chunkCapacity)
         {
-            auto m = 0.0f;
+            const auto length = std::min (chunkCapacity, numSamples - start);
 
-            for (size_t ch = 0; ch < channels; ++ch)
-                m += std::abs (block.getSample ((int) ch, (int) i));
+            // The followers of the mean level, sample by sample.
+            auto fast = fastEnv, mid = midEnv, slow = slowEnv;
 
-            m *= channelShare;
-            follow (fastEnv, m, k.fastRise, k.fastFall);
-            follow (midEnv, m, k.midRise, k.midFall);
-            follow (slowEnv, m, k.slowRise, k.slowFall);
+            for (int i = 0; i < length; ++i)
+            {
+                auto m = 0.0f;
 
-            const auto attackness = std::max (fastEnv - midEnv, 0.0f) / (midEnv + envelopeFloor);
-            const auto sustainness = std::max (slowEnv - fastEnv, 0.0f) / (slowEnv + envelopeFloor);
+                for (size_t ch = 0; ch < channels; ++ch)
+                    m += std::abs (block.getChannelPointer (ch)[start + i]);
 
-            // Terms that are zero skip their tanh: a gain-only setting is a plain multiply.
-            const auto sustainTerm = sustainFactor != 0.0f ? sustainFactor * fastTanh (k.sustainCurve * sustainness) : 0.0f;
-            const auto attackTerm = attackFactor != 0.0f ? attackFactor * fastTanh (k.attackCurve * attackness) : 0.0f;
-            const auto gain = std::clamp (levelNormaliser * (sustainTerm + 1.0f) * (attackTerm + 1.0f) * outputGain, minGain, maxGain);
+                m *= channelShare;
+                follow (fast, m, shape.fastRise, shape.fastFall);
+                follow (mid, m, shape.midRise, shape.midFall);
+                follow (slow, m, shape.slowRise, shape.slowFall);
+                fastWork[(size_t) i] = fast;
+                midWork[(size_t) i] = mid;
+                slowWork[(size_t) i] = slow;
+            }
+
+            fastEnv = fast;
+            midEnv = mid;
+            slowEnv = slow;
+
+            const auto sustain = shape.sustainFactor != 0.0f, attack = shape.attackFactor != 0.0f;
+
+            if (sustain && attack)
+                computeGains<true, true> (length, shape);
+            else if (sustain)
+                computeGains<true, false> (length, shape);
+            else if (attack)
+                computeGains<false, true> (length, shape);
+            else
+                computeGains<false, false> (length, shape);
 
             for (size_t ch = 0; ch < channels; ++ch)
             {
-                auto* data = block.getChannelPointer (ch);
-                auto y = gain * data[i];
+                auto* data = block.getChannelPointer (ch) + start;
 
-                // Soft limiting towards the ceiling.
                 if (settings.limit)
-                    y = fastTanh (y * limiterIn) * limiterOut;
-
-                data[i] = y;
+                {
+                    // Soft limiting towards the ceiling.
+                    for (int i = 0; i < length; ++i)
+                        data[i] = fastTanh (gainWork[(size_t) i] * data[i] * shape.limiterIn) * shape.limiterOut;
+                }
+                else
+                {
+                    for (int i = 0; i < length; ++i)
+                        data[i] = gainWork[(size_t) i] * data[i];
+                }
             }
         }
     }

@@ -4,10 +4,32 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 namespace dsg
 {
+    // What the transient shaper does with sanitised settings at a sample rate: the followers'
+    // coefficients (rise and fall of the fast, mid and slow one) and the terms of the gain and of the
+    // limiter. gain = clamp (levelNormaliser (sustainFactor tanh (sustainCurve sustainness) + 1)
+    // (attackFactor tanh (attackCurve attackness) + 1) outputGain, 0.32, 4); limited y =
+    // tanh (y limiterIn) limiterOut.
+    struct DrumTransientShape
+    {
+        float fastRise, fastFall, midRise, midFall, slowRise, slowFall;
+        float levelNormaliser, sustainFactor, attackFactor, outputGain, sustainCurve, attackCurve;
+        float limiterIn, limiterOut;
+    };
+
+    DrumTransientShape drumTransientShapeFor (const DrumTransientSettings& settings, double sampleRate) noexcept;
+
+    // The followers' ratios below these levels and the gain's bounds.
+    constexpr float transientEnvelopeFloor = 0.03f; // keeps the attack and sustain ratios finite in silence
+    constexpr float transientMinGain = 0.32f, transientMaxGain = 4.0f;
+
     // The drum transient shaper: three level followers tell attack from sustain; the gain lifts or
-    // cuts each, adds the output gain and, with `limit`, soft-limits the result.
+    // cuts each, adds the output gain and, with `limit`, soft-limits the result. The followers run
+    // sample by sample; the gain and the limiter, the costly part, over whole runs of samples in
+    // loops that vectorise.
     class TransientStageState
     {
     public:
@@ -16,9 +38,17 @@ namespace dsg
         void process (const juce::dsp::AudioBlock<float>& block, const DrumTransientSettings& settings) noexcept;
 
     private:
+        static constexpr int chunkCapacity = 256;
+
+        template <bool Sustain, bool Attack>
+        void computeGains (int numSamples, const DrumTransientShape& shape) noexcept;
+
         double sampleRate = 44100.0;
         float fastEnv = 0.0f;
         float midEnv = 0.0f;
         float slowEnv = 0.0f;
+
+        // The followers and then the gain over a chunk.
+        std::array<float, chunkCapacity> fastWork {}, midWork {}, slowWork {}, gainWork {};
     };
 } // namespace dsg

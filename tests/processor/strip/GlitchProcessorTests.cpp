@@ -116,6 +116,33 @@ TEST (StripGlitch, DryOnlyIsBitExactAndChangesNoState)
         ASSERT_EQ (after.getSample (0, i), expected.getSample (0, i)) << i;
 }
 
+TEST (StripGlitch, TheMixAddsTheWetGlitchToTheDrySignal)
+{
+    // out = level x glitched x wet + untouched x dry: with dry 0.75 and wet 0.25 the output is a quarter
+    // of the fully wet one plus three quarters of the input.
+    const auto input = test::drumHits (2, 30000, rate);
+    auto wetStage = preparedGlitch();
+    auto mixedStage = preparedGlitch();
+    auto mixed = fullyWet (2024);
+    mixed.dry = 0.75f;
+    mixed.wet = 0.25f;
+
+    const auto wet = glitched (wetStage, input, fullyWet (2024));
+    const auto out = glitched (mixedStage, input, mixed);
+    auto glitchHeard = false;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (out.getSample (ch, i), wet.getSample (ch, i) * 0.25f + input.getSample (ch, i) * 0.75f) << i;
+            glitchHeard = glitchHeard || std::abs (wet.getSample (ch, i) - input.getSample (ch, i)) > 0.05f;
+        }
+    }
+
+    EXPECT_TRUE (glitchHeard);
+}
+
 TEST (StripGlitch, SlicesReplayTheSliceBefore)
 {
     const auto input = ramp (2, 44100 * 4);

@@ -64,20 +64,23 @@ TEST (StripCompressor, MixAddsTheUntrimmedInputBack)
 
     const auto input = test::drumHits (2, 4096, rate);
     const auto wet = run (1.0f);
-    const auto half = run (0.5f);
-
     auto compressed = false;
 
     for (int ch = 0; ch < 2; ++ch)
-    {
         for (int i = 0; i < 4096; ++i)
-        {
-            EXPECT_NEAR (half.getSample (ch, i), 0.5f * input.getSample (ch, i) + 0.5f * wet.getSample (ch, i), 1.0e-6f);
             compressed = compressed || std::abs (wet.getSample (ch, i) - input.getSample (ch, i)) > 0.01f;
-        }
-    }
 
     EXPECT_TRUE (compressed);
+
+    // The mix weighs the untrimmed input against the fully wet output: 0.75 dry and 0.25 wet at 0.25.
+    for (const auto mix : { 0.25f, 0.5f, 0.9f })
+    {
+        const auto mixed = run (mix);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_NEAR (mixed.getSample (ch, i), (1.0f - mix) * input.getSample (ch, i) + mix * wet.getSample (ch, i), 1.0e-6f) << mix;
+    }
 }
 
 TEST (StripCompressor, MakeupGainMovesOneStepPerBlock)
@@ -193,6 +196,43 @@ TEST (StripReverb, TheBalanceIsolatesOneRoomAndTheMixKeepsPower)
 
     settings.mix = 1.0f;
     EXPECT_NEAR (drumReverbMixFor (settings, rate).dryGain, 0.0f, 1.0e-6f);
+}
+
+TEST (StripReverb, TheMixWeighsDryAndWetAtConstantPower)
+{
+    // Until the predelay has passed the rooms are silent, so the output is the dry signal at the dry
+    // gain, cos (mix pi / 2): 0.924 at a mix of 0.25, not the wet gain's 0.383.
+    for (const auto mix : { 0.25f, 0.6f })
+    {
+        DrumReverbSettings settings;
+        settings.enabled = true;
+        settings.mix = mix;
+        settings.predelayMs = 40.0f;
+
+        DrumReverbState stage;
+        stage.prepare (test::stripSpec (rate, 512));
+        const auto input = test::drumHits (2, 4096, rate, 1000);
+        auto output = input;
+
+        for (int start = 0; start < output.getNumSamples(); start += 512)
+            stage.process (juce::dsp::AudioBlock<float> (output).getSubBlock ((size_t) start, 512), settings);
+
+        const auto delay = stage.predelaySamples (settings);
+        const auto dryGain = std::cos (mix * juce::MathConstants<float>::halfPi);
+        ASSERT_EQ (drumReverbMixFor (settings, rate).dryGain, dryGain);
+        auto wetHeard = false;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < delay; ++i)
+                ASSERT_NEAR (output.getSample (ch, i), dryGain * input.getSample (ch, i), 1.0e-7f) << mix;
+
+            for (int i = delay; i < input.getNumSamples(); ++i)
+                wetHeard = wetHeard || std::abs (output.getSample (ch, i) - dryGain * input.getSample (ch, i)) > 1.0e-3f;
+        }
+
+        EXPECT_TRUE (wetHeard) << mix;
+    }
 }
 
 TEST (StripStereo, PanWidthAndMonoBuffers)

@@ -1,0 +1,310 @@
+#include "ReferenceStripStages.h"
+#include "processor/strip/StripTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace dsg;
+
+namespace
+{
+    struct RenderRun
+    {
+        double rate;
+        int blockSize;
+        int channels;
+    };
+
+    // Rates and block sizes a host may use, odd sizes and a mono and a three-channel bus among them.
+    const RenderRun runs[] = {
+        { 44100.0, 512, 2 },
+        { 48000.0, 128, 2 },
+        { 48000.0, 7, 2 },
+        { 96000.0, 1000, 2 },
+        { 192000.0, 128, 2 },
+        { 22050.0, 64, 1 },
+        { 44100.0, 333, 3 },
+    };
+
+    using BlockProcess = std::function<void (const juce::dsp::AudioBlock<float>&, int blockIndex)>;
+
+    juce::String describe (const RenderRun& run)
+    {
+        return juce::String (run.rate) + " Hz, blocks of " + juce::String (run.blockSize) + ", " + juce::String (run.channels) + " channels";
+    }
+
+    // Drum hits through the fast stage and through its reference, block by block, for a second and a
+    // half; the largest difference between the two.
+    float largestDifference (const RenderRun& run, const BlockProcess& fast, const BlockProcess& reference)
+    {
+        const auto length = (int) (1.5 * run.rate);
+        auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
+        auto b = a;
+        auto largest = 0.0f;
+
+        for (int start = 0, index = 0; start < length; start += run.blockSize, ++index)
+        {
+            const auto n = (size_t) std::min (run.blockSize, length - start);
+            fast (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, n), index);
+            reference (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n), index);
+        }
+
+        for (int ch = 0; ch < run.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return largest;
+    }
+
+    // The settings of block `index`: they move a third of the way in (the rooms glide to them) and
+    // again at two thirds.
+    template <typename Settings>
+    const Settings& settingsAt (const std::array<Settings, 3>& settings, int index, const RenderRun& run)
+    {
+        const auto blocks = (int) (1.5 * run.rate) / run.blockSize;
+        return settings[(size_t) std::min (2, index * 3 / std::max (blocks, 1))];
+    }
+
+    // Each run through a fast stage and through its reference, prepared alike (prepare (stage, run)) and
+    // fed the same blocks (process (stage, block, block index, run)); expects them within `tolerance`
+    // of each other.
+    template <typename Fast, typename Reference, typename Prepare, typename Process>
+    void expectFollowsReference (Prepare&& prepare, Process&& process, float tolerance)
+    {
+        for (const auto& run : runs)
+        {
+            SCOPED_TRACE (describe (run));
+            Fast fast;
+            Reference reference;
+            prepare (fast, run);
+            prepare (reference, run);
+
+            const auto difference = largestDifference (
+                run,
+                [&] (const juce::dsp::AudioBlock<float>& block, int index)
+                { process (fast, block, index, run); },
+                [&] (const juce::dsp::AudioBlock<float>& block, int index)
+                { process (reference, block, index, run); });
+
+            EXPECT_LE (difference, tolerance);
+        }
+    }
+
+    // The stages that take a process spec, and those that take the rate alone.
+    const auto specOf = [] (auto& stage, const RenderRun& run)
+    { stage.prepare (test::stripSpec (run.rate, run.blockSize, run.channels)); };
+    const auto rateOf = [] (auto& stage, const RenderRun& run)
+    { stage.prepare (run.rate); };
+
+    // The settings of the stage's three thirds, applied block by block.
+    template <typename Settings>
+    auto withSettings (const std::array<Settings, 3>& settings)
+    {
+        return [&settings] (auto& stage, const juce::dsp::AudioBlock<float>& block, int index, const RenderRun& run)
+        { stage.process (block, settingsAt (settings, index, run)); };
+    }
+} // namespace
+
+TEST (StripReference, TheReverbRoomsGiveWhatTheFrameworksRoomsGive)
+{
+    std::array<DrumReverbSettings, 3> settings;
+
+    for (auto& s : settings)
+        s.enabled = true;
+
+    settings[0].mix = 0.35f;
+    settings[0].size = 0.6f;
+    settings[0].predelayMs = 25.0f;
+    settings[1] = settings[0];
+    settings[1].mix = 0.8f;
+    settings[1].size = 1.0f;
+    settings[1].erTail = 0.9f;
+    settings[2] = settings[1];
+    settings[2].size = 0.1f;
+    settings[2].predelayMs = 0.0f;
+    settings[2].erTail = 0.0f;
+
+    expectFollowsReference<DrumReverbState, test::reference::DrumReverb> (specOf, withSettings (settings), 0.0f);
+}
+
+TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
+{
+    // Every shape, a band switched off a third of the way in (it keeps its memory) and back on, and
+    // a band moving.
+    std::array<EqSettings, 3> settings;
+    settings[0].bands[0] = { true, 90.0f, 0.0f, 0.8f, 0 };
+    settings[0].bands[1] = { true, 250.0f, 4.0f, 1.2f, 1 };
+    settings[0].bands[3] = { true, 1800.0f, -6.0f, 3.0f, 1 };
+    settings[0].bands[4] = { true, 20000.0f, 9.0f, 0.3f, 1 };
+    settings[0].bands[6] = { true, 9000.0f, 0.0f, 0.71f, 2 };
+    settings[1] = settings[0];
+    settings[1].bands[1].enabled = false;
+    settings[1].bands[3].freqHz = 3500.0f;
+    settings[2] = settings[0];
+    settings[2].bands[2] = { true, 600.0f, -24.0f, 10.0f, 1 };
+
+    expectFollowsReference<EqStageState, test::reference::Eq> (specOf, withSettings (settings), 0.0f);
+}
+
+TEST (StripReference, TheCompressorFollowsTheFrameworksCompressorWithinAHundredThousandth)
+{
+    // Both characters and saturation modes, auto make-up and a fixed trim, a ratio of 1, hard and soft
+    // compression, and a partly dry mix.
+    std::array<CompressorSettings, 3> settings;
+
+    for (auto& s : settings)
+        s.enabled = true;
+
+    settings[0].mix = 0.8f;
+    settings[0].thresholdDb = -24.0f;
+    settings[0].ratio = 4.0f;
+    settings[0].attackMs = 4.0f;
+    settings[0].saturation = 0.4f;
+    settings[1] = settings[0];
+    settings[1].character = 1;
+    settings[1].saturationMode = 1;
+    settings[1].thresholdDb = -40.0f;
+    settings[1].ratio = 20.0f;
+    settings[1].inputTrimDb = 12.0f;
+    settings[1].mix = 1.0f;
+    settings[2] = settings[0];
+    settings[2].ratio = 1.0f;
+    settings[2].autoMakeup = false;
+    settings[2].outputTrimDb = -3.0f;
+
+    expectFollowsReference<CompressorStageState, test::reference::Compressor> (specOf, withSettings (settings), 1.0e-5f);
+}
+
+TEST (StripReference, TheTransientShaperGivesWhatItGaveSampleBySample)
+{
+    std::array<DrumTransientSettings, 3> settings;
+    settings[0].attack = 0.6f;
+    settings[0].sustain = 0.5f;
+    settings[0].gainDb = 2.0f;
+    settings[0].limit = true;
+    settings[1].attack = 1.0f;
+    settings[1].sustain = 0.0f;
+    settings[1].smooth = true;
+    settings[2].gainDb = 6.0f; // gain only: neither tanh term
+
+    expectFollowsReference<TransientStageState, test::reference::Transient> (rateOf, withSettings (settings), 0.0f);
+}
+
+TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
+{
+    std::array<SoundLayerState, 3> settings;
+    settings[0].pan = 0.15f;
+    settings[0].width = 1.4f;
+    settings[0].stereoFieldEdge = 0.3f;
+    settings[1] = settings[0];
+    settings[1].stereoFieldMonoSafe = false;
+    settings[1].width = 2.0f;
+    settings[1].stereoFieldAirSpread = 1.0f;
+    settings[2].pan = -0.7f;
+    settings[2].width = 0.4f;
+    settings[2].stereoFieldFocus = 0.9f;
+
+    expectFollowsReference<StereoFieldState, test::reference::StereoField> (rateOf, withSettings (settings), 0.0f);
+}
+
+TEST (StripReference, TheGlitchGivesWhatItGaveSampleBySample)
+{
+    // Seeds that between them draw every mode, the crush and the gate; the tempo moves two thirds of
+    // the way in (the history starts over), and the transport jumps once.
+    std::set<int> modes;
+    auto crushed = false, gated = false;
+
+    for (const auto seed : { 1234u, 2024u, 7u, 99u, 0u })
+    {
+        std::array<MonstaFxSettings, 3> settings;
+
+        for (auto& s : settings)
+        {
+            s.dry = 0.5f;
+            s.wet = 0.7f;
+            s.chaosSeed = seed;
+        }
+
+        settings[1].dry = 0.0f;
+        settings[1].wet = 1.0f;
+
+        SCOPED_TRACE ("seed " + juce::String (seed));
+
+        // The transport jumps half way through and the tempo moves at two thirds.
+        const auto transportOf = [] (int index, const RenderRun& run)
+        {
+            const auto blocks = (int) (1.5 * run.rate) / run.blockSize;
+            const auto jump = index >= blocks / 2 ? (std::int64_t) run.rate / 3 : 0;
+            return test::transportAt ((std::int64_t) index * run.blockSize + jump, run.rate, index >= 2 * blocks / 3 ? 133.0 : 120.0);
+        };
+
+        expectFollowsReference<GlitchProcessor, test::reference::Glitch> (
+            specOf,
+            [&] (auto& stage, const juce::dsp::AudioBlock<float>& block, int index, const RenderRun& run)
+            { stage.process (block, settingsAt (settings, index, run), transportOf (index, run)); },
+            0.0f);
+
+        // The events of the slices such a render meets.
+        GlitchProcessor probe;
+        probe.prepare (test::stripSpec (44100.0, 512));
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        probe.process (juce::dsp::AudioBlock<float> (silence), settings[0], test::transportAt (0, 44100.0));
+        const auto grid = glitchSliceGrid (probe.getParameters().divisionIndex, 120.0, 44100.0);
+
+        for (int slice = 0; slice < (int) (1.5 * 44100.0 / (double) grid.length); ++slice)
+        {
+            const auto event = probe.makeSliceEvent (slice, grid.length);
+            modes.insert (event.mode);
+            crushed = crushed || event.crush;
+            gated = gated || event.gate;
+        }
+    }
+
+    EXPECT_EQ (modes.size(), 5u);
+    EXPECT_TRUE (crushed && gated);
+}
+
+TEST (StripReference, WholeStripsFollowTheirReferenceAlsoWhenTheChannelsPartWays)
+{
+    // Every stage on, on drum hits whose channels are the same for the first half (the strip then works
+    // on one channel for the stages that treat channels alike, as for a lane's mono voices) and differ
+    // from there on; the reference works every channel throughout.
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (describe (run));
+        const auto layer = test::everyStageLayer();
+        ChannelStripState fast;
+        test::reference::Strip reference;
+        prepareChannelStrip (fast, test::stripSpec (run.rate, run.blockSize, run.channels));
+        reference.prepare (test::stripSpec (run.rate, run.blockSize, run.channels));
+
+        const auto length = (int) (1.5 * run.rate);
+        const auto parting = length / 2;
+        auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
+
+        for (int ch = 1; ch < run.channels; ++ch)
+            a.copyFrom (ch, 0, a, 0, 0, parting);
+
+        auto b = a;
+
+        for (int start = 0; start < length; start += run.blockSize)
+        {
+            const auto n = (size_t) std::min (run.blockSize, length - start);
+            const auto transport = test::transportAt (start, run.rate);
+            processChannelStrip (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, n), layer, fast, transport);
+            reference.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n), layer, transport);
+        }
+
+        auto largest = 0.0f;
+
+        for (int ch = 0; ch < run.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        EXPECT_LT (largest, 1.0e-5f);
+        std::cout << describe (run) << ": " << largest << std::endl;
+    }
+}
