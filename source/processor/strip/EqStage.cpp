@@ -2,6 +2,10 @@
 
 #include "processor/strip/StripDsp.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace dsg
 {
     namespace
@@ -24,6 +28,33 @@ namespace dsg
             JUCE_SNAP_TO_ZERO (value);
             return value;
         }
+
+        using Register = juce::dsp::SIMDRegister<float>;
+        constexpr int registerLanes = (int) Register::SIMDNumElements;
+        static_assert (registerLanes == 4);
+
+        // The lanes moved up by one, `first` into lane 0: what each band takes from the band before.
+        Register shiftedIn (Register lanes, float first) noexcept
+        {
+#if JUCE_USE_SSE_INTRINSICS
+            const auto up = _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (lanes.value), 4));
+            return Register::fromNative (_mm_move_ss (up, _mm_set_ss (first)));
+#else
+            alignas (Register::SIMDRegisterSize) std::array<float, registerLanes> values;
+            lanes.copyToRawArray (values.data());
+            alignas (Register::SIMDRegisterSize) const std::array<float, registerLanes> moved { first, values[0], values[1], values[2] };
+            return Register::fromRawArray (moved.data());
+#endif
+        }
+
+        float lastLane (Register lanes) noexcept
+        {
+#if JUCE_USE_SSE_INTRINSICS
+            return _mm_cvtss_f32 (_mm_shuffle_ps (lanes.value, lanes.value, _MM_SHUFFLE (3, 3, 3, 3)));
+#else
+            return lanes.get (registerLanes - 1);
+#endif
+        }
     } // namespace
 
     void EqStageState::prepare (const juce::dsp::ProcessSpec& spec)
@@ -38,41 +69,18 @@ namespace dsg
             band.hasDesign = false;
         }
 
-        states.resize ((size_t) ((preparedChannels + laneCount - 1) / laneCount));
-        work.resize ((size_t) chunkCapacity);
-        reset();
+        memories.assign ((size_t) preparedChannels, {});
     }
 
     void EqStageState::reset() noexcept
     {
-        for (auto& group : states)
-            for (auto& state : group)
-                state.first = state.second = Lanes::expand (0.0f);
+        std::fill (memories.begin(), memories.end(), ChannelMemory {});
     }
 
     void EqStageState::copyFirstChannelMemory() noexcept
     {
-        alignas (Lanes::SIMDRegisterSize) std::array<float, laneCount> values {};
-
-        for (size_t band = 0; band < (size_t) eqBandCount; ++band)
-        {
-            for (auto member : { &LaneState::first, &LaneState::second })
-            {
-                (states.front()[band].*member).copyToRawArray (values.data());
-                const auto firstChannel = values[0];
-
-                for (size_t group = 0; group < states.size(); ++group)
-                {
-                    auto& sum = states[group][band].*member;
-                    sum.copyToRawArray (values.data());
-
-                    for (int l = 0; l < laneCount && (int) group * laneCount + l < preparedChannels; ++l)
-                        values[(size_t) l] = firstChannel;
-
-                    sum = Lanes::fromRawArray (values.data());
-                }
-            }
-        }
+        if (! memories.empty())
+            std::fill (memories.begin() + 1, memories.end(), memories.front());
     }
 
     void EqStageState::design (Band& band, const EqBand& settings) noexcept
@@ -95,64 +103,175 @@ namespace dsg
         band.hasDesign = true;
     }
 
-    // The enabled bands in cascade on the chunk in `work`, every lane a channel:
-    //     out = b0 x + s1;  s1 = b1 x - a1 out + s2;  s2 = b2 x - a2 out.
-    template <int BandCount>
-    void EqStageState::runBands (const std::array<int, eqBandCount>& enabled, int group, int numSamples) noexcept
+    // The enabled bands in cascade on one or two channels, each band's filter
+    //     out = b0 x + s1;  s1 = b1 x - a1 out + s2;  s2 = b2 x - a2 out,
+    // lane k of the pipeline the k-th enabled band. At step t lane k filters sample t - k, taken from
+    // lane k - 1 (lane 0 from the channel); the last band's lane gives sample t - (count - 1). While
+    // the pipeline fills and drains, lanes without a sample of this block keep their memory.
+    template <int Registers, int Channels>
+    void EqStageState::runPipeline (float* const* channelData, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept
     {
-        std::array<Lanes, (size_t) BandCount> b0, b1, b2, a1, a2, s1, s2;
-        auto& groupStates = states[(size_t) group];
+        constexpr int lanes = Registers * registerLanes;
+        static_assert (lanes <= pipelineLanes);
+        std::array<float*, (size_t) Channels> data;
+        std::copy (channelData, channelData + Channels, data.begin());
 
-        for (int k = 0; k < BandCount; ++k)
+        using LaneValues = std::array<float, (size_t) lanes>;
+        alignas (Register::SIMDRegisterSize) LaneValues c0 {}, c1 {}, c2 {}, c3 {}, c4 {};
+        alignas (Register::SIMDRegisterSize) std::array<LaneValues, (size_t) Channels> first {}, second {};
+
+        for (int k = 0; k < count; ++k)
         {
-            const auto index = (size_t) enabled[(size_t) k];
-            const auto* c = bands[index].coefficients->getRawCoefficients();
-            b0[(size_t) k] = Lanes::expand (c[0]);
-            b1[(size_t) k] = Lanes::expand (c[1]);
-            b2[(size_t) k] = Lanes::expand (c[2]);
-            a1[(size_t) k] = Lanes::expand (c[3]);
-            a2[(size_t) k] = Lanes::expand (c[4]);
-            s1[(size_t) k] = groupStates[index].first;
-            s2[(size_t) k] = groupStates[index].second;
+            const auto band = (size_t) enabled[(size_t) k];
+            const auto* c = bands[band].coefficients->getRawCoefficients();
+            c0[(size_t) k] = c[0];
+            c1[(size_t) k] = c[1];
+            c2[(size_t) k] = c[2];
+            c3[(size_t) k] = c[3];
+            c4[(size_t) k] = c[4];
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                first[ch][(size_t) k] = memory[ch]->first[band];
+                second[ch][(size_t) k] = memory[ch]->second[band];
+            }
         }
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto x = work[(size_t) i];
+        std::array<Register, (size_t) Registers> b0, b1, b2, a1, a2;
+        std::array<std::array<Register, (size_t) Registers>, (size_t) Channels> s1, s2, out;
 
-            for (size_t k = 0; k < (size_t) BandCount; ++k)
+        for (size_t r = 0; r < (size_t) Registers; ++r)
+        {
+            const auto at = r * (size_t) registerLanes;
+            b0[r] = Register::fromRawArray (c0.data() + at);
+            b1[r] = Register::fromRawArray (c1.data() + at);
+            b2[r] = Register::fromRawArray (c2.data() + at);
+            a1[r] = Register::fromRawArray (c3.data() + at);
+            a2[r] = Register::fromRawArray (c4.data() + at);
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
             {
-                const auto out = (x * b0[k]) + s1[k];
-                s1[k] = (x * b1[k]) - (out * a1[k]) + s2[k];
-                s2[k] = (x * b2[k]) - (out * a2[k]);
-                x = out;
+                s1[ch][r] = Register::fromRawArray (first[ch].data() + at);
+                s2[ch][r] = Register::fromRawArray (second[ch].data() + at);
+                out[ch][r] = Register::expand (0.0f);
+            }
+        }
+
+        // What the last band's register holds after each step; the block's output is its lane `tap`
+        // from step `tap` on.
+        const auto tap = count - 1;
+        const auto tapRegister = (size_t) (tap / registerLanes);
+        alignas (Register::SIMDRegisterSize) std::array<std::array<float, (size_t) ((chunkCapacity + pipelineLanes) * registerLanes)>, (size_t) Channels> tapped;
+
+        auto step = [&] (int t, int numInputs)
+        {
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                std::array<Register, (size_t) Registers> x;
+                x[0] = shiftedIn (out[ch][0], t < numInputs ? data[ch][t] : 0.0f);
+
+                if constexpr (Registers > 1)
+                    x[1] = shiftedIn (out[ch][1], lastLane (out[ch][0]));
+
+                for (size_t r = 0; r < (size_t) Registers; ++r)
+                {
+                    const auto o = (x[r] * b0[r]) + s1[ch][r];
+                    s1[ch][r] = (x[r] * b1[r]) - (o * a1[r]) + s2[ch][r];
+                    s2[ch][r] = (x[r] * b2[r]) - (o * a2[r]);
+                    out[ch][r] = o;
+                }
+
+                out[ch][tapRegister].copyToRawArray (tapped[ch].data() + t * registerLanes);
+            }
+        };
+
+        // A step in which some lanes hold no sample of the chunk: theirs keep the memory they had.
+        auto partialStep = [&] (int t, int numInputs)
+        {
+            std::array<LaneValues, (size_t) Channels> keptFirst, keptSecond;
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                for (size_t r = 0; r < (size_t) Registers; ++r)
+                {
+                    s1[ch][r].copyToRawArray (first[ch].data() + r * registerLanes);
+                    s2[ch][r].copyToRawArray (second[ch].data() + r * registerLanes);
+                }
+
+                keptFirst[ch] = first[ch];
+                keptSecond[ch] = second[ch];
             }
 
-            work[(size_t) i] = x;
+            step (t, numInputs);
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                for (size_t r = 0; r < (size_t) Registers; ++r)
+                {
+                    s1[ch][r].copyToRawArray (first[ch].data() + r * registerLanes);
+                    s2[ch][r].copyToRawArray (second[ch].data() + r * registerLanes);
+                }
+
+                for (int k = 0; k < lanes; ++k)
+                {
+                    if (k > t || t - k >= numInputs)
+                    {
+                        first[ch][(size_t) k] = keptFirst[ch][(size_t) k];
+                        second[ch][(size_t) k] = keptSecond[ch][(size_t) k];
+                    }
+                }
+
+                for (size_t r = 0; r < (size_t) Registers; ++r)
+                {
+                    s1[ch][r] = Register::fromRawArray (first[ch].data() + r * registerLanes);
+                    s2[ch][r] = Register::fromRawArray (second[ch].data() + r * registerLanes);
+                }
+            }
+        };
+
+        // The pipeline fills and drains once a chunk, so the taps fit on the stack.
+        for (int start = 0; start < numSamples; start += chunkCapacity)
+        {
+            const auto length = std::min (chunkCapacity, numSamples - start);
+            const auto steps = length + tap;
+            const auto fullTo = std::max (tap, length); // from step `tap` to here every band has a sample
+            int t = 0;
+
+            for (; t < std::min (tap, steps); ++t)
+                partialStep (t, length);
+
+            for (; t < fullTo; ++t)
+                step (t, length);
+
+            for (; t < steps; ++t)
+                partialStep (t, length);
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                const auto* taps = tapped[ch].data() + tap * registerLanes + tap % registerLanes;
+
+                for (int i = 0; i < length; ++i)
+                    data[ch][i] = taps[i * registerLanes];
+
+                data[ch] += length;
+            }
         }
 
-        for (int k = 0; k < BandCount; ++k)
+        // Each band's memory back, cleared of tiny values as the framework's filter does after a block.
+        for (size_t ch = 0; ch < (size_t) Channels; ++ch)
         {
-            auto& state = groupStates[(size_t) enabled[(size_t) k]];
-            state.first = s1[(size_t) k];
-            state.second = s2[(size_t) k];
-        }
-    }
+            for (size_t r = 0; r < (size_t) Registers; ++r)
+            {
+                s1[ch][r].copyToRawArray (first[ch].data() + r * registerLanes);
+                s2[ch][r].copyToRawArray (second[ch].data() + r * registerLanes);
+            }
 
-    void EqStageState::runEnabledBands (const std::array<int, eqBandCount>& enabled, int count, int group, int numSamples) noexcept
-    {
-        static_assert (eqBandCount == 7);
-
-        switch (count)
-        {
-            case 1: runBands<1> (enabled, group, numSamples); break;
-            case 2: runBands<2> (enabled, group, numSamples); break;
-            case 3: runBands<3> (enabled, group, numSamples); break;
-            case 4: runBands<4> (enabled, group, numSamples); break;
-            case 5: runBands<5> (enabled, group, numSamples); break;
-            case 6: runBands<6> (enabled, group, numSamples); break;
-            case 7: runBands<7> (enabled, group, numSamples); break;
-            default: break;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto band = (size_t) enabled[(size_t) k];
+                memory[ch]->first[band] = snappedToZero (first[ch][(size_t) k]);
+                memory[ch]->second[band] = snappedToZero (second[ch][(size_t) k]);
+            }
         }
     }
 
@@ -176,51 +295,18 @@ namespace dsg
         if (count == 0 || channels == 0 || numSamples == 0)
             return;
 
-        for (int group = 0; group * laneCount < channels; ++group)
+        static_assert (eqBandCount <= pipelineLanes);
+
+        for (int ch = 0; ch < channels; ch += 2)
         {
-            const auto first = group * laneCount;
-            const auto lanes = std::min (laneCount, channels - first);
+            const auto pair = channels - ch >= 2;
+            float* data[2] { block.getChannelPointer ((size_t) ch), pair ? block.getChannelPointer ((size_t) ch + 1) : nullptr };
+            ChannelMemory* memory[2] { &memories[(size_t) ch], pair ? &memories[(size_t) ch + 1] : nullptr };
 
-            for (int start = 0; start < numSamples; start += chunkCapacity)
-            {
-                const auto length = std::min (chunkCapacity, numSamples - start);
-                alignas (Lanes::SIMDRegisterSize) std::array<float, laneCount> frame {};
-
-                for (int i = 0; i < length; ++i)
-                {
-                    for (int l = 0; l < lanes; ++l)
-                        frame[(size_t) l] = block.getChannelPointer ((size_t) (first + l))[start + i];
-
-                    work[(size_t) i] = Lanes::fromRawArray (frame.data());
-                }
-
-                runEnabledBands (enabled, count, group, length);
-
-                for (int i = 0; i < length; ++i)
-                {
-                    work[(size_t) i].copyToRawArray (frame.data());
-
-                    for (int l = 0; l < lanes; ++l)
-                        block.getChannelPointer ((size_t) (first + l))[start + i] = frame[(size_t) l];
-                }
-            }
-
-            // As the framework's filter does after each block.
-            for (int k = 0; k < count; ++k)
-            {
-                auto& state = states[(size_t) group][(size_t) enabled[(size_t) k]];
-                alignas (Lanes::SIMDRegisterSize) std::array<float, laneCount> values {};
-
-                for (auto* sum : { &state.first, &state.second })
-                {
-                    sum->copyToRawArray (values.data());
-
-                    for (auto& value : values)
-                        value = snappedToZero (value);
-
-                    *sum = Lanes::fromRawArray (values.data());
-                }
-            }
+            if (count <= registerLanes)
+                pair ? runPipeline<1, 2> (data, memory, enabled, count, numSamples) : runPipeline<1, 1> (data, memory, enabled, count, numSamples);
+            else
+                pair ? runPipeline<2, 2> (data, memory, enabled, count, numSamples) : runPipeline<2, 1> (data, memory, enabled, count, numSamples);
         }
     }
 } // namespace dsg

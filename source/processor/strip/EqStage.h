@@ -15,9 +15,10 @@ namespace dsg
     // each block. Coefficients are designed again only when a band's settings or the sample rate
     // change, into the storage they already have, so processing allocates nothing.
     //
-    // For speed all enabled bands run in one pass over the block, the channels side by side in the
-    // lanes of a vector register: the bands' filters then work in parallel instead of one after the
-    // other, and each operation serves every channel at once.
+    // For speed the enabled bands run as a pipeline in the lanes of a vector register, lane k the
+    // k-th band: each step every band filters one sample, band k the sample that band k - 1 finished
+    // the step before. The bands then work in parallel instead of one after the other, even on a
+    // single channel; two channels run through the pipeline side by side.
     class EqStageState
     {
     public:
@@ -32,8 +33,7 @@ namespace dsg
         void process (const juce::dsp::AudioBlock<float>& block, const EqSettings& eq) noexcept;
 
     private:
-        using Lanes = juce::dsp::SIMDRegister<float>;
-        static constexpr int laneCount = (int) Lanes::SIMDNumElements;
+        static constexpr int pipelineLanes = 8; // two registers of four
         static constexpr int chunkCapacity = 256;
 
         struct Band
@@ -43,23 +43,19 @@ namespace dsg
             bool hasDesign = false;
         };
 
-        // The state of one band for a group of channels, lane by lane: the filter's two sums.
-        struct LaneState
+        // One channel's filter memory: each band's two sums.
+        struct ChannelMemory
         {
-            Lanes first, second;
+            std::array<float, eqBandCount> first {}, second {};
         };
 
         void design (Band& band, const EqBand& settings) noexcept;
-        template <int BandCount>
-        void runBands (const std::array<int, eqBandCount>& enabled, int group, int numSamples) noexcept;
-        void runEnabledBands (const std::array<int, eqBandCount>& enabled, int count, int group, int numSamples) noexcept;
+        template <int Registers, int Channels>
+        void runPipeline (float* const* data, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept;
 
         std::array<Band, eqBandCount> bands;
-        std::vector<std::array<LaneState, eqBandCount>> states; // per group of laneCount channels
+        std::vector<ChannelMemory> memories; // per prepared channel
         int preparedChannels = 1;
         double sampleRate = 44100.0;
-
-        // A chunk of one channel group, lane by lane, sample by sample.
-        std::vector<Lanes> work;
     };
 } // namespace dsg
