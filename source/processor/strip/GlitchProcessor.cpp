@@ -3,6 +3,8 @@
 #include "processor/strip/StripDsp.h"
 
 #include <array>
+#include <limits>
+#include <numeric>
 
 namespace dsg
 {
@@ -308,8 +310,10 @@ namespace dsg
                 const auto* untouched = workBuffer.getReadPointer (ch);
                 auto* out = block.getChannelPointer ((size_t) ch);
 
+                const auto level = event.level, wet = run.wet, dry = run.dry;
+
                 for (int i = from; i < to; ++i)
-                    out[i] = event.level * untouched[i] * run.wet + untouched[i] * run.dry;
+                    out[i] = level * untouched[i] * wet + untouched[i] * dry;
             }
 
             return;
@@ -350,13 +354,170 @@ namespace dsg
         auto holdStep = offset / hold;
         auto inHold = offset - holdStep * hold;
 
-        // First, for each sample: where its source lies (sourceAt), the gate's gain and the edge fade,
-        // and whether the crush takes a new value there.
-        for (int i = from; i < to; ++i)
-        {
-            const auto position = run.blockStart + i;
+        const auto dir = event.mode == GlitchSliceEvent::reverse ? -1 : 1;
 
-            if (i > from)
+        // The source index within the slice before, at this sample's counts.
+        auto sourceIndexNow = [&]
+        {
+            switch (event.mode)
+            {
+                case GlitchSliceEvent::repeat: return cycle.value;
+                case GlitchSliceEvent::window: return cycle.value + event.windowStart;
+                case GlitchSliceEvent::reverse: return length - offset - 1;
+                default: return cycle.value;
+            }
+        };
+
+        // First, for each sample: where its source lies (sourceAt), the gate's gain and the edge fade,
+        // and whether the crush takes a new value there. The counts describe sample i. Where the offset
+        // rises by one a sample and neither the source cycle nor the gate step wraps, a stretch is
+        // filled at once.
+        for (int i = from; i < to;)
+        {
+            const auto raw = run.blockStart + i - run.sliceStart;
+            std::int64_t n = 1;
+
+            if (raw == offset)
+            {
+                n = std::min<std::int64_t> (to - i, lastOffset - offset + 1);
+
+                if (gated && step < steps - 1)
+                    n = std::min (n, stepLength - inStep);
+
+                if (hasSource)
+                {
+                    const auto index = sourceIndexNow();
+
+                    if (event.mode != GlitchSliceEvent::reverse)
+                        n = std::min (n, cycle.period - cycle.value);
+
+                    // Unclamped source indices throughout.
+                    if (index < 0 || index > length - 1)
+                        n = 1;
+                    else
+                        n = std::min (n, dir > 0 ? length - index : index + 1);
+                }
+            }
+
+            if (n > 1)
+            {
+                const auto count = (int) n;
+
+                if (hasSource)
+                {
+                    const auto first = sourceStart + sourceIndexNow();
+
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const auto sourcePosition = first + dir * k;
+                        const auto position = run.blockStart + i + k;
+                        const auto filled = std::min<std::int64_t> (historyLength, (std::int64_t) filledCount + i + k);
+                        sourceAt[(size_t) (i + k)] = sourcePosition < position && position - sourcePosition - 1 < filled ? sourceIndex (sourcePosition, run.blockStart) : i + k;
+                    }
+                }
+                else
+                {
+                    std::iota (sourceAt.begin() + i, sourceAt.begin() + i + count, i);
+                }
+
+                if (gated)
+                {
+                    const auto current = gateBit (event.gateMask, (int) step);
+                    const auto rampIn = step > 0 ? gateFade : 0;
+                    const auto rampOutAfter = step + 1 < steps ? stepLength - gateFade : std::numeric_limits<std::int64_t>::max();
+
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const auto m = inStep + k;
+                        gateAt[(size_t) (i + k)] = m < rampIn || m > rampOutAfter ? gateGain (event, step, m, stepLength, gateFade) : current;
+                    }
+                }
+                else
+                {
+                    std::fill_n (gateAt.begin() + i, count, 1.0f);
+                }
+
+                if (shaped)
+                {
+                    // 1 away from the edges; edgeFade near them.
+                    const auto span = (std::int64_t) edgeSpan;
+                    const auto flatFrom = (int) std::clamp<std::int64_t> (span - offset, 0, n);
+                    const auto flatTo = (int) std::clamp<std::int64_t> (length - span - offset, flatFrom, n);
+
+                    for (int k = 0; k < flatFrom; ++k)
+                        fadeAt[(size_t) (i + k)] = edgeFade (offset + k, length, edgeSpan);
+
+                    std::fill (fadeAt.begin() + i + flatFrom, fadeAt.begin() + i + flatTo, 1.0f);
+
+                    for (int k = flatTo; k < count; ++k)
+                        fadeAt[(size_t) (i + k)] = edgeFade (offset + k, length, edgeSpan);
+                }
+                else
+                {
+                    std::fill_n (fadeAt.begin() + i, count, 1.0f);
+                }
+
+                if (event.crush)
+                {
+                    newHoldAt[(size_t) i] = holdStep != run.holdStep;
+                    auto phase = inHold;
+
+                    for (int k = 1; k < count; ++k)
+                    {
+                        phase = phase + 1 == hold ? 0 : phase + 1;
+                        newHoldAt[(size_t) (i + k)] = phase == 0;
+                    }
+                }
+                else
+                {
+                    std::fill_n (newHoldAt.begin() + i, count, std::uint8_t {});
+                }
+
+                // The counts move on to the stretch's last sample.
+                const auto moved = n - 1;
+                offset += moved;
+                cycle.value = (cycle.value + moved) % cycle.period;
+                inStep += moved;
+
+                while (inStep >= stepLength && step < steps - 1)
+                {
+                    inStep -= stepLength;
+                    ++step;
+                }
+
+                holdStep += (inHold + moved) / hold;
+                inHold = (inHold + moved) % hold;
+
+                if (event.crush)
+                    run.holdStep = holdStep;
+            }
+            else
+            {
+                const auto position = run.blockStart + i;
+                auto source = i;
+
+                if (hasSource)
+                {
+                    // Readable when it lies before this sample and within the history filled so far.
+                    const auto sourcePosition = sourceStart + std::clamp<std::int64_t> (sourceIndexNow(), 0, length - 1);
+                    const auto filled = std::min<std::int64_t> (historyLength, (std::int64_t) filledCount + i);
+
+                    if (sourcePosition < position && position - sourcePosition - 1 < filled)
+                        source = sourceIndex (sourcePosition, run.blockStart);
+                }
+
+                sourceAt[(size_t) i] = source;
+                gateAt[(size_t) i] = gated ? gateGain (event, step, inStep, stepLength, gateFade) : 1.0f;
+                fadeAt[(size_t) i] = shaped ? edgeFade (offset, length, edgeSpan) : 1.0f;
+                newHoldAt[(size_t) i] = event.crush && holdStep != run.holdStep;
+
+                if (event.crush)
+                    run.holdStep = holdStep;
+            }
+
+            i += (int) n;
+
+            if (i < to)
             {
                 const auto next = offsetAt (i);
 
@@ -378,36 +539,6 @@ namespace dsg
                     }
                 }
             }
-
-            auto source = untouchedSource;
-
-            if (hasSource)
-            {
-                std::int64_t index = 0;
-
-                switch (event.mode)
-                {
-                    case GlitchSliceEvent::repeat: index = cycle.value; break;
-                    case GlitchSliceEvent::window: index = cycle.value + event.windowStart; break;
-                    case GlitchSliceEvent::reverse: index = length - offset - 1; break;
-                    default: index = cycle.value; break;
-                }
-
-                // Readable when it lies before this sample and within the history filled so far.
-                const auto sourcePosition = sourceStart + std::clamp<std::int64_t> (index, 0, length - 1);
-                const auto filled = std::min<std::int64_t> (historyLength, (std::int64_t) filledCount + i);
-
-                if (sourcePosition < position && position - sourcePosition - 1 < filled)
-                    source = sourceIndex (sourcePosition, run.blockStart);
-            }
-
-            sourceAt[(size_t) i] = source;
-            gateAt[(size_t) i] = gated ? gateGain (event, step, inStep, stepLength, gateFade) : 1.0f;
-            fadeAt[(size_t) i] = shaped ? edgeFade (offset, length, edgeSpan) : 1.0f;
-            newHoldAt[(size_t) i] = event.crush && holdStep != run.holdStep;
-
-            if (event.crush)
-                run.holdStep = holdStep;
         }
 
         // Then each channel: its source samples (held by the crush), gated and faded, mixed with the
@@ -419,32 +550,46 @@ namespace dsg
             auto* out = block.getChannelPointer ((size_t) ch);
             auto held = heldValues[(size_t) ch];
 
-            for (int i = from; i < to; ++i)
+            if (event.crush)
             {
-                const auto source = sourceAt[(size_t) i];
-                auto value = source == untouchedSource ? untouched[i] : (source >= 0 ? untouched[source] : ring[ringIndexOf (source)]);
-
-                if (event.crush)
+                for (int i = from; i < to; ++i)
                 {
+                    const auto source = sourceAt[(size_t) i];
+
                     if (newHoldAt[(size_t) i])
-                        held = glitchQuantise (value, event.bits);
+                        held = glitchQuantise (source >= 0 ? untouched[source] : ring[ringIndexOf (source)], event.bits);
 
-                    value = held;
+                    out[i] = held;
                 }
-
-                out[i] = value;
+            }
+            else
+            {
+                for (int i = from; i < to; ++i)
+                {
+                    const auto source = sourceAt[(size_t) i];
+                    out[i] = source >= 0 ? untouched[source] : ring[ringIndexOf (source)];
+                }
             }
 
             heldValues[(size_t) ch] = held;
 
-            for (int i = from; i < to; ++i)
+            // Locals, so that no store to the block can change them and the loops vectorise.
+            const auto level = event.level, wet = run.wet, dry = run.dry;
+            const auto* gate = gateAt.data();
+            const auto* fade = fadeAt.data();
+
+            if (shaped)
             {
-                auto glitched = out[i] * gateAt[(size_t) i];
-
-                if (shaped)
-                    glitched = untouched[i] + (glitched - untouched[i]) * fadeAt[(size_t) i];
-
-                out[i] = event.level * glitched * run.wet + untouched[i] * run.dry;
+                for (int i = from; i < to; ++i)
+                {
+                    const auto glitched = untouched[i] + (out[i] * gate[i] - untouched[i]) * fade[i];
+                    out[i] = level * glitched * wet + untouched[i] * dry;
+                }
+            }
+            else
+            {
+                for (int i = from; i < to; ++i)
+                    out[i] = level * (out[i] * gate[i]) * wet + untouched[i] * dry;
             }
         }
     }

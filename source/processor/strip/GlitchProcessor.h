@@ -117,7 +117,6 @@ namespace dsg
         void processRun (const juce::dsp::AudioBlock<float>& block, int from, int to, SliceRun& run) noexcept;
         int sourceIndex (std::int64_t source, std::int64_t blockStart) const noexcept;
         static int ringIndexOf (int sourceIndex) noexcept { return -2 - sourceIndex; }
-        static constexpr int untouchedSource = -1; // the sample plays itself
         void writeHistory (int channels, int numSamples) noexcept;
         void resetHistoryPosition() noexcept;
         void clearHistory() noexcept;
@@ -142,7 +141,7 @@ namespace dsg
         std::vector<float> heldValues; // one per channel, sized with the work buffer
 
         // Per sample of the block, sized with the work buffer: where its source is (sourceIndex, or
-        // untouchedSource), the gate's gain, the edge fade, whether the crush takes a new value.
+        // its own index when it plays itself), the gate's gain, the edge fade, whether the crush takes a new value.
         std::vector<int> sourceAt;
         std::vector<float> gateAt, fadeAt;
         std::vector<std::uint8_t> newHoldAt;
