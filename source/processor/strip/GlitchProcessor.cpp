@@ -154,6 +154,7 @@ namespace dsg
     void GlitchProcessor::generateParameters (std::uint32_t seed) noexcept
     {
         parameters = glitchParametersFor (seed);
+        keptEvent.reset();
     }
 
     GlitchSliceEvent GlitchProcessor::makeSliceEvent (std::int64_t sliceIndex, std::int64_t length) const noexcept
@@ -716,6 +717,7 @@ namespace dsg
         reseedMarker = 0;
         lastBpm = defaultTempo;
         parameters = {};
+        keptEvent.reset();
     }
 
     void GlitchProcessor::process (const juce::dsp::AudioBlock<float>& block, const MonstaFxSettings& stored, const BlockTransportInfo& transport) noexcept
@@ -811,7 +813,10 @@ namespace dsg
                 haveSlice = true;
                 currentSlice = slice;
                 run.sliceStart = std::llround ((double) slice * grid.beats * grid.samplesPerBeat);
-                run.event = makeSliceEvent (slice, grid.length);
+                if (! keptEvent || keptEvent->slice != slice || keptEvent->length != grid.length)
+                    keptEvent = KeptEvent { slice, grid.length, makeSliceEvent (slice, grid.length) };
+
+                run.event = keptEvent->event;
                 run.holdStep = -1;
                 std::fill (heldValues.begin(), heldValues.begin() + channels, 0.0f);
             }

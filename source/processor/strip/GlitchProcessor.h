@@ -138,6 +138,15 @@ namespace dsg
         std::uint32_t activeSeed = 0;
         std::uint64_t reseedMarker = 0;
         GlitchParameters parameters;
+
+        // The last slice's event, kept for the next block while the slice, its length and the
+        // parameters stay (working it out is a chain of hashes).
+        struct KeptEvent
+        {
+            std::int64_t slice = 0, length = 0;
+            GlitchSliceEvent event;
+        };
+        std::optional<KeptEvent> keptEvent;
         std::vector<float> heldValues; // one per channel, sized with the work buffer
 
         // Per sample of the block, sized with the work buffer: where its source is (sourceIndex, or

@@ -260,3 +260,41 @@ TEST (StripGlitch, AJumpOrATempoMoveStartsTheHistoryOver)
             ASSERT_EQ (afterMove.getSample (0, i), fromFresh.getSample (0, i)) << i;
     }
 }
+
+TEST (StripGlitch, ANewSeedTakesHoldWithinASliceThatGoesOn)
+{
+    // The seed changes between two blocks of one slice (every slice is longer than the first block):
+    // the second block follows the new seed as if it had been set all along. The seeds share a slice
+    // length, so only the seed tells their slices apart.
+    constexpr std::uint32_t oldSeed = 5;
+    auto newSeed = oldSeed + 1;
+
+    while (glitchParametersFor (newSeed).divisionIndex != glitchParametersFor (oldSeed).divisionIndex)
+        ++newSeed;
+
+    const auto input = ramp (1, 2048);
+    const auto half = 1024;
+    juce::AudioBuffer<float> firstHalf (1, half), secondHalf (1, half);
+    firstHalf.copyFrom (0, 0, input, 0, 0, half);
+    secondHalf.copyFrom (0, 0, input, 0, half, half);
+
+    const auto secondHalfAfter = [&] (std::uint32_t firstSeed, std::uint32_t secondSeed)
+    {
+        auto glitch = preparedGlitch();
+        glitched (glitch, firstHalf, fullyWet (firstSeed));
+        return glitched (glitch, secondHalf, fullyWet (secondSeed), half);
+    };
+
+    const auto afterChange = secondHalfAfter (oldSeed, newSeed);
+    const auto alongNewSeed = secondHalfAfter (newSeed, newSeed);
+    const auto alongOldSeed = secondHalfAfter (oldSeed, oldSeed);
+    auto differsFromOld = false;
+
+    for (int i = 0; i < half; ++i)
+    {
+        ASSERT_EQ (afterChange.getSample (0, i), alongNewSeed.getSample (0, i)) << i;
+        differsFromOld = differsFromOld || afterChange.getSample (0, i) != alongOldSeed.getSample (0, i);
+    }
+
+    EXPECT_TRUE (differsFromOld); // the seeds glitch this stretch differently
+}
