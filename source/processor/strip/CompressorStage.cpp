@@ -148,6 +148,8 @@ namespace dsg
         envelopeWork.assign (preparedChannels * (size_t) chunkCapacity, 0.0f);
         coreConfigured = false;
         configureCore (0.0f, 1.0f, 1.0f, 100.0f);
+        detectorFastMs = detectorSlowMs = -1.0f;
+        makeupCoefficient = (float) std::exp (-1.0 / (sampleRate * makeupSmoothingSeconds));
 
         dryBuffer.setSize ((int) preparedChannels, blockSize);
         reset();
@@ -193,11 +195,22 @@ namespace dsg
         releaseCoefficient = coefficient (releaseMs);
     }
 
+    void CompressorStageState::configureDetectors (float fastMs, float slowMs) noexcept
+    {
+        if (fastMs == detectorFastMs && slowMs == detectorSlowMs)
+            return;
+
+        detectorFastMs = fastMs;
+        detectorSlowMs = slowMs;
+        fastCoefficient = onePole (fastMs, sampleRate);
+        slowCoefficient = onePole (slowMs, sampleRate);
+    }
+
     // Softens transients, compresses, and returns the block's largest gain reduction in dB.
     float CompressorStageState::compressBlock (const juce::dsp::AudioBlock<float>& block, const CompressorTiming& timing) noexcept
     {
-        const auto cf = onePole (timing.fastDetectorMs, sampleRate);
-        const auto cs = onePole (timing.slowDetectorMs, sampleRate);
+        configureDetectors (timing.fastDetectorMs, timing.slowDetectorMs);
+        const auto cf = fastCoefficient, cs = slowCoefficient;
         auto largestReduction = 1.0f; // as a level ratio; 20 log10 of it once at the end
 
         for (size_t start = 0; start < block.getNumSamples(); start += (size_t) chunkCapacity)
@@ -369,8 +382,7 @@ namespace dsg
             const auto target = std::clamp (std::max (settings.inputTrimDb, 0.0f) * 0.18f + (settings.character != 0 ? 0.46f : 0.62f) * reductionDb + settings.saturation * 1.4f, 0.0f, maxMakeupDb);
 
             // One step of the per-sample smoother per block: the make-up gain settles slowly.
-            const auto c = (float) std::exp (-1.0 / (sampleRate * makeupSmoothingSeconds));
-            makeupDb = c * (makeupDb - target) + target;
+            makeupDb = makeupCoefficient * (makeupDb - target) + target;
             outputDb = makeupDb;
         }
         else

@@ -43,6 +43,7 @@ namespace dsg
         static constexpr int chunkCapacity = 256;
 
         void configureCore (float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept;
+        void configureDetectors (float fastMs, float slowMs) noexcept;
         float compressBlock (const juce::dsp::AudioBlock<float>& block, const CompressorTiming& timing) noexcept;
         float compressChunk (const juce::dsp::AudioBlock<float>& chunk, float cf, float cs, float depth) noexcept;
         template <size_t Channels>
@@ -60,6 +61,11 @@ namespace dsg
         float coreThresholdDb = 0.0f, coreRatio = 1.0f, coreAttackMs = 1.0f, coreReleaseMs = 100.0f;
         float threshold = 1.0f, thresholdInverse = 1.0f, gainExponent = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
         bool coreConfigured = false;
+
+        // The transient detector's coefficients for its times, and the make-up smoother's per-block
+        // step: worked out only when they change.
+        float detectorFastMs = -1.0f, detectorSlowMs = -1.0f, fastCoefficient = 0.0f, slowCoefficient = 0.0f;
+        float makeupCoefficient = 0.0f;
 
         // Each channel's envelope over a chunk.
         std::vector<float> envelopeWork;

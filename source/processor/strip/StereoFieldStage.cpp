@@ -1,5 +1,6 @@
 #include "processor/strip/StereoFieldStage.h"
 
+#include "processor/FloatBits.h"
 #include "processor/strip/StripDsp.h"
 
 namespace dsg
@@ -51,12 +52,34 @@ namespace dsg
     void StereoFieldState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
+        shapeValid = false;
         reset();
     }
 
     void StereoFieldState::reset() noexcept
     {
         lowSide = airSide = 0.0f;
+    }
+
+    const StereoFieldShape& StereoFieldState::shapeFor (const SoundLayerState& layer) noexcept
+    {
+        const std::array<float, 6> settings { layer.pan, layer.width, layer.stereoFieldFocus, layer.stereoFieldEdge, layer.stereoFieldLowCenterProtect, layer.stereoFieldAirSpread };
+
+        // Compared by their bits: equal bits give an equal shape.
+        auto same = shapeValid && layer.stereoFieldMonoSafe == shapeMonoSafe;
+
+        for (size_t i = 0; i < settings.size(); ++i)
+            same = same && levelBits (settings[i]) == levelBits (shapeSettings[i]);
+
+        if (! same)
+        {
+            cachedShape = stereoFieldShapeFor (layer, sampleRate);
+            shapeSettings = settings;
+            shapeMonoSafe = layer.stereoFieldMonoSafe;
+            shapeValid = true;
+        }
+
+        return cachedShape;
     }
 
     // The mid and side of a chunk rebuilt from the side's bands, panned back into left and right.
@@ -98,7 +121,7 @@ namespace dsg
         if (block.getNumChannels() < 2 || ! isStereoFieldActive (layer))
             return;
 
-        const auto f = stereoFieldShapeFor (layer, sampleRate);
+        const auto f = shapeFor (layer);
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);
         const auto numSamples = (int) block.getNumSamples();

@@ -40,9 +40,19 @@ namespace dsg
         template <bool Edge, bool MonoSafe>
         void shapeChunk (float* left, float* right, int length, const StereoFieldShape& shape) noexcept;
 
+        const StereoFieldShape& shapeFor (const SoundLayerState& layer) noexcept;
+
         double sampleRate = 44100.0;
         float lowSide = 0.0f;
         float airSide = 0.0f;
+
+        // The last block's shape and the settings it was worked out for (pan, width, focus, edge, low
+        // centre protection, air spread): settings rarely change, and the shape costs exponentials
+        // and a sine and cosine.
+        std::array<float, 6> shapeSettings {};
+        bool shapeMonoSafe = false;
+        StereoFieldShape cachedShape {};
+        bool shapeValid = false;
 
         // The side signal and its two low-passed forms over a chunk.
         std::array<float, chunkCapacity> sideWork {}, lowWork {}, airWork {};

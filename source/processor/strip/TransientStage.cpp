@@ -1,6 +1,11 @@
 #include "processor/strip/TransientStage.h"
 
+#include "processor/FloatBits.h"
 #include "processor/strip/StripDsp.h"
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
 
 namespace dsg
 {
@@ -30,7 +35,7 @@ namespace dsg
         }
 
         // Towards a higher level at the rise's pace, towards a lower one at the fall's.
-        void follow (float& envelope, float level, float rise, float fall) noexcept
+        [[maybe_unused]] void follow (float& envelope, float level, float rise, float fall) noexcept
         {
             const auto c = level > envelope ? rise : fall;
             envelope = (envelope - level) * c + level;
@@ -69,6 +74,7 @@ namespace dsg
     void TransientStageState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
+        shapeValid = false;
         reset();
     }
 
@@ -77,12 +83,75 @@ namespace dsg
         fastEnv = midEnv = slowEnv = 0.0f;
     }
 
+    const DrumTransientShape& TransientStageState::shapeFor (const DrumTransientSettings& settings) noexcept
+    {
+        // Compared by their bits: equal bits give an equal shape.
+        const auto same = shapeValid && levelBits (settings.attack) == levelBits (shapeSettings.attack)
+                          && levelBits (settings.sustain) == levelBits (shapeSettings.sustain)
+                          && levelBits (settings.gainDb) == levelBits (shapeSettings.gainDb) && settings.smooth == shapeSettings.smooth;
+
+        if (! same)
+        {
+            cachedShape = drumTransientShapeFor (settings, sampleRate);
+            shapeSettings = settings;
+            shapeValid = true;
+        }
+
+        return cachedShape;
+    }
+
+    // The three followers of the mean level in gainWork, sample by sample.
+    void TransientStageState::followChunk (int begin, int end, const DrumTransientShape& shape) noexcept
+    {
+#if JUCE_USE_SSE_INTRINSICS
+        // The three side by side in one register, so that one chain of latency serves all: each
+        // lane's next value both ways, then the one its comparison picks.
+        const auto rise = _mm_setr_ps (shape.fastRise, shape.midRise, shape.slowRise, 0.0f);
+        const auto fall = _mm_setr_ps (shape.fastFall, shape.midFall, shape.slowFall, 0.0f);
+        auto envelopes = _mm_setr_ps (fastEnv, midEnv, slowEnv, 0.0f);
+
+        for (int i = begin; i < end; ++i)
+        {
+            const auto level = _mm_set1_ps (gainWork[(size_t) i]);
+            const auto distance = _mm_sub_ps (envelopes, level);
+            const auto risen = _mm_add_ps (_mm_mul_ps (distance, rise), level);
+            const auto fallen = _mm_add_ps (_mm_mul_ps (distance, fall), level);
+            const auto rising = _mm_cmpgt_ps (level, envelopes);
+            envelopes = _mm_or_ps (_mm_and_ps (rising, risen), _mm_andnot_ps (rising, fallen));
+            fastWork[(size_t) i] = _mm_cvtss_f32 (envelopes);
+            midWork[(size_t) i] = _mm_cvtss_f32 (_mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1)));
+            slowWork[(size_t) i] = _mm_cvtss_f32 (_mm_movehl_ps (envelopes, envelopes));
+        }
+
+        fastEnv = fastWork[(size_t) end - 1];
+        midEnv = midWork[(size_t) end - 1];
+        slowEnv = slowWork[(size_t) end - 1];
+#else
+        auto fast = fastEnv, mid = midEnv, slow = slowEnv;
+
+        for (int i = begin; i < end; ++i)
+        {
+            const auto m = gainWork[(size_t) i];
+            follow (fast, m, shape.fastRise, shape.fastFall);
+            follow (mid, m, shape.midRise, shape.midFall);
+            follow (slow, m, shape.slowRise, shape.slowFall);
+            fastWork[(size_t) i] = fast;
+            midWork[(size_t) i] = mid;
+            slowWork[(size_t) i] = slow;
+        }
+
+        fastEnv = fast;
+        midEnv = mid;
+        slowEnv = slow;
+#endif
+    }
+
     // The gain of each sample of the chunk from its followers. Terms that are zero skip their tanh: a
     // gain-only setting is a plain multiply.
     template <bool Sustain, bool Attack>
-    void TransientStageState::computeGains (int numSamples, const DrumTransientShape& shape) noexcept
+    void TransientStageState::computeGains (int begin, int end, const DrumTransientShape& shape) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = begin; i < end; ++i)
         {
             const auto f = fastWork[(size_t) i], m = midWork[(size_t) i], s = slowWork[(size_t) i];
             auto sustainTerm = 0.0f, attackTerm = 0.0f;
@@ -114,46 +183,45 @@ namespace dsg
         if (! isDrumTransientActive (settings) || channels == 0)
             return;
 
-        const auto shape = drumTransientShapeFor (settings, sampleRate);
+        const auto shape = shapeFor (settings);
         const auto channelShare = 1.0f / (float) channels;
 
         for (int start = 0; start < numSamples; start += chunkCapacity)
         {
             const auto length = std::min (chunkCapacity, numSamples - start);
 
-            // The followers of the mean level, sample by sample.
-            auto fast = fastEnv, mid = midEnv, slow = slowEnv;
+            // The mean level, kept in gainWork until the gains replace it.
+            std::fill (gainWork.begin(), gainWork.begin() + length, 0.0f);
 
-            for (int i = 0; i < length; ++i)
+            for (size_t ch = 0; ch < channels; ++ch)
             {
-                auto m = 0.0f;
+                const auto* data = block.getChannelPointer (ch) + start;
 
-                for (size_t ch = 0; ch < channels; ++ch)
-                    m += std::abs (block.getChannelPointer (ch)[start + i]);
-
-                m *= channelShare;
-                follow (fast, m, shape.fastRise, shape.fastFall);
-                follow (mid, m, shape.midRise, shape.midFall);
-                follow (slow, m, shape.slowRise, shape.slowFall);
-                fastWork[(size_t) i] = fast;
-                midWork[(size_t) i] = mid;
-                slowWork[(size_t) i] = slow;
+                for (int i = 0; i < length; ++i)
+                    gainWork[(size_t) i] += std::abs (data[i]);
             }
 
-            fastEnv = fast;
-            midEnv = mid;
-            slowEnv = slow;
+            for (int i = 0; i < length; ++i)
+                gainWork[(size_t) i] *= channelShare;
 
+            // The followers and the gains in short runs by turns: the followers' chain of latency
+            // leaves the processor idle enough to work out the previous run's gains meanwhile.
             const auto sustain = shape.sustainFactor != 0.0f, attack = shape.attackFactor != 0.0f;
 
-            if (sustain && attack)
-                computeGains<true, true> (length, shape);
-            else if (sustain)
-                computeGains<true, false> (length, shape);
-            else if (attack)
-                computeGains<false, true> (length, shape);
-            else
-                computeGains<false, false> (length, shape);
+            for (int begin = 0; begin < length; begin += pipelineRun)
+            {
+                const auto end = std::min (length, begin + pipelineRun);
+                followChunk (begin, end, shape);
+
+                if (sustain && attack)
+                    computeGains<true, true> (begin, end, shape);
+                else if (sustain)
+                    computeGains<true, false> (begin, end, shape);
+                else if (attack)
+                    computeGains<false, true> (begin, end, shape);
+                else
+                    computeGains<false, false> (begin, end, shape);
+            }
 
             for (size_t ch = 0; ch < channels; ++ch)
             {

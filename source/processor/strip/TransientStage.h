@@ -39,14 +39,24 @@ namespace dsg
 
     private:
         static constexpr int chunkCapacity = 256;
+        static constexpr int pipelineRun = 16;
 
         template <bool Sustain, bool Attack>
-        void computeGains (int numSamples, const DrumTransientShape& shape) noexcept;
+        void computeGains (int begin, int end, const DrumTransientShape& shape) noexcept;
+
+        void followChunk (int begin, int end, const DrumTransientShape& shape) noexcept;
+        const DrumTransientShape& shapeFor (const DrumTransientSettings& settings) noexcept;
 
         double sampleRate = 44100.0;
         float fastEnv = 0.0f;
         float midEnv = 0.0f;
         float slowEnv = 0.0f;
+
+        // The last block's shape and the settings it was worked out for: settings rarely change, and
+        // the shape costs several exponentials.
+        DrumTransientSettings shapeSettings;
+        DrumTransientShape cachedShape {};
+        bool shapeValid = false;
 
         // The followers and then the gain over a chunk.
         std::array<float, chunkCapacity> fastWork {}, midWork {}, slowWork {}, gainWork {};
