@@ -380,3 +380,31 @@ TEST (StripChannel, EveryStageStaysFiniteAtEveryRateWithAllBandsAt20k)
         }
     }
 }
+
+TEST (StripChannel, AStripPreparedAgainSoundsLikeANewOneAtItsNewRate)
+{
+    // The stages keep what they derive from their settings between blocks; a new rate with the same
+    // settings must not leave them on the old rate's values.
+    const auto layer = test::everyStageLayer();
+    constexpr double firstRate = 44100.0, secondRate = 96000.0;
+
+    auto render = [&] (ChannelStripState& strip)
+    {
+        auto buffer = test::drumHits (2, (int) secondRate / 2, secondRate, (int) secondRate / 8);
+        inBlocks (buffer, blockSize, secondRate, [&] (const juce::dsp::AudioBlock<float>& block, const BlockTransportInfo& transport)
+                  { processChannelStrip (block, layer, strip, transport); });
+        return buffer;
+    };
+
+    ChannelStripState reused;
+    prepareChannelStrip (reused, test::stripSpec (firstRate, blockSize));
+    auto warmUp = test::drumHits (2, (int) firstRate / 2, firstRate, (int) firstRate / 8);
+    inBlocks (warmUp, blockSize, firstRate, [&] (const juce::dsp::AudioBlock<float>& block, const BlockTransportInfo& transport)
+              { processChannelStrip (block, layer, reused, transport); });
+    prepareChannelStrip (reused, test::stripSpec (secondRate, blockSize));
+
+    ChannelStripState fresh;
+    prepareChannelStrip (fresh, test::stripSpec (secondRate, blockSize));
+
+    EXPECT_TRUE (sameSamples (render (reused), render (fresh)));
+}
