@@ -210,17 +210,20 @@ namespace dsg
             return false;
         };
 
-        const auto font = makeFont (8.5f, true);
-        const auto badgeWidth = juce::jlimit (50.0f, 112.0f, font.getStringWidthFloat (roleBadge) + 18.0f);
-        const auto badge = juce::Rectangle<float> (w - badgeWidth - 7.0f, 6.0f, badgeWidth, 14.0f);
-
-        if ((displayMode == 0 || displayMode == 1) && roleBadge.isNotEmpty() && ! coveredByAControl (badge))
+        if ((displayMode == 0 || displayMode == 1) && roleBadge.isNotEmpty())
         {
-            g.setColour (juce::Colour (helper ? 0x2c5e7ea2 : 0x205e7ea2));
-            g.fillRoundedRectangle (badge, 4.0f);
-            g.setColour (juce::Colour (helper ? 0xb6cad6e4 : 0xa0cad6e4));
-            g.setFont (font);
-            g.drawText (roleBadge, badge, juce::Justification::centred, false);
+            const auto font = makeFont (8.5f, true);
+            const auto badgeWidth = juce::jlimit (50.0f, 112.0f, font.getStringWidthFloat (roleBadge) + 18.0f);
+            const auto badge = juce::Rectangle<float> (w - badgeWidth - 7.0f, 6.0f, badgeWidth, 14.0f);
+
+            if (! coveredByAControl (badge))
+            {
+                g.setColour (juce::Colour (helper ? 0x2c5e7ea2 : 0x205e7ea2));
+                g.fillRoundedRectangle (badge, 4.0f);
+                g.setColour (juce::Colour (helper ? 0xb6cad6e4 : 0xa0cad6e4));
+                g.setFont (font);
+                g.drawText (roleBadge, badge, juce::Justification::centred, false);
+            }
         }
 
         const auto priorityBadge = juce::Rectangle<float> (w - 49.0f, h - 18.0f, 42.0f, 12.0f);
