@@ -27,6 +27,13 @@ namespace dsg
                                      + blockGap + wideSampleBlockWidth + blockGap + 2 * knobColumnWidth + knobColumnGap
                                      + blockGap + dragWidth + menuGap + menuWidth + rowMargin;
 
+        // What a row of this size lays its controls out in: the margin on the left and right, 5 px above
+        // and below.
+        juce::Rectangle<int> workArea (int width, int height)
+        {
+            return { rowMargin, 5, juce::jmax (0, width - 2 * rowMargin), juce::jmax (0, height - 10) };
+        }
+
         // Buttons, toggles and the sample label fill their share less 1 px on the left and right.
         void place (juce::Component& component, juce::Rectangle<int> share)
         {
@@ -92,7 +99,7 @@ namespace dsg
     void TrackRowComponent::layoutWide()
     {
         const auto height = getHeight();
-        auto area = juce::Rectangle<int> (6, 5, juce::jmax (0, getWidth() - 12), juce::jmax (0, height - 10));
+        auto area = workArea (getWidth(), height);
 
         const auto nameColumn = area.removeFromLeft (nameColumnWidth);
         const auto indent = juce::jmin (nameIndent(), nameColumn.getWidth());
@@ -125,7 +132,7 @@ namespace dsg
     void TrackRowComponent::layoutMedium()
     {
         const auto height = getHeight();
-        auto area = juce::Rectangle<int> (6, 5, juce::jmax (0, getWidth() - 12), juce::jmax (0, height - 10));
+        auto area = workArea (getWidth(), height);
 
         placeRightBlock (area.removeFromRight (98), dragButton, menuButton);
         area.removeFromRight (4);
@@ -151,7 +158,7 @@ namespace dsg
     void TrackRowComponent::layoutNarrow()
     {
         const auto height = getHeight();
-        auto area = juce::Rectangle<int> (6, 5, juce::jmax (0, getWidth() - 12), juce::jmax (0, height - 10));
+        auto area = workArea (getWidth(), height);
 
         placeRightBlock (area.removeFromRight (98), dragButton, menuButton);
         placeSampleBlock (area.removeFromRight (154), previousSampleButton, sampleLabel, nextSampleButton);
