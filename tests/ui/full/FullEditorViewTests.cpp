@@ -20,16 +20,6 @@ namespace dsg
             return editor.getLocalArea (&child, area);
         }
 
-        juce::Image saveSnapshot (juce::Component& editor, const juce::String& name)
-        {
-            const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-            const auto file = test::snapshotFolder().getChildFile (name + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
-            return image;
-        }
-
         template <typename Window>
         Window* findDesktopWindow (const juce::String& name = {})
         {
@@ -119,7 +109,7 @@ namespace dsg
             expectRowsAligned (juce::String ("Sub808 ") + name);
 
             if (target == 5)
-                saveSnapshot (*editor, "full_editor_lane_order_sub808_moved");
+                test::renderSnapshot (*editor, "full_editor_lane_order_sub808_moved");
 
             // The wheel over the grid scrolls both; so does the wheel over the list.
             grid.mouseWheelMove (test::hoverAt (grid, 100, gridViewport.getViewPositionY() + 60), test::wheel (-1.0f));
@@ -140,7 +130,7 @@ namespace dsg
             expectRowsAligned (juce::String ("scrolled to the end, Sub808 ") + name);
 
             if (target == trackedLanes - 1)
-                saveSnapshot (*editor, "full_editor_12_lanes_scrolled_to_the_end");
+                test::renderSnapshot (*editor, "full_editor_12_lanes_scrolled_to_the_end");
 
             gridViewport.setViewPosition (0, 0);
         }
@@ -224,7 +214,7 @@ namespace dsg
             }
 
             if (menuResult == 3)
-                saveSnapshot (*editor, "full_editor_808_buttons_after_redocking");
+                test::renderSnapshot (*editor, "full_editor_808_buttons_after_redocking");
         }
     }
 
@@ -316,7 +306,7 @@ namespace dsg
             EXPECT_EQ (notice.getY(), row.getBottom() - viewport.getViewPositionY() + 4); // just under the row
 
             if (c.locked && c.enabled)
-                saveSnapshot (*editor, "full_editor_refused_edit_locked_lane");
+                test::renderSnapshot (*editor, "full_editor_refused_edit_locked_lane");
 
             test::pumpMessages (30); // the grid takes the processor's notes back
             EXPECT_EQ (processor.getProjectSnapshot().findTrackForLane (kick)->notes, notesBefore);
