@@ -65,10 +65,7 @@ namespace dsg
             g.setColour (slider.findColour (juce::Slider::thumbColourId));
             g.fillPath (pointer);
         }
-    } // namespace
 
-    namespace
-    {
         RotaryGeometry geometryOfSide (juce::Rectangle<int> bounds, float side) noexcept
         {
             RotaryGeometry geo;
