@@ -57,6 +57,16 @@ namespace dsg
                 out.push_back ({ n.step, n.microOffset, n.length, n.velocity, n.pitch });
             return out;
         }
+
+        // Writes imported notes into the snare lane as the editor does: its notes and base notes.
+        void writeSnareNotes (DustgrooveGeneratorAudioProcessor& processor, const std::vector<NoteEvent>& notes)
+        {
+            auto project = processor.getProjectSnapshot();
+            auto& snare = test::requireTrack (project, LaneType::Snare);
+            snare.notes = notes;
+            snare.baseNotes = notes;
+            processor.setProject (project);
+        }
     } // namespace
 
     TEST (MidiImport, EveryFailureGivesItsSentenceAndNothingElse)
@@ -195,11 +205,7 @@ namespace dsg
 
         // The editor writes the notes into a 2-bar project: those past bar 2 stay where they are, out of view.
         DustgrooveGeneratorAudioProcessor processor;
-        auto project = processor.getProjectSnapshot();
-        auto& snare = test::requireTrack (project, LaneType::Snare);
-        snare.notes = result.notes;
-        snare.baseNotes = result.notes;
-        processor.setProject (project);
+        writeSnareNotes (processor, result.notes);
 
         const auto live = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare);
         ASSERT_EQ (live.notes.size(), 17u);
@@ -233,11 +239,7 @@ namespace dsg
 
         // Written into the lane as the editor does, the notes survive a save and a reload whole.
         DustgrooveGeneratorAudioProcessor processor;
-        auto project = processor.getProjectSnapshot();
-        auto& snare = test::requireTrack (project, LaneType::Snare);
-        snare.notes = result.notes;
-        snare.baseNotes = result.notes;
-        processor.setProject (project);
+        writeSnareNotes (processor, result.notes);
         const auto held = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare).notes;
         ASSERT_EQ (held.size(), (size_t) maxLaneNotes);
 
