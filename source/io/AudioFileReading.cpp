@@ -103,7 +103,7 @@ namespace dsg
             if (regular.status != platform::RegularFileStatus::ok)
             {
                 opened.status = regular.status == platform::RegularFileStatus::notRegular ? AudioOpenStatus::notRegular
-                                                                                         : AudioOpenStatus::unsupported;
+                                                                                          : AudioOpenStatus::unsupported;
                 return opened;
             }
 

@@ -1,7 +1,7 @@
 #include "SampleTestFiles.h"
 
-#include "model/LaneTypes.h"
 #include "io/AudioFileReading.h"
+#include "model/LaneTypes.h"
 #include "processor/LaneSampleBank.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,9 @@ namespace dsg
         const auto file = temp.folder.getChildFile ("Kick/poison.wav");
 
         const float values[] { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -0.25f };
-        test::writeWav (file, (int) std::size (values), 44100.0, 1, [&values] (int i) { return values[i]; }, 32);
+        const auto valueAt = [&values] (int i)
+        { return values[i]; };
+        test::writeWav (file, (int) std::size (values), 44100.0, 1, valueAt, 32);
 
         LaneSampleBank bank;
         SampleBufferRef buffer;
