@@ -48,6 +48,21 @@ namespace dsg
 
             return opened;
         }
+
+        // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
+        void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+            {
+                auto* samples = buffer.getWritePointer (c);
+
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const auto x = samples[i];
+                    samples[i] = std::isfinite (x) ? juce::jlimit (-maxDecodedSampleMagnitude, maxDecodedSampleMagnitude, x) : 0.0f;
+                }
+            }
+        }
     } // namespace
 
     bool isUncompressedAudio (const juce::AudioFormatReader& reader)
@@ -88,7 +103,7 @@ namespace dsg
             if (regular.status != platform::RegularFileStatus::ok)
             {
                 opened.status = regular.status == platform::RegularFileStatus::notRegular ? AudioOpenStatus::notRegular
-                                                                                         : AudioOpenStatus::unsupported;
+                                                                                          : AudioOpenStatus::unsupported;
                 return opened;
             }
 
@@ -155,19 +170,5 @@ namespace dsg
 
         makeSamplesFinite (out);
         return true;
-    }
-
-    void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            auto* samples = buffer.getWritePointer (c);
-
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto x = samples[i];
-                samples[i] = std::isfinite (x) ? juce::jlimit (-maxDecodedSampleMagnitude, maxDecodedSampleMagnitude, x) : 0.0f;
-            }
-        }
     }
 } // namespace dsg

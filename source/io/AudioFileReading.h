@@ -44,14 +44,11 @@ namespace dsg
     // claiming more costs nothing.
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
 
-    // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,
-    // made finite and bounded (makeSamplesFinite). False, with `out` empty, when memory runs out or the
-    // reader fails.
-    bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
-
     // Samples further from zero than this are taken as broken data and clamped (+18 dB over full scale).
     inline constexpr float maxDecodedSampleMagnitude = 8.0f;
 
-    // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
-    void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept;
+    // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,
+    // made finite and bounded: NaN and infinities become 0, values beyond maxDecodedSampleMagnitude
+    // are clamped to it. False, with `out` empty, when memory runs out or the reader fails.
+    bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
 } // namespace dsg

@@ -118,7 +118,7 @@ namespace dsg::platform
         if (descriptor < 0)
         {
             opened.status = errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? RegularFileStatus::missing
-                                                                                   : RegularFileStatus::unreadable;
+                                                                                  : RegularFileStatus::unreadable;
             return opened;
         }
 

@@ -39,6 +39,13 @@ namespace dsg
         return level;
     }
 
+    // Whether two floats have the same bits: what a cache of values derived from settings keys on
+    // (equal bits give equal results; NaN matches itself).
+    inline bool sameBits (float a, float b) noexcept
+    {
+        return levelBits (a) == levelBits (b);
+    }
+
     // a when `condition` holds, else b, blended through a mask: nothing the compiler could turn
     // into a branch (and then, the strict rules forbidding it to compute both sides, not back).
     inline float pick (bool condition, float a, float b) noexcept

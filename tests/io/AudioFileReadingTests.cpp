@@ -15,6 +15,14 @@ namespace dsg
             return juce::File (VORK_TEST_FIXTURES_DIR).getChildFile ("analysis-corpus").getChildFile (name);
         }
 
+        // Opens the file as a user file is opened (the reader does not depend on the format manager).
+        OpenedAudioFile openUserFile (const juce::File& file)
+        {
+            juce::AudioFormatManager formats;
+            registerAudioFileFormats (formats);
+            return openAudioFile (file, formats);
+        }
+
         float rmsOf (const juce::AudioBuffer<float>& audio)
         {
             return audio.getRMSLevel (0, 0, audio.getNumSamples());
@@ -38,13 +46,10 @@ namespace dsg
             { "drums-8k.mp3", 8000.0, 6336, 0.2911f },
         };
 
-        juce::AudioFormatManager formats;
-        registerAudioFileFormats (formats);
-
         for (const auto& row : rows)
         {
             SCOPED_TRACE (row.name);
-            auto opened = openAudioFile (corpusFile (row.name), formats);
+            auto opened = openUserFile (corpusFile (row.name));
             ASSERT_EQ (opened.status, AudioOpenStatus::ok);
             EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
             EXPECT_EQ (opened.reader->sampleRate, row.rate);
@@ -59,9 +64,7 @@ namespace dsg
 
     TEST (AudioFiles, Mp3ReadsAnywhereInTheFileAsFromTheStart)
     {
-        juce::AudioFormatManager formats;
-        registerAudioFileFormats (formats);
-        auto opened = openAudioFile (corpusFile ("drums.mp3"), formats);
+        auto opened = openUserFile (corpusFile ("drums.mp3"));
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
         auto& reader = *opened.reader;
 
@@ -84,16 +87,14 @@ namespace dsg
     TEST (AudioFiles, FramesReadAreBoundedByWhatTheFileHolds)
     {
         const test::loops::ScratchFolder scratch;
-        juce::AudioFormatManager formats;
-        registerAudioFileFormats (formats);
 
         // A header claiming 1.9 GB at 384 kHz in a file of 1,068 bytes: 512 frames are there.
-        auto opened = openAudioFile (test::loops::writeRawWav (scratch.folder.getChildFile ("claims.wav"), 384000, 1, 1900000000u, 512), formats);
+        auto opened = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("claims.wav"), 384000, 1, 1900000000u, 512));
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
         EXPECT_EQ (readableFrames (*opened.reader, opened.fileBytes, 240.0), 1068 / 2);
 
         // Within the file, the time limit holds: 240 s at 8 kHz of a file holding 300 s.
-        auto longer = openAudioFile (test::loops::writeRawWav (scratch.folder.getChildFile ("long.wav"), 8000, 1, 300 * 8000 * 2, 300 * 8000), formats);
+        auto longer = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("long.wav"), 8000, 1, 300 * 8000 * 2, 300 * 8000));
         ASSERT_EQ (longer.status, AudioOpenStatus::ok);
         EXPECT_EQ (readableFrames (*longer.reader, longer.fileBytes, 240.0), 240 * 8000);
     }

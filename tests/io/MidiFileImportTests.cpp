@@ -57,6 +57,16 @@ namespace dsg
                 out.push_back ({ n.step, n.microOffset, n.length, n.velocity, n.pitch });
             return out;
         }
+
+        // Writes imported notes into the snare lane as the editor does: its notes and base notes.
+        void writeSnareNotes (DustgrooveGeneratorAudioProcessor& processor, const std::vector<NoteEvent>& notes)
+        {
+            auto project = processor.getProjectSnapshot();
+            auto& snare = test::requireTrack (project, LaneType::Snare);
+            snare.notes = notes;
+            snare.baseNotes = notes;
+            processor.setProject (project);
+        }
     } // namespace
 
     TEST (MidiImport, EveryFailureGivesItsSentenceAndNothingElse)
@@ -195,11 +205,7 @@ namespace dsg
 
         // The editor writes the notes into a 2-bar project: those past bar 2 stay where they are, out of view.
         DustgrooveGeneratorAudioProcessor processor;
-        auto project = processor.getProjectSnapshot();
-        auto& snare = test::requireTrack (project, LaneType::Snare);
-        snare.notes = result.notes;
-        snare.baseNotes = result.notes;
-        processor.setProject (project);
+        writeSnareNotes (processor, result.notes);
 
         const auto live = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare);
         ASSERT_EQ (live.notes.size(), 17u);
@@ -233,11 +239,7 @@ namespace dsg
 
         // Written into the lane as the editor does, the notes survive a save and a reload whole.
         DustgrooveGeneratorAudioProcessor processor;
-        auto project = processor.getProjectSnapshot();
-        auto& snare = test::requireTrack (project, LaneType::Snare);
-        snare.notes = result.notes;
-        snare.baseNotes = result.notes;
-        processor.setProject (project);
+        writeSnareNotes (processor, result.notes);
         const auto held = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare).notes;
         ASSERT_EQ (held.size(), (size_t) maxLaneNotes);
 
@@ -274,8 +276,14 @@ namespace dsg
             double endTick;
             int requested, bars;
         } rows[] = {
-            { 3840, 1, 1 }, { 3841, 1, 2 }, { 7680, 2, 2 }, { 2 * 3840 + 1, 2, 4 }, { 4 * 3840 + 1, 1, 8 },
-            { 8 * 3840 + 1, 8, 16 }, { 3 * 3840, 4, 4 }, { 12 * 3840, 1, 16 },
+            { 3840, 1, 1 },
+            { 3841, 1, 2 },
+            { 7680, 2, 2 },
+            { 2 * 3840 + 1, 2, 4 },
+            { 4 * 3840 + 1, 1, 8 },
+            { 8 * 3840 + 1, 8, 16 },
+            { 3 * 3840, 4, 4 },
+            { 12 * 3840, 1, 16 },
         };
 
         for (const auto& row : rows)

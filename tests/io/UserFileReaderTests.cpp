@@ -3,8 +3,8 @@
 #include "../processor/SampleTestFiles.h"
 #include "io/MidiFileImport.h"
 #include "io/analysis/AudioAnalysis.h"
-#include "processor/LaneSampleBank.h"
 #include "library/ReferenceMetadataReader.h"
+#include "processor/LaneSampleBank.h"
 
 #include <chrono>
 #include <sys/stat.h>

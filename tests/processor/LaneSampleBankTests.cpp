@@ -1,7 +1,7 @@
 #include "SampleTestFiles.h"
 
-#include "model/LaneTypes.h"
 #include "io/AudioFileReading.h"
+#include "model/LaneTypes.h"
 #include "processor/LaneSampleBank.h"
 
 #include <gtest/gtest.h>
@@ -148,19 +148,11 @@ namespace dsg
     {
         test::TempFolder temp;
         const auto file = temp.folder.getChildFile ("Kick/poison.wav");
-        file.getParentDirectory().createDirectory();
 
         const float values[] { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -0.25f };
-        juce::AudioBuffer<float> audio (1, (int) std::size (values));
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (0, i, values[i]);
-
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 32, {}, 0));
-            ASSERT_NE (writer, nullptr);
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        }
+        const auto valueAt = [&values] (int i)
+        { return values[i]; };
+        test::writeWav (file, (int) std::size (values), 44100.0, 1, valueAt, 32);
 
         LaneSampleBank bank;
         SampleBufferRef buffer;

@@ -22,8 +22,9 @@ namespace dsg::test
     inline float silence (int) { return 0.0f; }
     inline float halfScale (int) { return 0.5f; }
 
-    // Writes a 16-bit WAV file whose frame i holds value (i) on every channel; creates parent folders.
-    inline void writeWav (const juce::File& file, int frames, double sampleRate = 44100.0, int channels = 1, std::function<float (int)> value = halfScale)
+    // Writes a WAV file (16-bit, or 32-bit float) whose frame i holds value (i) on every channel;
+    // creates parent folders.
+    inline void writeWav (const juce::File& file, int frames, double sampleRate = 44100.0, int channels = 1, std::function<float (int)> value = halfScale, int bits = 16)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
@@ -34,7 +35,7 @@ namespace dsg::test
                 audio.setSample (c, i, value (i));
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) channels, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) channels, bits, {}, 0));
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (audio, 0, frames);
     }

@@ -1,7 +1,6 @@
 #include "io/analysis/AudioAnalysis.h"
 
 #include "io/AudioFileReading.h"
-
 #include "io/analysis/AnalysisCurves.h"
 #include "io/analysis/LaneEvidence.h"
 #include "io/analysis/RateConversion.h"
@@ -46,7 +45,7 @@ namespace dsg
             const auto rate = reader.sampleRate;
             const auto frames = readableFrames (reader, opened.fileBytes, maxSecondsRead);
 
-            if (reader.lengthInSamples <= 0 || frames <= 0)
+            if (frames <= 0)
                 return fail (error, "Audio file is empty.");
 
             juce::AudioBuffer<float> buffer;

@@ -813,6 +813,7 @@ namespace dsg
                 haveSlice = true;
                 currentSlice = slice;
                 run.sliceStart = std::llround ((double) slice * grid.beats * grid.samplesPerBeat);
+
                 if (! keptEvent || keptEvent->slice != slice || keptEvent->length != grid.length)
                     keptEvent = KeptEvent { slice, grid.length, makeSliceEvent (slice, grid.length) };
 

@@ -65,11 +65,10 @@ namespace dsg
     {
         const std::array<float, 6> settings { layer.pan, layer.width, layer.stereoFieldFocus, layer.stereoFieldEdge, layer.stereoFieldLowCenterProtect, layer.stereoFieldAirSpread };
 
-        // Compared by their bits: equal bits give an equal shape.
         auto same = shapeValid && layer.stereoFieldMonoSafe == shapeMonoSafe;
 
         for (size_t i = 0; i < settings.size(); ++i)
-            same = same && levelBits (settings[i]) == levelBits (shapeSettings[i]);
+            same = same && sameBits (settings[i], shapeSettings[i]);
 
         if (! same)
         {

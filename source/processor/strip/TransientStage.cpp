@@ -85,10 +85,8 @@ namespace dsg
 
     const DrumTransientShape& TransientStageState::shapeFor (const DrumTransientSettings& settings) noexcept
     {
-        // Compared by their bits: equal bits give an equal shape.
-        const auto same = shapeValid && levelBits (settings.attack) == levelBits (shapeSettings.attack)
-                          && levelBits (settings.sustain) == levelBits (shapeSettings.sustain)
-                          && levelBits (settings.gainDb) == levelBits (shapeSettings.gainDb) && settings.smooth == shapeSettings.smooth;
+        const auto same = shapeValid && sameBits (settings.attack, shapeSettings.attack) && sameBits (settings.sustain, shapeSettings.sustain)
+                          && sameBits (settings.gainDb, shapeSettings.gainDb) && settings.smooth == shapeSettings.smooth;
 
         if (! same)
         {

@@ -146,7 +146,6 @@ TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
     }
 }
 
-
 TEST (AnalysisCorpus, Mp3FindingsDecodeThroughTheAnalysisAndALaneSample)
 {
     if (juce::SystemStats::getEnvironmentVariable ("VORK_REWRITE_MP3_FINDINGS", {}) == "1")
