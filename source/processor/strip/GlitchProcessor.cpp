@@ -1,5 +1,6 @@
 #include "processor/strip/GlitchProcessor.h"
 
+#include "processor/WideRegisters.h"
 #include "processor/strip/StripDsp.h"
 
 #include <array>
@@ -295,7 +296,7 @@ namespace dsg
     }
 
     // Samples [from, to) of the block, all in one slice.
-    void GlitchProcessor::processRun (const juce::dsp::AudioBlock<float>& block, int from, int to, SliceRun& run) noexcept
+    DSG_WIDE_REGISTERS void GlitchProcessor::processRun (const juce::dsp::AudioBlock<float>& block, int from, int to, SliceRun& run) noexcept
     {
         const auto channels = (int) block.getNumChannels();
         const auto& event = run.event;

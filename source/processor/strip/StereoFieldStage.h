@@ -34,15 +34,21 @@ namespace dsg
         // Reads `pan`, `width` and the stereo-field fields of the layer.
         void process (const juce::dsp::AudioBlock<float>& block, const SoundLayerState& layer) noexcept;
 
+        // Whether the shaping works eight samples at a time where the processor can (prepare turns it
+        // on there). Both ways give the same bits; tests turn it off to check the four-lane way.
+        void setWideRegisters (bool on) noexcept;
+
     private:
         static constexpr int chunkCapacity = 256;
+        static constexpr int pipelineRun = 16;
 
         template <bool Edge, bool MonoSafe>
-        void shapeChunk (float* left, float* right, int length, const StereoFieldShape& shape) noexcept;
+        void shapeChunk (float* left, float* right, int begin, int end, const StereoFieldShape& shape) noexcept;
 
         const StereoFieldShape& shapeFor (const SoundLayerState& layer) noexcept;
 
         double sampleRate = 44100.0;
+        bool wideRegisters = false;
         float lowSide = 0.0f;
         float airSide = 0.0f;
 

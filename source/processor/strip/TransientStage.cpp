@@ -1,6 +1,7 @@
 #include "processor/strip/TransientStage.h"
 
 #include "processor/FloatBits.h"
+#include "processor/strip/StripAvx.h"
 #include "processor/strip/StripDsp.h"
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -74,8 +75,14 @@ namespace dsg
     void TransientStageState::prepare (double newSampleRate) noexcept
     {
         sampleRate = usableStripSampleRate (newSampleRate);
+        wideRegisters = processorHasAvx();
         shapeValid = false;
         reset();
+    }
+
+    void TransientStageState::setWideRegisters (bool on) noexcept
+    {
+        wideRegisters = on && processorHasAvx();
     }
 
     void TransientStageState::reset() noexcept
@@ -102,8 +109,9 @@ namespace dsg
     void TransientStageState::followChunk (int begin, int end, const DrumTransientShape& shape) noexcept
     {
 #if JUCE_USE_SSE_INTRINSICS
-        // The three side by side in one register, so that one chain of latency serves all: each
-        // lane's next value both ways, then the one its comparison picks.
+        // The three side by side in one register, so that one chain of latency serves all. Each
+        // lane's coefficient is picked while its distance is worked out: the pick's few cycles
+        // overlap the subtraction instead of following the multiply-add.
         const auto rise = _mm_setr_ps (shape.fastRise, shape.midRise, shape.slowRise, 0.0f);
         const auto fall = _mm_setr_ps (shape.fastFall, shape.midFall, shape.slowFall, 0.0f);
         auto envelopes = _mm_setr_ps (fastEnv, midEnv, slowEnv, 0.0f);
@@ -111,11 +119,9 @@ namespace dsg
         for (int i = begin; i < end; ++i)
         {
             const auto level = _mm_set1_ps (gainWork[(size_t) i]);
-            const auto distance = _mm_sub_ps (envelopes, level);
-            const auto risen = _mm_add_ps (_mm_mul_ps (distance, rise), level);
-            const auto fallen = _mm_add_ps (_mm_mul_ps (distance, fall), level);
             const auto rising = _mm_cmpgt_ps (level, envelopes);
-            envelopes = _mm_or_ps (_mm_and_ps (rising, risen), _mm_andnot_ps (rising, fallen));
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, rise), _mm_andnot_ps (rising, fall));
+            envelopes = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (envelopes, level), coefficient), level);
             fastWork[(size_t) i] = _mm_cvtss_f32 (envelopes);
             midWork[(size_t) i] = _mm_cvtss_f32 (_mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1)));
             slowWork[(size_t) i] = _mm_cvtss_f32 (_mm_movehl_ps (envelopes, envelopes));
@@ -144,11 +150,72 @@ namespace dsg
 #endif
     }
 
+#if DSG_HAS_AVX_VERSIONS
+    namespace
+    {
+        // computeGains' work eight samples at a time, as far as whole eights reach; where it stopped.
+        template <bool Sustain, bool Attack>
+        DSG_AVX_TARGET int gainEights (const float* fasts, const float* mids, const float* slows, float* gains, int begin, int end, const DrumTransientShape& shape) noexcept
+        {
+            const auto floor = _mm256_set1_ps (transientEnvelopeFloor), one = _mm256_set1_ps (1.0f);
+            const auto sustainFactor = _mm256_set1_ps (shape.sustainFactor), sustainCurve = _mm256_set1_ps (shape.sustainCurve);
+            const auto attackFactor = _mm256_set1_ps (shape.attackFactor), attackCurve = _mm256_set1_ps (shape.attackCurve);
+            const auto levelNormaliser = _mm256_set1_ps (shape.levelNormaliser), outputGain = _mm256_set1_ps (shape.outputGain);
+            const auto minGain = _mm256_set1_ps (transientMinGain), maxGain = _mm256_set1_ps (transientMaxGain);
+            auto i = begin;
+
+            for (; i + 8 <= end; i += 8)
+            {
+                const auto f = _mm256_loadu_ps (fasts + i), m = _mm256_loadu_ps (mids + i), s = _mm256_loadu_ps (slows + i);
+                auto sustainTerm = _mm256_setzero_ps(), attackTerm = _mm256_setzero_ps();
+
+                if constexpr (Sustain)
+                {
+                    const auto sustainness = _mm256_div_ps (avx::largerLevelThanZero (_mm256_sub_ps (s, f)), _mm256_add_ps (s, floor));
+                    sustainTerm = _mm256_mul_ps (sustainFactor, avx::fastTanh (_mm256_mul_ps (sustainCurve, sustainness)));
+                }
+
+                if constexpr (Attack)
+                {
+                    const auto attackness = _mm256_div_ps (avx::largerLevelThanZero (_mm256_sub_ps (f, m)), _mm256_add_ps (m, floor));
+                    attackTerm = _mm256_mul_ps (attackFactor, avx::fastTanh (_mm256_mul_ps (attackCurve, attackness)));
+                }
+
+                const auto gain = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (levelNormaliser, _mm256_add_ps (sustainTerm, one)), _mm256_add_ps (attackTerm, one)), outputGain);
+                _mm256_storeu_ps (gains + i, avx::clampLevel (gain, minGain, maxGain));
+            }
+
+            return i;
+        }
+
+        // The soft limiter on a channel, eight samples at a time as far as whole eights reach; where
+        // it stopped.
+        DSG_AVX_TARGET int limitEights (float* data, const float* gains, int length, float limiterIn, float limiterOut) noexcept
+        {
+            const auto in = _mm256_set1_ps (limiterIn), out = _mm256_set1_ps (limiterOut);
+            auto i = 0;
+
+            for (; i + 8 <= length; i += 8)
+            {
+                const auto driven = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (gains + i), _mm256_loadu_ps (data + i)), in);
+                _mm256_storeu_ps (data + i, _mm256_mul_ps (avx::fastTanh (driven), out));
+            }
+
+            return i;
+        }
+    } // namespace
+#endif
+
     // The gain of each sample of the chunk from its followers. Terms that are zero skip their tanh: a
     // gain-only setting is a plain multiply.
     template <bool Sustain, bool Attack>
     void TransientStageState::computeGains (int begin, int end, const DrumTransientShape& shape) noexcept
     {
+#if DSG_HAS_AVX_VERSIONS
+        if (wideRegisters)
+            begin = gainEights<Sustain, Attack> (fastWork.data(), midWork.data(), slowWork.data(), gainWork.data(), begin, end, shape);
+#endif
+
         for (int i = begin; i < end; ++i)
         {
             const auto f = fastWork[(size_t) i], m = midWork[(size_t) i], s = slowWork[(size_t) i];
@@ -170,7 +237,7 @@ namespace dsg
         }
     }
 
-    void TransientStageState::process (const juce::dsp::AudioBlock<float>& block, const DrumTransientSettings& stored) noexcept
+    DSG_WIDE_REGISTERS void TransientStageState::process (const juce::dsp::AudioBlock<float>& block, const DrumTransientSettings& stored) noexcept
     {
         auto settings = stored;
         sanitiseDrumTransientSettings (settings);
@@ -228,7 +295,14 @@ namespace dsg
                 if (settings.limit)
                 {
                     // Soft limiting towards the ceiling.
-                    for (int i = 0; i < length; ++i)
+                    auto limited = 0;
+
+#if DSG_HAS_AVX_VERSIONS
+                    if (wideRegisters)
+                        limited = limitEights (data, gainWork.data(), length, shape.limiterIn, shape.limiterOut);
+#endif
+
+                    for (int i = limited; i < length; ++i)
                         data[i] = fastTanh (gainWork[(size_t) i] * data[i] * shape.limiterIn) * shape.limiterOut;
                 }
                 else

@@ -37,6 +37,11 @@ namespace dsg
         void reset() noexcept;
         void process (const juce::dsp::AudioBlock<float>& block, const DrumTransientSettings& settings) noexcept;
 
+        // Whether the gains and the limiter work eight samples at a time where the processor can
+        // (prepare turns it on there). Both ways give the same bits; tests turn it off to check the
+        // four-lane way.
+        void setWideRegisters (bool on) noexcept;
+
     private:
         static constexpr int chunkCapacity = 256;
         static constexpr int pipelineRun = 16;
@@ -48,6 +53,7 @@ namespace dsg
         const DrumTransientShape& shapeFor (const DrumTransientSettings& settings) noexcept;
 
         double sampleRate = 44100.0;
+        bool wideRegisters = false;
         float fastEnv = 0.0f;
         float midEnv = 0.0f;
         float slowEnv = 0.0f;

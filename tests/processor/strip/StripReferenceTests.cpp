@@ -92,11 +92,33 @@ namespace
         }
     }
 
-    // The stages that take a process spec, and those that take the rate alone.
+    // The stages that take a process spec.
     const auto specOf = [] (auto& stage, const RenderRun& run)
     { stage.prepare (test::stripSpec (run.rate, run.blockSize, run.channels)); };
-    const auto rateOf = [] (auto& stage, const RenderRun& run)
-    { stage.prepare (run.rate); };
+
+    // A stage with an eight-lane path takes it on a processor with AVX; this turns it off.
+    template <typename Stage>
+    auto useFourLanes (Stage& stage, int) -> decltype (stage.setWideRegisters (false))
+    {
+        stage.setWideRegisters (false);
+    }
+
+    template <typename Stage>
+    void useFourLanes (Stage&, long)
+    {
+    }
+
+    // The stages that take the rate alone, with or without the eight-lane path.
+    auto rateOfWith (bool wide)
+    {
+        return [wide] (auto& stage, const RenderRun& run)
+        {
+            stage.prepare (run.rate);
+
+            if (! wide)
+                useFourLanes (stage, 0);
+        };
+    }
 
     // The settings of the stage's three thirds, applied block by block.
     template <typename Settings>
@@ -189,7 +211,11 @@ TEST (StripReference, TheTransientShaperGivesWhatItGaveSampleBySample)
     settings[1].smooth = true;
     settings[2].gainDb = 6.0f; // gain only: neither tanh term
 
-    expectFollowsReference<TransientStageState, test::reference::Transient> (rateOf, withSettings (settings), 0.0f);
+    for (const auto wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? "eight lanes where the processor has them" : "four lanes");
+        expectFollowsReference<TransientStageState, test::reference::Transient> (rateOfWith (wide), withSettings (settings), 0.0f);
+    }
 }
 
 TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
@@ -206,7 +232,11 @@ TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
     settings[2].width = 0.4f;
     settings[2].stereoFieldFocus = 0.9f;
 
-    expectFollowsReference<StereoFieldState, test::reference::StereoField> (rateOf, withSettings (settings), 0.0f);
+    for (const auto wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? "eight lanes where the processor has them" : "four lanes");
+        expectFollowsReference<StereoFieldState, test::reference::StereoField> (rateOfWith (wide), withSettings (settings), 0.0f);
+    }
 }
 
 TEST (StripReference, TheGlitchGivesWhatItGaveSampleBySample)

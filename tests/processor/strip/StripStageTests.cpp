@@ -1,3 +1,4 @@
+#include "processor/strip/StripAvx.h"
 #include "processor/strip/StripDsp.h"
 #include "processor/strip/StripTestSupport.h"
 
@@ -293,3 +294,57 @@ TEST (StripMath, TanhStaysWithinAMillionthOfTheExactOne)
     EXPECT_EQ (fastTanh (-1.0e30f), -fastTanh (1.0e30f));
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
+
+#if DSG_HAS_AVX_VERSIONS
+namespace
+{
+    // The eight-lane helpers on `inputs` (a whole number of eights): tanh, the magnitude clamped to
+    // 0.05 and to 8, the level above zero and the level clamped to the transient's gain range.
+    DSG_AVX_TARGET void eightLaneForms (const std::vector<float>& inputs, std::array<std::vector<float>, 5>& outputs)
+    {
+        for (auto& out : outputs)
+            out.resize (inputs.size());
+
+        for (size_t i = 0; i < inputs.size(); i += 8)
+        {
+            const auto x = _mm256_loadu_ps (inputs.data() + i);
+            _mm256_storeu_ps (outputs[0].data() + i, avx::fastTanh (x));
+            _mm256_storeu_ps (outputs[1].data() + i, avx::clampMagnitude (x, _mm256_set1_ps (0.05f)));
+            _mm256_storeu_ps (outputs[2].data() + i, avx::clampMagnitude (x, _mm256_set1_ps (8.0f)));
+            _mm256_storeu_ps (outputs[3].data() + i, avx::largerLevelThanZero (x));
+            _mm256_storeu_ps (outputs[4].data() + i, avx::clampLevel (x, _mm256_set1_ps (transientMinGain), _mm256_set1_ps (transientMaxGain)));
+        }
+    }
+} // namespace
+
+TEST (StripMath, TheEightLaneHelpersGiveTheBitsOfTheOneFloatOnes)
+{
+    if (! processorHasAvx())
+        GTEST_SKIP() << "no AVX on this processor";
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const auto denormal = std::numeric_limits<float>::denorm_min();
+    std::vector<float> inputs { 0.0f, 0.05f, 0.32f, 4.0f, 8.0f, std::nextafter (8.0f, 9.0f), 40.0f, 1.0e30f, infinity, nan, denormal, 1.0e-30f };
+
+    for (size_t i = 0, n = inputs.size(); i < n; ++i)
+        inputs.push_back (-inputs[i]); // -0 and a NaN with its sign bit set among them
+
+    for (int i = -12000; i <= 12000; ++i)
+        inputs.push_back ((float) i * 1.0e-3f);
+
+    inputs.resize ((inputs.size() + 7) / 8 * 8, 0.5f);
+
+    std::array<std::vector<float>, 5> outputs;
+    eightLaneForms (inputs, outputs);
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto x = inputs[i];
+        const std::array<float, 5> expected { fastTanh (x), clampMagnitude (x, 0.05f), clampMagnitude (x, 8.0f), largerLevel (x, 0.0f), clampLevel (x, transientMinGain, transientMaxGain) };
+
+        for (size_t form = 0; form < expected.size(); ++form)
+            ASSERT_EQ (levelBits (outputs[form][i]), levelBits (expected[form])) << "form " << form << ", x " << x;
+    }
+}
+#endif
