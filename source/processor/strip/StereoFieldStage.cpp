@@ -91,59 +91,64 @@ namespace dsg
 #if DSG_HAS_AVX_VERSIONS
     namespace
     {
-        // shapeChunk's work eight samples at a time, as far as whole eights reach; where it stopped.
-        template <bool Edge, bool MonoSafe>
-        DSG_AVX_TARGET int shapeEights (float* l, float* r, const float* sides, const float* lows, const float* airs, int begin, int end, const StereoFieldShape& f) noexcept
+        // shapeChunk's work on the 8 N samples from i.
+        template <int N, bool Edge, bool MonoSafe>
+        DSG_AVX_INLINE void shapeLanes (float* l, float* r, const float* sides, const float* lows, const float* airs, int i, const StereoFieldShape& f) noexcept
         {
-            const auto half = _mm256_set1_ps (0.5f), sign = _mm256_set1_ps (-0.0f);
-            const auto airSideGain = _mm256_set1_ps (f.airSideGain), midSideGain = _mm256_set1_ps (f.midSideGain);
-            const auto lowSideGain = _mm256_set1_ps (f.lowSideGain), midGain = _mm256_set1_ps (f.midGain);
-            const auto edgeDrive = _mm256_set1_ps (f.edgeDrive), edgeDivisor = _mm256_set1_ps (f.edgeDivisor);
-            const auto safeScale = _mm256_set1_ps (f.safeScale), safeRatio = _mm256_set1_ps (f.safeRatio), safeFloor = _mm256_set1_ps (0.05f);
-            const auto leftGain = _mm256_set1_ps (f.leftGain), rightGain = _mm256_set1_ps (f.rightGain);
-            auto i = begin;
+            using avx::splat;
+            const auto side = avx::load<N> (sides + i);
+            const auto low = avx::load<N> (lows + i);
+            const auto air = avx::load<N> (airs + i);
+            const auto mid = (avx::load<N> (l + i) + avx::load<N> (r + i)) * splat<N> (0.5f);
 
-            for (; i + 8 <= end; i += 8)
+            auto airBand = (side - air) * splat<N> (f.airSideGain);
+
+            if constexpr (Edge)
+                airBand = avx::fastTanh (splat<N> (f.edgeDrive) * airBand) / splat<N> (f.edgeDivisor);
+
+            auto newSide = (air - low) * splat<N> (f.midSideGain) + low * splat<N> (f.lowSideGain) + airBand;
+            const auto newMid = mid * splat<N> (f.midGain);
+
+            if constexpr (MonoSafe)
             {
-                const auto side = _mm256_loadu_ps (sides + i);
-                const auto low = _mm256_loadu_ps (lows + i);
-                const auto air = _mm256_loadu_ps (airs + i);
-                const auto mid = _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (l + i), _mm256_loadu_ps (r + i)), half);
-
-                auto airBand = _mm256_mul_ps (_mm256_sub_ps (side, air), airSideGain);
-
-                if constexpr (Edge)
-                    airBand = _mm256_div_ps (avx::fastTanh (_mm256_mul_ps (edgeDrive, airBand)), edgeDivisor);
-
-                auto newSide = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (air, low), midSideGain), _mm256_mul_ps (low, lowSideGain)), airBand);
-                const auto newMid = _mm256_mul_ps (mid, midGain);
-
-                if constexpr (MonoSafe)
-                {
-                    newSide = _mm256_mul_ps (avx::fastTanh (_mm256_div_ps (newSide, safeScale)), safeScale);
-                    newSide = avx::clampMagnitude (newSide, _mm256_add_ps (_mm256_mul_ps (_mm256_andnot_ps (sign, newMid), safeRatio), safeFloor));
-                }
-
-                _mm256_storeu_ps (l + i, _mm256_mul_ps (_mm256_add_ps (newMid, newSide), leftGain));
-                _mm256_storeu_ps (r + i, _mm256_mul_ps (_mm256_sub_ps (newMid, newSide), rightGain));
+                newSide = avx::fastTanh (newSide / splat<N> (f.safeScale)) * splat<N> (f.safeScale);
+                newSide = avx::clampMagnitude (newSide, avx::magnitude (newMid) * splat<N> (f.safeRatio) + splat<N> (0.05f));
             }
+
+            avx::store (l + i, (newMid + newSide) * splat<N> (f.leftGain));
+            avx::store (r + i, (newMid - newSide) * splat<N> (f.rightGain));
+        }
+
+        // shapeChunk's work sixteen and then eight samples at a time, as far as whole eights reach;
+        // where it stopped.
+        template <bool Edge, bool MonoSafe>
+        DSG_AVX_TARGET int shapeEights (float* l, float* r, const float* sides, const float* lows, const float* airs, int length, const StereoFieldShape& f) noexcept
+        {
+            auto i = 0;
+
+            for (; i + 16 <= length; i += 16)
+                shapeLanes<2, Edge, MonoSafe> (l, r, sides, lows, airs, i, f);
+
+            for (; i + 8 <= length; i += 8)
+                shapeLanes<1, Edge, MonoSafe> (l, r, sides, lows, airs, i, f);
 
             return i;
         }
     } // namespace
 #endif
 
-    // The mid and side of samples begin..end of a chunk rebuilt from the side's bands, panned back
-    // into left and right.
+    // The mid and side of a chunk rebuilt from the side's bands, panned back into left and right.
     template <bool Edge, bool MonoSafe>
-    void StereoFieldState::shapeChunk (float* l, float* r, int begin, int end, const StereoFieldShape& f) noexcept
+    void StereoFieldState::shapeChunk (float* l, float* r, int length, const StereoFieldShape& f) noexcept
     {
+        auto begin = 0;
+
 #if DSG_HAS_AVX_VERSIONS
         if (wideRegisters)
-            begin = shapeEights<Edge, MonoSafe> (l, r, sideWork.data(), lowWork.data(), airWork.data(), begin, end, f);
+            begin = shapeEights<Edge, MonoSafe> (l, r, sideWork.data(), lowWork.data(), airWork.data(), length, f);
 #endif
 
-        for (int i = begin; i < end; ++i)
+        for (int i = begin; i < length; ++i)
         {
             const auto side = sideWork[(size_t) i];
             const auto low = lowWork[(size_t) i];
@@ -192,37 +197,30 @@ namespace dsg
             for (int i = 0; i < length; ++i)
                 sideWork[(size_t) i] = (l[i] - r[i]) * 0.5f;
 
-            // The two one-pole low-passes of the side signal and the shaping in short runs by turns:
-            // the filters' chain of latency leaves the processor idle enough to shape the previous
-            // run meanwhile.
-            for (int begin = 0; begin < length; begin += pipelineRun)
+            // The two one-pole low-passes of the side signal, sample by sample. Locals, so that the
+            // stores to the work arrays leave them in registers.
+            auto low = lowSide, air = airSide;
+
+            for (int i = 0; i < length; ++i)
             {
-                const auto end = std::min (length, begin + pipelineRun);
-
-                // Locals, so that the stores to the work arrays keep them in registers.
-                auto low = lowSide, air = airSide;
-
-                for (int i = begin; i < end; ++i)
-                {
-                    const auto side = sideWork[(size_t) i];
-                    low = f.lowPole * low + (1.0f - f.lowPole) * side;
-                    air = f.airPole * air + (1.0f - f.airPole) * side;
-                    lowWork[(size_t) i] = low;
-                    airWork[(size_t) i] = air;
-                }
-
-                lowSide = low;
-                airSide = air;
-
-                if (f.edge && f.monoSafe)
-                    shapeChunk<true, true> (l, r, begin, end, f);
-                else if (f.edge)
-                    shapeChunk<true, false> (l, r, begin, end, f);
-                else if (f.monoSafe)
-                    shapeChunk<false, true> (l, r, begin, end, f);
-                else
-                    shapeChunk<false, false> (l, r, begin, end, f);
+                const auto side = sideWork[(size_t) i];
+                low = f.lowPole * low + (1.0f - f.lowPole) * side;
+                air = f.airPole * air + (1.0f - f.airPole) * side;
+                lowWork[(size_t) i] = low;
+                airWork[(size_t) i] = air;
             }
+
+            lowSide = low;
+            airSide = air;
+
+            if (f.edge && f.monoSafe)
+                shapeChunk<true, true> (l, r, length, f);
+            else if (f.edge)
+                shapeChunk<true, false> (l, r, length, f);
+            else if (f.monoSafe)
+                shapeChunk<false, true> (l, r, length, f);
+            else
+                shapeChunk<false, false> (l, r, length, f);
         }
     }
 } // namespace dsg

@@ -40,10 +40,9 @@ namespace dsg
 
     private:
         static constexpr int chunkCapacity = 256;
-        static constexpr int pipelineRun = 16;
 
         template <bool Edge, bool MonoSafe>
-        void shapeChunk (float* left, float* right, int begin, int end, const StereoFieldShape& shape) noexcept;
+        void shapeChunk (float* left, float* right, int length, const StereoFieldShape& shape) noexcept;
 
         const StereoFieldShape& shapeFor (const SoundLayerState& layer) noexcept;
 

@@ -4,6 +4,8 @@
 
 #if DSG_HAS_AVX_VERSIONS
  #include <immintrin.h>
+
+ #include <array>
  #include <initializer_list>
 
 // Eight-lane forms of the strips' branch-free helpers (FloatBits.h, SoftClip.h), for loops written
@@ -12,64 +14,169 @@
 // float compares that never trap (quiet, ordered) in place of the bit compares and the same
 // arithmetic in the same order, so every lane gives the bits the counterpart gives. Call them only
 // from functions marked DSG_AVX_TARGET.
+//
+// They are always inlined: a call would pass the registers through memory.
+ #define DSG_AVX_INLINE DSG_AVX_TARGET inline __attribute__ ((always_inline))
+
 namespace dsg::avx
 {
+    // N registers of eight floats worked on together: each operation is issued for all N before the
+    // next one, so that N chains of latency (a tanh is a long one) overlap.
+    template <int N>
+    struct Lanes
+    {
+        std::array<__m256, N> v;
+    };
+
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> splat (float x) noexcept
+    {
+        Lanes<N> r;
+        r.v.fill (_mm256_set1_ps (x));
+        return r;
+    }
+
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> load (const float* p) noexcept
+    {
+        Lanes<N> r;
+
+        for (int k = 0; k < N; ++k)
+            r.v[(size_t) k] = _mm256_loadu_ps (p + 8 * k);
+
+        return r;
+    }
+
+    template <int N>
+    DSG_AVX_INLINE void store (float* p, Lanes<N> x) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            _mm256_storeu_ps (p + 8 * k, x.v[(size_t) k]);
+    }
+
+    // One intrinsic on every register of the lanes.
+    template <int N, typename Intrinsic>
+    DSG_AVX_INLINE Lanes<N> each (Intrinsic intrinsic, Lanes<N> a, Lanes<N> b) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            a.v[(size_t) k] = intrinsic (a.v[(size_t) k], b.v[(size_t) k]);
+
+        return a;
+    }
+
+    // Wrappers of the intrinsics that each takes (the compiler takes no intrinsic's address).
+    struct Add
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_add_ps (a, b); }
+    };
+    struct Sub
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_sub_ps (a, b); }
+    };
+    struct Mul
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_mul_ps (a, b); }
+    };
+    struct Div
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_div_ps (a, b); }
+    };
+    struct BitAnd
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_and_ps (a, b); }
+    };
+    struct BitAndNot // ~a & b
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_andnot_ps (a, b); }
+    };
+    struct BitOr
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_or_ps (a, b); }
+    };
+    struct Above // all ones where a > b; never for NaN
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
+    };
+    struct Below // all ones where a < b; never for NaN
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+    };
+
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> operator+ (Lanes<N> a, Lanes<N> b) noexcept { return each (Add {}, a, b); }
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> operator- (Lanes<N> a, Lanes<N> b) noexcept { return each (Sub {}, a, b); }
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> operator* (Lanes<N> a, Lanes<N> b) noexcept { return each (Mul {}, a, b); }
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> operator/ (Lanes<N> a, Lanes<N> b) noexcept { return each (Div {}, a, b); }
+
+    // |x|.
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> magnitude (Lanes<N> x) noexcept
+    {
+        return each (BitAndNot {}, splat<N> (-0.0f), x);
+    }
+
     // whereSet in the lanes whose mask has its sign bit set, elsewhere in the others. Written out:
     // the compiler turns the intrinsic into a select on a compare of integers, which AVX lacks on
     // eight lanes, and then does it lane by lane with branches.
-    DSG_AVX_TARGET inline __m256 blendBySign (__m256 mask, __m256 whereSet, __m256 elsewhere) noexcept
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> blendBySign (Lanes<N> mask, Lanes<N> whereSet, Lanes<N> elsewhere) noexcept
     {
-        __m256 result;
-        __asm__("vblendvps %3, %2, %1, %0"
-                : "=x"(result)
-                : "x"(elsewhere), "x"(whereSet), "x"(mask));
-        return result;
+        for (int k = 0; k < N; ++k)
+        {
+            __m256 result;
+            __asm__("vblendvps %3, %2, %1, %0"
+                    : "=x"(result)
+                    : "x"(elsewhere.v[(size_t) k]), "x"(whereSet.v[(size_t) k]), "x"(mask.v[(size_t) k]));
+            elsewhere.v[(size_t) k] = result;
+        }
+
+        return elsewhere;
     }
 
-    // clampMagnitude for a limit that is a positive normal number: NaN is never above it.
-    DSG_AVX_TARGET inline __m256 clampMagnitude (__m256 x, __m256 limit) noexcept
+    // clampMagnitude for a limit that is NaN or a normal number above zero: NaN is never above it.
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> clampMagnitude (Lanes<N> x, Lanes<N> limit) noexcept
     {
-        const auto sign = _mm256_set1_ps (-0.0f);
-        const auto over = _mm256_cmp_ps (_mm256_andnot_ps (sign, x), limit, _CMP_GT_OQ);
-        return blendBySign (over, _mm256_or_ps (_mm256_and_ps (x, sign), limit), x);
+        const auto over = each (Above {}, magnitude (x), limit);
+        return blendBySign (over, each (BitOr {}, each (BitAnd {}, x, splat<N> (-0.0f)), limit), x);
     }
 
     // largerLevel (x, 0.0f): a set sign bit (negatives, -0, a negative NaN) gives +0.
-    DSG_AVX_TARGET inline __m256 largerLevelThanZero (__m256 x) noexcept
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> largerLevelThanZero (Lanes<N> x) noexcept
     {
-        return blendBySign (x, _mm256_setzero_ps(), x);
+        return blendBySign (x, splat<N> (0.0f), x);
     }
 
-    // clampLevel for bounds that are positive normal numbers: a set sign bit gives lo, as its
+    // clampLevel for bounds that are normal numbers above zero: a set sign bit gives lo, as its
     // bit-pattern compare does; NaN is kept.
-    DSG_AVX_TARGET inline __m256 clampLevel (__m256 level, __m256 lo, __m256 hi) noexcept
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> clampLevel (Lanes<N> level, Lanes<N> lo, Lanes<N> hi) noexcept
     {
-        const auto high = _mm256_cmp_ps (level, hi, _CMP_GT_OQ);
-        const auto low = _mm256_or_ps (level, _mm256_cmp_ps (level, lo, _CMP_LT_OQ));
+        const auto high = each (Above {}, level, hi);
+        const auto low = each (BitOr {}, level, each (Below {}, level, lo));
         return blendBySign (low, lo, blendBySign (high, hi, level));
     }
 
-    // c + u inner: one step of a polynomial in Horner's form.
-    DSG_AVX_TARGET inline __m256 hornerStep (float c, __m256 u, __m256 inner) noexcept
+    template <int N>
+    DSG_AVX_INLINE Lanes<N> fastTanh (Lanes<N> x) noexcept
     {
-        return _mm256_add_ps (_mm256_set1_ps (c), _mm256_mul_ps (u, inner));
-    }
-
-    DSG_AVX_TARGET inline __m256 fastTanh (__m256 x) noexcept
-    {
-        const auto t = clampMagnitude (x, _mm256_set1_ps (8.0f));
-        const auto u = _mm256_mul_ps (t, t);
-        auto p = hornerStep (6.27622815e-11f, u, _mm256_set1_ps (-1.13206814e-13f));
+        const auto t = clampMagnitude (x, splat<N> (8.0f));
+        const auto u = t * t;
+        auto p = splat<N> (6.27622815e-11f) + u * splat<N> (-1.13206814e-13f);
 
         for (const auto c : { -2.2136005e-08f, 1.15991088e-05f, 0.0031452307f, 0.131206423f, 1.0f })
-            p = hornerStep (c, u, p);
+            p = splat<N> (c) + u * p;
 
-        auto q = hornerStep (0.0246585235f, u, _mm256_set1_ps (0.000260695408f));
+        auto q = splat<N> (0.0246585235f) + u * splat<N> (0.000260695408f);
 
         for (const auto c : { 0.464539737f, 1.0f })
-            q = hornerStep (c, u, q);
+            q = splat<N> (c) + u * q;
 
-        return _mm256_div_ps (_mm256_mul_ps (t, p), q);
+        return t * p / q;
     }
 } // namespace dsg::avx
 #endif

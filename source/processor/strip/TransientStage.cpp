@@ -153,53 +153,65 @@ namespace dsg
 #if DSG_HAS_AVX_VERSIONS
     namespace
     {
-        // computeGains' work eight samples at a time, as far as whole eights reach; where it stopped.
+        // computeGains' work on the 8 N samples from i.
+        template <int N, bool Sustain, bool Attack>
+        DSG_AVX_INLINE void gainLanes (const float* fasts, const float* mids, const float* slows, float* gains, int i, const DrumTransientShape& shape) noexcept
+        {
+            using avx::splat;
+            const auto f = avx::load<N> (fasts + i), m = avx::load<N> (mids + i), s = avx::load<N> (slows + i);
+            auto sustainTerm = splat<N> (0.0f), attackTerm = splat<N> (0.0f);
+
+            if constexpr (Sustain)
+            {
+                const auto sustainness = avx::largerLevelThanZero (s - f) / (s + splat<N> (transientEnvelopeFloor));
+                sustainTerm = splat<N> (shape.sustainFactor) * avx::fastTanh (splat<N> (shape.sustainCurve) * sustainness);
+            }
+
+            if constexpr (Attack)
+            {
+                const auto attackness = avx::largerLevelThanZero (f - m) / (m + splat<N> (transientEnvelopeFloor));
+                attackTerm = splat<N> (shape.attackFactor) * avx::fastTanh (splat<N> (shape.attackCurve) * attackness);
+            }
+
+            const auto gain = splat<N> (shape.levelNormaliser) * (sustainTerm + splat<N> (1.0f)) * (attackTerm + splat<N> (1.0f)) * splat<N> (shape.outputGain);
+            avx::store (gains + i, avx::clampLevel (gain, splat<N> (transientMinGain), splat<N> (transientMaxGain)));
+        }
+
+        // computeGains' work sixteen and then eight samples at a time, as far as whole eights reach;
+        // where it stopped.
         template <bool Sustain, bool Attack>
         DSG_AVX_TARGET int gainEights (const float* fasts, const float* mids, const float* slows, float* gains, int begin, int end, const DrumTransientShape& shape) noexcept
         {
-            const auto floor = _mm256_set1_ps (transientEnvelopeFloor), one = _mm256_set1_ps (1.0f);
-            const auto sustainFactor = _mm256_set1_ps (shape.sustainFactor), sustainCurve = _mm256_set1_ps (shape.sustainCurve);
-            const auto attackFactor = _mm256_set1_ps (shape.attackFactor), attackCurve = _mm256_set1_ps (shape.attackCurve);
-            const auto levelNormaliser = _mm256_set1_ps (shape.levelNormaliser), outputGain = _mm256_set1_ps (shape.outputGain);
-            const auto minGain = _mm256_set1_ps (transientMinGain), maxGain = _mm256_set1_ps (transientMaxGain);
             auto i = begin;
 
+            for (; i + 16 <= end; i += 16)
+                gainLanes<2, Sustain, Attack> (fasts, mids, slows, gains, i, shape);
+
             for (; i + 8 <= end; i += 8)
-            {
-                const auto f = _mm256_loadu_ps (fasts + i), m = _mm256_loadu_ps (mids + i), s = _mm256_loadu_ps (slows + i);
-                auto sustainTerm = _mm256_setzero_ps(), attackTerm = _mm256_setzero_ps();
-
-                if constexpr (Sustain)
-                {
-                    const auto sustainness = _mm256_div_ps (avx::largerLevelThanZero (_mm256_sub_ps (s, f)), _mm256_add_ps (s, floor));
-                    sustainTerm = _mm256_mul_ps (sustainFactor, avx::fastTanh (_mm256_mul_ps (sustainCurve, sustainness)));
-                }
-
-                if constexpr (Attack)
-                {
-                    const auto attackness = _mm256_div_ps (avx::largerLevelThanZero (_mm256_sub_ps (f, m)), _mm256_add_ps (m, floor));
-                    attackTerm = _mm256_mul_ps (attackFactor, avx::fastTanh (_mm256_mul_ps (attackCurve, attackness)));
-                }
-
-                const auto gain = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (levelNormaliser, _mm256_add_ps (sustainTerm, one)), _mm256_add_ps (attackTerm, one)), outputGain);
-                _mm256_storeu_ps (gains + i, avx::clampLevel (gain, minGain, maxGain));
-            }
+                gainLanes<1, Sustain, Attack> (fasts, mids, slows, gains, i, shape);
 
             return i;
         }
 
-        // The soft limiter on a channel, eight samples at a time as far as whole eights reach; where
-        // it stopped.
+        // The soft limiter on the 8 N samples of a channel from i.
+        template <int N>
+        DSG_AVX_INLINE void limitLanes (float* data, const float* gains, int i, float limiterIn, float limiterOut) noexcept
+        {
+            using avx::splat;
+            avx::store (data + i, avx::fastTanh (avx::load<N> (gains + i) * avx::load<N> (data + i) * splat<N> (limiterIn)) * splat<N> (limiterOut));
+        }
+
+        // The soft limiter on a channel, sixteen and then eight samples at a time as far as whole
+        // eights reach; where it stopped.
         DSG_AVX_TARGET int limitEights (float* data, const float* gains, int length, float limiterIn, float limiterOut) noexcept
         {
-            const auto in = _mm256_set1_ps (limiterIn), out = _mm256_set1_ps (limiterOut);
             auto i = 0;
 
+            for (; i + 16 <= length; i += 16)
+                limitLanes<2> (data, gains, i, limiterIn, limiterOut);
+
             for (; i + 8 <= length; i += 8)
-            {
-                const auto driven = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (gains + i), _mm256_loadu_ps (data + i)), in);
-                _mm256_storeu_ps (data + i, _mm256_mul_ps (avx::fastTanh (driven), out));
-            }
+                limitLanes<1> (data, gains, i, limiterIn, limiterOut);
 
             return i;
         }

@@ -307,12 +307,12 @@ namespace
 
         for (size_t i = 0; i < inputs.size(); i += 8)
         {
-            const auto x = _mm256_loadu_ps (inputs.data() + i);
-            _mm256_storeu_ps (outputs[0].data() + i, avx::fastTanh (x));
-            _mm256_storeu_ps (outputs[1].data() + i, avx::clampMagnitude (x, _mm256_set1_ps (0.05f)));
-            _mm256_storeu_ps (outputs[2].data() + i, avx::clampMagnitude (x, _mm256_set1_ps (8.0f)));
-            _mm256_storeu_ps (outputs[3].data() + i, avx::largerLevelThanZero (x));
-            _mm256_storeu_ps (outputs[4].data() + i, avx::clampLevel (x, _mm256_set1_ps (transientMinGain), _mm256_set1_ps (transientMaxGain)));
+            const auto x = avx::load<1> (inputs.data() + i);
+            avx::store (outputs[0].data() + i, avx::fastTanh (x));
+            avx::store (outputs[1].data() + i, avx::clampMagnitude (x, avx::splat<1> (0.05f)));
+            avx::store (outputs[2].data() + i, avx::clampMagnitude (x, avx::splat<1> (8.0f)));
+            avx::store (outputs[3].data() + i, avx::largerLevelThanZero (x));
+            avx::store (outputs[4].data() + i, avx::clampLevel (x, avx::splat<1> (transientMinGain), avx::splat<1> (transientMaxGain)));
         }
     }
 } // namespace
