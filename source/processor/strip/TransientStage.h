@@ -44,7 +44,7 @@ namespace dsg
 
     private:
         static constexpr int chunkCapacity = 256;
-        static constexpr int pipelineRun = 16;
+        static constexpr int pipelineRun = 32;
 
         template <bool Sustain, bool Attack>
         void computeGains (int begin, int end, const DrumTransientShape& shape) noexcept;
