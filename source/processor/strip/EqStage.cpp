@@ -152,6 +152,40 @@ namespace dsg
         band.hasDesign = true;
     }
 
+    template <int Channels>
+    void EqStageState::loadLanes (PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto band = (size_t) enabled[(size_t) k];
+            const auto* c = bands[band].coefficients->getRawCoefficients();
+
+            for (size_t i = 0; i < lanes.coefficients.size(); ++i)
+                lanes.coefficients[i][(size_t) k] = c[i];
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                lanes.first[ch][(size_t) k] = memory[ch]->first[band];
+                lanes.second[ch][(size_t) k] = memory[ch]->second[band];
+            }
+        }
+    }
+
+    // Each band's memory back, cleared of tiny values as the framework's filter does after a block.
+    template <int Channels>
+    void EqStageState::storeLanes (const PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) noexcept
+    {
+        for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto band = (size_t) enabled[(size_t) k];
+                memory[ch]->first[band] = snappedToZero (lanes.first[ch][(size_t) k]);
+                memory[ch]->second[band] = snappedToZero (lanes.second[ch][(size_t) k]);
+            }
+        }
+    }
+
     // The enabled bands in cascade on one or two channels, each band's filter
     //     out = b0 x + s1;  s1 = b1 x - a1 out + s2;  s2 = b2 x - a2 out,
     // lane k of the pipeline the k-th enabled band. At step t lane k filters sample t - k, taken from
@@ -165,26 +199,12 @@ namespace dsg
         std::array<float*, (size_t) Channels> data;
         std::copy (channelData, channelData + Channels, data.begin());
 
-        using LaneValues = std::array<float, (size_t) lanes>;
-        alignas (Register::SIMDRegisterSize) LaneValues c0 {}, c1 {}, c2 {}, c3 {}, c4 {};
-        alignas (Register::SIMDRegisterSize) std::array<LaneValues, (size_t) Channels> first {}, second {};
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto band = (size_t) enabled[(size_t) k];
-            const auto* c = bands[band].coefficients->getRawCoefficients();
-            c0[(size_t) k] = c[0];
-            c1[(size_t) k] = c[1];
-            c2[(size_t) k] = c[2];
-            c3[(size_t) k] = c[3];
-            c4[(size_t) k] = c[4];
-
-            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
-            {
-                first[ch][(size_t) k] = memory[ch]->first[band];
-                second[ch][(size_t) k] = memory[ch]->second[band];
-            }
-        }
+        using LaneValues = typename PipelineLanes<Channels>::Values;
+        PipelineLanes<Channels> values;
+        loadLanes (values, memory, enabled, count);
+        const auto& [c0, c1, c2, c3, c4] = values.coefficients;
+        auto& first = values.first;
+        auto& second = values.second;
 
         std::array<Register, (size_t) Registers> b0, b1, b2, a1, a2;
         std::array<std::array<Register, (size_t) Registers>, (size_t) Channels> s1, s2, out;
@@ -306,7 +326,6 @@ namespace dsg
             }
         }
 
-        // Each band's memory back, cleared of tiny values as the framework's filter does after a block.
         for (size_t ch = 0; ch < (size_t) Channels; ++ch)
         {
             for (size_t r = 0; r < (size_t) Registers; ++r)
@@ -314,14 +333,9 @@ namespace dsg
                 s1[ch][r].copyToRawArray (first[ch].data() + r * registerLanes);
                 s2[ch][r].copyToRawArray (second[ch].data() + r * registerLanes);
             }
-
-            for (int k = 0; k < count; ++k)
-            {
-                const auto band = (size_t) enabled[(size_t) k];
-                memory[ch]->first[band] = snappedToZero (first[ch][(size_t) k]);
-                memory[ch]->second[band] = snappedToZero (second[ch][(size_t) k]);
-            }
         }
+
+        storeLanes (values, memory, enabled, count);
     }
 
 #if DSG_HAS_AVX_VERSIONS
@@ -336,26 +350,11 @@ namespace dsg
         std::array<float*, (size_t) Channels> data;
         std::copy (channelData, channelData + Channels, data.begin());
 
-        using LaneValues = std::array<float, (size_t) lanes>;
-        alignas (32) LaneValues c0 {}, c1 {}, c2 {}, c3 {}, c4 {};
-        alignas (32) std::array<LaneValues, (size_t) Channels> first {}, second {};
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto band = (size_t) enabled[(size_t) k];
-            const auto* c = bands[band].coefficients->getRawCoefficients();
-            c0[(size_t) k] = c[0];
-            c1[(size_t) k] = c[1];
-            c2[(size_t) k] = c[2];
-            c3[(size_t) k] = c[3];
-            c4[(size_t) k] = c[4];
-
-            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
-            {
-                first[ch][(size_t) k] = memory[ch]->first[band];
-                second[ch][(size_t) k] = memory[ch]->second[band];
-            }
-        }
+        PipelineLanes<Channels> values;
+        loadLanes (values, memory, enabled, count);
+        const auto& [c0, c1, c2, c3, c4] = values.coefficients;
+        auto& first = values.first;
+        auto& second = values.second;
 
         const WideBands coefficients { _mm256_load_ps (c0.data()), _mm256_load_ps (c1.data()), _mm256_load_ps (c2.data()), _mm256_load_ps (c3.data()), _mm256_load_ps (c4.data()) };
         std::array<WideFilter, (size_t) Channels> filters;
@@ -409,14 +408,9 @@ namespace dsg
         {
             _mm256_store_ps (first[ch].data(), filters[ch].s1);
             _mm256_store_ps (second[ch].data(), filters[ch].s2);
-
-            for (int k = 0; k < count; ++k)
-            {
-                const auto band = (size_t) enabled[(size_t) k];
-                memory[ch]->first[band] = snappedToZero (first[ch][(size_t) k]);
-                memory[ch]->second[band] = snappedToZero (second[ch][(size_t) k]);
-            }
         }
+
+        storeLanes (values, memory, enabled, count);
     }
 #endif
 

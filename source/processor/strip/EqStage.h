@@ -54,7 +54,21 @@ namespace dsg
             std::array<float, eqBandCount> first {}, second {};
         };
 
+        // The pipeline's lanes in memory, lane k the k-th enabled band (lanes beyond the count zero):
+        // the coefficients b0, b1, b2, a1, a2 and each channel's two sums.
+        template <int Channels>
+        struct PipelineLanes
+        {
+            using Values = std::array<float, (size_t) pipelineLanes>;
+            alignas (32) std::array<Values, 5> coefficients {};
+            alignas (32) std::array<Values, (size_t) Channels> first {}, second {};
+        };
+
         void design (Band& band, const EqBand& settings) noexcept;
+        template <int Channels>
+        void loadLanes (PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) const noexcept;
+        template <int Channels>
+        static void storeLanes (const PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) noexcept;
         template <int Registers, int Channels>
         void runPipeline (float* const* data, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept;
 #if DSG_HAS_AVX_VERSIONS
