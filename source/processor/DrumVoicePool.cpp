@@ -2,6 +2,7 @@
 
 #include "processor/FloatBits.h"
 #include "processor/SoftClip.h"
+#include "processor/WideRegisters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ namespace dsg
 
         // The plain runs' frames added to destination, one run or two in pool order; sample k of
         // destination takes frame k - start of each run that covers it.
-        void addPlainRuns (float* destination, const DrumVoice::PlainRun& a, const DrumVoice::PlainRun* b) noexcept
+        DSG_WIDE_REGISTERS void addPlainRuns (float* destination, const DrumVoice::PlainRun& a, const DrumVoice::PlainRun* b) noexcept
         {
             auto addOne = [destination] (const DrumVoice::PlainRun& run, int from, int to)
             {
@@ -147,7 +148,7 @@ namespace dsg
         }
     }
 
-    int DrumVoice::renderRun (float* destination, int numSamples) noexcept
+    DSG_WIDE_REGISTERS int DrumVoice::renderRun (float* destination, int numSamples) noexcept
     {
         if (sessionFrame >= 0)
         {
@@ -563,7 +564,7 @@ namespace dsg
         return written;
     }
 
-    void DrumVoicePool::renderMonoSum (juce::AudioBuffer<float>& output, int numSamples) noexcept
+    DSG_WIDE_REGISTERS void DrumVoicePool::renderMonoSum (juce::AudioBuffer<float>& output, int numSamples) noexcept
     {
         // Silence stays as it is: the soft clip of nothing is nothing.
         for (int start = 0; start < numSamples && anyVoiceActive(); start += renderChunk)

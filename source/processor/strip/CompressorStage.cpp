@@ -2,6 +2,10 @@
 
 #include "processor/strip/StripDsp.h"
 
+#if DSG_HAS_AVX_VERSIONS
+ #include <immintrin.h>
+#endif
+
 namespace dsg
 {
     namespace
@@ -10,15 +14,17 @@ namespace dsg
         constexpr float reductionFloor = 1.5848932e-5f; // -96 dB: levels are measured no lower
         constexpr float makeupSmoothingSeconds = 0.045f;
 
+        // The constants of gainPower (and of its eight-lane form).
+        constexpr std::int32_t mantissaMask = 0x7fffff, oneBits = 0x3f800000, sqrtTwoBits = 0x3fb504f3;
+        constexpr std::int32_t infinityBits = 0x7f800000;
+        constexpr std::int32_t lowestExponent = -126;
+        constexpr float log2e = 1.44269504f, ln2 = 0.693147181f;
+
         // x^p for x >= 1 and -1 < p < 0, the gain curve of the compressor above its threshold: the
         // power through log2 and exp2 on the float's exponent and mantissa, within a few parts in 10^7
         // of powf. No branch and no float compare, so loops over it vectorise. NaN stays NaN.
         float gainPower (float x, float p) noexcept
         {
-            constexpr std::int32_t mantissaMask = 0x7fffff, oneBits = 0x3f800000, sqrtTwoBits = 0x3fb504f3;
-            constexpr std::int32_t infinityBits = 0x7f800000;
-            constexpr std::int32_t lowestExponent = -126;
-            constexpr float log2e = 1.44269504f, ln2 = 0.693147181f;
 
             std::int32_t bits;
             std::memcpy (&bits, &x, sizeof (bits));
@@ -51,6 +57,123 @@ namespace dsg
             std::memcpy (&result, &resultBits, sizeof (result));
             return pick ((bits & 0x7fffffff) > infinityBits, x, result);
         }
+
+        // The gain curve over one channel of a chunk, (envelope / threshold)^(1 / ratio - 1) above the
+        // threshold; returns the largest gain reduction as the bits of a level ratio, at least those of 1.
+        std::int32_t applyGainCurve (float* data, const float* envelope, int numSamples, std::int32_t thresholdBits, float thresholdInverse, float gainExponent) noexcept
+        {
+            auto largestBits = levelBits (1.0f);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // The envelope is a level: NaN counts as above the threshold.
+                const auto above = gainPower (envelope[i] * thresholdInverse, gainExponent);
+                const auto gain = pick (levelBits (envelope[i]) < thresholdBits, 1.0f, above);
+                const auto u = data[i];
+                const auto y = gain * u;
+                data[i] = y;
+
+                // The reduction as a level ratio, both levels floored at -96 dB. Where nothing was
+                // reduced it comes out as 1 by itself: the gain was 1, or the input lay below the
+                // silence level, which lies below the floor.
+                const auto reduction = largerLevel (std::abs (u), reductionFloor) / largerLevel (std::abs (y), reductionFloor);
+                largestBits = std::max (largestBits, levelBits (reduction));
+            }
+
+            return largestBits;
+        }
+
+#if DSG_HAS_AVX_VERSIONS
+        // Integer operations on the two halves of an eight-float register (AVX has them for floats only).
+        template <typename Operation>
+        DSG_AVX_TARGET inline __m256i onHalves (__m256i a, __m256i b, Operation&& operation) noexcept
+        {
+            const auto low = operation (_mm256_castsi256_si128 (a), _mm256_castsi256_si128 (b));
+            const auto high = operation (_mm256_extractf128_si256 (a, 1), _mm256_extractf128_si256 (b, 1));
+            return _mm256_insertf128_si256 (_mm256_castsi128_si256 (low), high, 1);
+        }
+
+        DSG_AVX_TARGET inline __m256 floatOf (std::int32_t bits) noexcept
+        {
+            return _mm256_castsi256_ps (_mm256_set1_epi32 (bits));
+        }
+
+        // applyGainCurve eight samples at a time, the same operations on the same values: the integer
+        // steps of gainPower are done on floats where that is exact (masking the mantissa, halving it,
+        // reading the exponent, the smallest exponent), on the halves where it is not.
+        DSG_AVX_TARGET std::int32_t applyGainCurveAvx (float* data, const float* envelope, int numSamples, std::int32_t thresholdBits, float thresholdInverse, float gainExponent) noexcept
+        {
+            const auto less = [] (__m128i a, __m128i b) DSG_AVX_TARGET
+            { return _mm_cmplt_epi32 (a, b); };
+            const auto larger = [] (__m128i a, __m128i b) DSG_AVX_TARGET
+            { return _mm_max_epi32 (a, b); };
+            const auto add = [] (__m128i a, __m128i b) DSG_AVX_TARGET
+            { return _mm_add_epi32 (a, b); };
+
+            const auto one = _mm256_set1_ps (1.0f);
+            const auto magnitudeMask = floatOf (0x7fffffff);
+            const auto floor = _mm256_set1_ps (reductionFloor);
+            const auto thresholds = _mm256_set1_epi32 (thresholdBits);
+            auto largest = _mm256_castps_si256 (one);
+            int i = 0;
+
+            for (; i + 8 <= numSamples; i += 8)
+            {
+                const auto level = _mm256_loadu_ps (envelope + i);
+                const auto x = _mm256_mul_ps (level, _mm256_set1_ps (thresholdInverse));
+
+                // x = 2^e m with m in [sqrt(1/2), sqrt 2). The mantissa with the exponent of 1 lies in
+                // [1, 2): comparing it as a float orders it as its bits, and halving it is exact. The
+                // exponent field, read as an integer, converts to a float exactly.
+                const auto mantissa = _mm256_or_ps (_mm256_and_ps (x, floatOf (mantissaMask)), one);
+                const auto above = _mm256_cmp_ps (mantissa, floatOf (sqrtTwoBits), _CMP_GT_OQ);
+                const auto m = _mm256_blendv_ps (mantissa, _mm256_mul_ps (mantissa, _mm256_set1_ps (0.5f)), above);
+                const auto exponentField = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_castps_si256 (_mm256_and_ps (x, floatOf (infinityBits)))), _mm256_set1_ps (1.0f / 8388608.0f));
+                const auto e = _mm256_add_ps (_mm256_sub_ps (exponentField, _mm256_set1_ps (127.0f)), _mm256_and_ps (above, one));
+
+                const auto t = _mm256_div_ps (_mm256_sub_ps (m, one), _mm256_add_ps (m, one));
+                const auto t2 = _mm256_mul_ps (t, t);
+                auto series = _mm256_add_ps (_mm256_set1_ps (1.0f / 5.0f), _mm256_mul_ps (t2, _mm256_set1_ps (1.0f / 7.0f)));
+                series = _mm256_add_ps (_mm256_set1_ps (1.0f / 3.0f), _mm256_mul_ps (t2, series));
+                series = _mm256_add_ps (one, _mm256_mul_ps (t2, series));
+                const auto lnM = _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (2.0f), t), series);
+                const auto y = _mm256_mul_ps (_mm256_set1_ps (gainExponent), _mm256_add_ps (e, _mm256_mul_ps (lnM, _mm256_set1_ps (log2e))));
+
+                // n and its floor on whole floats, exact; 2^n enters the result's bits as an integer add.
+                const auto n = _mm256_max_ps (_mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_sub_ps (y, _mm256_set1_ps (0.5f)))), _mm256_set1_ps ((float) lowestExponent));
+                const auto g = _mm256_mul_ps (_mm256_sub_ps (y, n), _mm256_set1_ps (ln2));
+                auto expG = _mm256_add_ps (_mm256_set1_ps (1.0f / 120.0f), _mm256_mul_ps (g, _mm256_set1_ps (1.0f / 720.0f)));
+                expG = _mm256_add_ps (_mm256_set1_ps (1.0f / 24.0f), _mm256_mul_ps (g, expG));
+                expG = _mm256_add_ps (_mm256_set1_ps (1.0f / 6.0f), _mm256_mul_ps (g, expG));
+                expG = _mm256_add_ps (_mm256_set1_ps (1.0f / 2.0f), _mm256_mul_ps (g, expG));
+                expG = _mm256_add_ps (one, _mm256_mul_ps (g, expG));
+                expG = _mm256_add_ps (one, _mm256_mul_ps (g, expG));
+
+                const auto shift = [] (__m128i a, __m128i) DSG_AVX_TARGET
+                { return _mm_slli_epi32 (a, 23); };
+                const auto scale = onHalves (_mm256_cvttps_epi32 (n), _mm256_setzero_si256(), shift);
+                const auto power = _mm256_castsi256_ps (onHalves (_mm256_castps_si256 (expG), scale, add));
+                const auto curve = _mm256_blendv_ps (power, x, _mm256_cmp_ps (x, x, _CMP_UNORD_Q));
+
+                // The envelope's bits compared as integers, as levelBits does (a NaN envelope with the
+                // sign set counts as below).
+                const auto below = _mm256_castsi256_ps (onHalves (_mm256_castps_si256 (level), thresholds, less));
+                const auto gain = _mm256_blendv_ps (curve, one, below);
+                const auto u = _mm256_loadu_ps (data + i);
+                const auto out = _mm256_mul_ps (gain, u);
+                _mm256_storeu_ps (data + i, out);
+
+                // max (floor, v) gives v where v is NaN, as largerLevel does.
+                const auto reduction = _mm256_div_ps (_mm256_max_ps (floor, _mm256_and_ps (u, magnitudeMask)), _mm256_max_ps (floor, _mm256_and_ps (out, magnitudeMask)));
+                largest = onHalves (largest, _mm256_castps_si256 (reduction), larger);
+            }
+
+            alignas (32) std::array<std::int32_t, 8> lanes;
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes.data()), largest);
+            const auto largestBits = *std::max_element (lanes.begin(), lanes.end());
+            return std::max (largestBits, applyGainCurve (data + i, envelope + i, numSamples - i, thresholdBits, thresholdInverse, gainExponent));
+        }
+#endif
 
         // The coefficient of a level follower with that time constant.
         float onePole (float timeMs, double sampleRate) noexcept
@@ -152,6 +275,7 @@ namespace dsg
         makeupCoefficient = (float) std::exp (-1.0 / (sampleRate * makeupSmoothingSeconds));
 
         dryBuffer.setSize ((int) preparedChannels, blockSize);
+        usesAvx = processorHasAvx();
         reset();
     }
 
@@ -293,7 +417,6 @@ namespace dsg
         if (gainExponent == 0.0f)
             return 1.0f; // a ratio of 1 leaves every level as it is
 
-        // The gain curve over the chunk: (envelope / threshold)^(1 / ratio - 1) above the threshold.
         const auto thresholdBits = levelBits (threshold);
         auto largestBits = levelBits (1.0f);
 
@@ -301,22 +424,14 @@ namespace dsg
         {
             auto* data = block.getChannelPointer (ch);
             const auto* envelope = envelopeWork.data() + ch * (size_t) chunkCapacity;
-
-            for (int i = 0; i < numSamples; ++i)
+#if DSG_HAS_AVX_VERSIONS
+            if (usesAvx)
             {
-                // The envelope is a level: NaN counts as above the threshold.
-                const auto above = gainPower (envelope[i] * thresholdInverse, gainExponent);
-                const auto gain = pick (levelBits (envelope[i]) < thresholdBits, 1.0f, above);
-                const auto u = data[i];
-                const auto y = gain * u;
-                data[i] = y;
-
-                // The reduction as a level ratio, both levels floored at -96 dB. Where nothing was
-                // reduced it comes out as 1 by itself: the gain was 1, or the input lay below the
-                // silence level, which lies below the floor.
-                const auto reduction = largerLevel (std::abs (u), reductionFloor) / largerLevel (std::abs (y), reductionFloor);
-                largestBits = std::max (largestBits, levelBits (reduction));
+                largestBits = std::max (largestBits, applyGainCurveAvx (data, envelope, numSamples, thresholdBits, thresholdInverse, gainExponent));
+                continue;
             }
+#endif
+            largestBits = std::max (largestBits, applyGainCurve (data, envelope, numSamples, thresholdBits, thresholdInverse, gainExponent));
         }
 
         return levelFromBits (largestBits);

@@ -6,6 +6,10 @@
  #include <emmintrin.h>
 #endif
 
+#if DSG_HAS_AVX_VERSIONS
+ #include <immintrin.h>
+#endif
+
 namespace dsg
 {
     namespace
@@ -55,6 +59,50 @@ namespace dsg
             return lanes.get (registerLanes - 1);
 #endif
         }
+
+#if DSG_HAS_AVX_VERSIONS
+        // The pipeline in one eight-float register: its band coefficients, and one channel's filter
+        // sums and last outputs.
+        struct WideBands
+        {
+            __m256 b0, b1, b2, a1, a2;
+        };
+
+        struct WideFilter
+        {
+            __m256 s1, s2, out;
+        };
+
+        // One step of the pipeline (see runPipeline) on eight lanes, `input` in every lane. Where
+        // `active` is clear, a lane keeps its sums.
+        template <bool Partial>
+        DSG_AVX_TARGET inline void wideStep (WideFilter& filter, const WideBands& c, __m256 input, __m256 active, float* tapped) noexcept
+        {
+            // The lanes moved up by one and the input into lane 0: [input, out 0..3] gives lane 4 its
+            // value, two shuffles within the halves do the rest.
+            const auto below = _mm256_permute2f128_ps (filter.out, input, 0x02);
+            const auto pairs = _mm256_shuffle_ps (below, filter.out, _MM_SHUFFLE (0, 0, 3, 3));
+            const auto x = _mm256_shuffle_ps (pairs, filter.out, _MM_SHUFFLE (2, 1, 2, 0));
+
+            const auto o = _mm256_add_ps (_mm256_mul_ps (x, c.b0), filter.s1);
+            const auto s1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (x, c.b1), _mm256_mul_ps (o, c.a1)), filter.s2);
+            const auto s2 = _mm256_sub_ps (_mm256_mul_ps (x, c.b2), _mm256_mul_ps (o, c.a2));
+
+            if constexpr (Partial)
+            {
+                filter.s1 = _mm256_blendv_ps (filter.s1, s1, active);
+                filter.s2 = _mm256_blendv_ps (filter.s2, s2, active);
+            }
+            else
+            {
+                filter.s1 = s1;
+                filter.s2 = s2;
+            }
+
+            filter.out = o;
+            _mm256_store_ps (tapped, o);
+        }
+#endif
     } // namespace
 
     void EqStageState::prepare (const juce::dsp::ProcessSpec& spec)
@@ -70,6 +118,7 @@ namespace dsg
         }
 
         memories.assign ((size_t) preparedChannels, {});
+        usesAvx = processorHasAvx();
     }
 
     void EqStageState::reset() noexcept
@@ -103,6 +152,40 @@ namespace dsg
         band.hasDesign = true;
     }
 
+    template <int Channels>
+    void EqStageState::loadLanes (PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto band = (size_t) enabled[(size_t) k];
+            const auto* c = bands[band].coefficients->getRawCoefficients();
+
+            for (size_t i = 0; i < lanes.coefficients.size(); ++i)
+                lanes.coefficients[i][(size_t) k] = c[i];
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            {
+                lanes.first[ch][(size_t) k] = memory[ch]->first[band];
+                lanes.second[ch][(size_t) k] = memory[ch]->second[band];
+            }
+        }
+    }
+
+    // Each band's memory back, cleared of tiny values as the framework's filter does after a block.
+    template <int Channels>
+    void EqStageState::storeLanes (const PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) noexcept
+    {
+        for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto band = (size_t) enabled[(size_t) k];
+                memory[ch]->first[band] = snappedToZero (lanes.first[ch][(size_t) k]);
+                memory[ch]->second[band] = snappedToZero (lanes.second[ch][(size_t) k]);
+            }
+        }
+    }
+
     // The enabled bands in cascade on one or two channels, each band's filter
     //     out = b0 x + s1;  s1 = b1 x - a1 out + s2;  s2 = b2 x - a2 out,
     // lane k of the pipeline the k-th enabled band. At step t lane k filters sample t - k, taken from
@@ -116,26 +199,12 @@ namespace dsg
         std::array<float*, (size_t) Channels> data;
         std::copy (channelData, channelData + Channels, data.begin());
 
-        using LaneValues = std::array<float, (size_t) lanes>;
-        alignas (Register::SIMDRegisterSize) LaneValues c0 {}, c1 {}, c2 {}, c3 {}, c4 {};
-        alignas (Register::SIMDRegisterSize) std::array<LaneValues, (size_t) Channels> first {}, second {};
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto band = (size_t) enabled[(size_t) k];
-            const auto* c = bands[band].coefficients->getRawCoefficients();
-            c0[(size_t) k] = c[0];
-            c1[(size_t) k] = c[1];
-            c2[(size_t) k] = c[2];
-            c3[(size_t) k] = c[3];
-            c4[(size_t) k] = c[4];
-
-            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
-            {
-                first[ch][(size_t) k] = memory[ch]->first[band];
-                second[ch][(size_t) k] = memory[ch]->second[band];
-            }
-        }
+        using LaneValues = typename PipelineLanes<Channels>::Values;
+        PipelineLanes<Channels> values;
+        loadLanes (values, memory, enabled, count);
+        const auto& [c0, c1, c2, c3, c4] = values.coefficients;
+        auto& first = values.first;
+        auto& second = values.second;
 
         std::array<Register, (size_t) Registers> b0, b1, b2, a1, a2;
         std::array<std::array<Register, (size_t) Registers>, (size_t) Channels> s1, s2, out;
@@ -257,7 +326,6 @@ namespace dsg
             }
         }
 
-        // Each band's memory back, cleared of tiny values as the framework's filter does after a block.
         for (size_t ch = 0; ch < (size_t) Channels; ++ch)
         {
             for (size_t r = 0; r < (size_t) Registers; ++r)
@@ -265,15 +333,86 @@ namespace dsg
                 s1[ch][r].copyToRawArray (first[ch].data() + r * registerLanes);
                 s2[ch][r].copyToRawArray (second[ch].data() + r * registerLanes);
             }
+        }
 
-            for (int k = 0; k < count; ++k)
+        storeLanes (values, memory, enabled, count);
+    }
+
+#if DSG_HAS_AVX_VERSIONS
+    // runPipeline with all bands in one eight-float register: each lane does the same operations in
+    // the same order, so the output has the same bits. Steps while the pipeline fills and drains keep
+    // the memory of lanes without a sample through a mask.
+    template <int Channels>
+    DSG_AVX_TARGET void EqStageState::runPipelineAvx (float* const* channelData, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept
+    {
+        constexpr int lanes = 8;
+        static_assert (lanes == pipelineLanes);
+        std::array<float*, (size_t) Channels> data;
+        std::copy (channelData, channelData + Channels, data.begin());
+
+        PipelineLanes<Channels> values;
+        loadLanes (values, memory, enabled, count);
+        const auto& [c0, c1, c2, c3, c4] = values.coefficients;
+        auto& first = values.first;
+        auto& second = values.second;
+
+        const WideBands coefficients { _mm256_load_ps (c0.data()), _mm256_load_ps (c1.data()), _mm256_load_ps (c2.data()), _mm256_load_ps (c3.data()), _mm256_load_ps (c4.data()) };
+        std::array<WideFilter, (size_t) Channels> filters;
+
+        for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+            filters[ch] = { _mm256_load_ps (first[ch].data()), _mm256_load_ps (second[ch].data()), _mm256_setzero_ps() };
+
+        const auto tap = count - 1;
+        const auto laneIndex = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+        alignas (32) std::array<std::array<float, (size_t) ((chunkCapacity + pipelineLanes) * lanes)>, (size_t) Channels> tapped;
+
+        // A step in which lane k holds a sample of the chunk where t - length < k <= t.
+        auto partialStep = [&] (int t, int length) DSG_AVX_TARGET
+        {
+            const auto active = _mm256_and_ps (_mm256_cmp_ps (laneIndex, _mm256_set1_ps ((float) t), _CMP_LE_OQ),
+                                               _mm256_cmp_ps (laneIndex, _mm256_set1_ps ((float) (t - length)), _CMP_GT_OQ));
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+                wideStep<true> (filters[ch], coefficients, _mm256_set1_ps (t < length ? data[ch][t] : 0.0f), active, tapped[ch].data() + t * lanes);
+        };
+
+        for (int start = 0; start < numSamples; start += chunkCapacity)
+        {
+            const auto length = std::min (chunkCapacity, numSamples - start);
+            const auto steps = length + tap;
+            const auto fullTo = std::max (tap, length);
+            int t = 0;
+
+            for (; t < std::min (tap, steps); ++t)
+                partialStep (t, length);
+
+            for (; t < fullTo; ++t)
+                for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+                    wideStep<false> (filters[ch], coefficients, _mm256_broadcast_ss (data[ch] + t), laneIndex, tapped[ch].data() + t * lanes);
+
+            for (; t < steps; ++t)
+                partialStep (t, length);
+
+            for (size_t ch = 0; ch < (size_t) Channels; ++ch)
             {
-                const auto band = (size_t) enabled[(size_t) k];
-                memory[ch]->first[band] = snappedToZero (first[ch][(size_t) k]);
-                memory[ch]->second[band] = snappedToZero (second[ch][(size_t) k]);
+                const auto* taps = tapped[ch].data() + tap * lanes + tap;
+
+                for (int i = 0; i < length; ++i)
+                    data[ch][i] = taps[i * lanes];
+
+                data[ch] += length;
             }
         }
+
+        for (size_t ch = 0; ch < (size_t) Channels; ++ch)
+        {
+            _mm256_store_ps (first[ch].data(), filters[ch].s1);
+            _mm256_store_ps (second[ch].data(), filters[ch].s2);
+        }
+
+        storeLanes (values, memory, enabled, count);
     }
+#endif
 
     void EqStageState::process (const juce::dsp::AudioBlock<float>& block, const EqSettings& eq) noexcept
     {
@@ -302,6 +441,14 @@ namespace dsg
             const auto pair = channels - ch >= 2;
             float* data[2] { block.getChannelPointer ((size_t) ch), pair ? block.getChannelPointer ((size_t) ch + 1) : nullptr };
             ChannelMemory* memory[2] { &memories[(size_t) ch], pair ? &memories[(size_t) ch + 1] : nullptr };
+
+#if DSG_HAS_AVX_VERSIONS
+            if (usesAvx && count > registerLanes)
+            {
+                pair ? runPipelineAvx<2> (data, memory, enabled, count, numSamples) : runPipelineAvx<1> (data, memory, enabled, count, numSamples);
+                continue;
+            }
+#endif
 
             if (count <= registerLanes)
                 pair ? runPipeline<1, 2> (data, memory, enabled, count, numSamples) : runPipeline<1, 1> (data, memory, enabled, count, numSamples);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SoundLayerState.h"
+#include "processor/WideRegisters.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -32,6 +33,10 @@ namespace dsg
         // prepared count pass untouched.
         void process (const juce::dsp::AudioBlock<float>& block, const EqSettings& eq) noexcept;
 
+        // Whether more than four bands run in one eight-float register where the processor has AVX
+        // (prepare turns it on there); either way the output has the same bits.
+        void allowAvx (bool allowed) noexcept { usesAvx = allowed && processorHasAvx(); }
+
     private:
         static constexpr int pipelineLanes = 8; // two registers of four
         static constexpr int chunkCapacity = 256;
@@ -49,13 +54,32 @@ namespace dsg
             std::array<float, eqBandCount> first {}, second {};
         };
 
+        // The pipeline's lanes in memory, lane k the k-th enabled band (lanes beyond the count zero):
+        // the coefficients b0, b1, b2, a1, a2 and each channel's two sums.
+        template <int Channels>
+        struct PipelineLanes
+        {
+            using Values = std::array<float, (size_t) pipelineLanes>;
+            alignas (32) std::array<Values, 5> coefficients {};
+            alignas (32) std::array<Values, (size_t) Channels> first {}, second {};
+        };
+
         void design (Band& band, const EqBand& settings) noexcept;
+        template <int Channels>
+        void loadLanes (PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) const noexcept;
+        template <int Channels>
+        static void storeLanes (const PipelineLanes<Channels>& lanes, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count) noexcept;
         template <int Registers, int Channels>
         void runPipeline (float* const* data, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept;
+#if DSG_HAS_AVX_VERSIONS
+        template <int Channels>
+        DSG_AVX_TARGET void runPipelineAvx (float* const* data, ChannelMemory* const* memory, const std::array<int, eqBandCount>& enabled, int count, int numSamples) noexcept;
+#endif
 
         std::array<Band, eqBandCount> bands;
         std::vector<ChannelMemory> memories; // per prepared channel
         int preparedChannels = 1;
         double sampleRate = 44100.0;
+        bool usesAvx = false;
     };
 } // namespace dsg

@@ -167,7 +167,21 @@ TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
     settings[2] = settings[0];
     settings[2].bands[2] = { true, 600.0f, -24.0f, 10.0f, 1 };
 
-    expectFollowsReference<EqStageState, test::reference::Eq> (specOf, withSettings (settings), 0.0f);
+    // With more than four bands the stage runs them in one AVX register where the processor has AVX,
+    // else in two SSE registers: both the same to the bit.
+    for (const auto avx : { true, false })
+    {
+        SCOPED_TRACE (avx ? "AVX where the processor has it" : "AVX off");
+        const auto prepare = [avx] (auto& stage, const RenderRun& run)
+        {
+            specOf (stage, run);
+
+            if constexpr (std::is_same_v<std::decay_t<decltype (stage)>, EqStageState>)
+                stage.allowAvx (avx);
+        };
+
+        expectFollowsReference<EqStageState, test::reference::Eq> (prepare, withSettings (settings), 0.0f);
+    }
 }
 
 TEST (StripReference, TheCompressorFollowsTheFrameworksCompressorWithinAHundredThousandth)

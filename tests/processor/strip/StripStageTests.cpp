@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace dsg;
 
 namespace
@@ -103,6 +106,57 @@ TEST (StripCompressor, MakeupGainMovesOneStepPerBlock)
     settings.autoMakeup = false;
     stage.process (juce::dsp::AudioBlock<float> (quiet), settings);
     EXPECT_EQ (stage.getMakeupDb(), 0.0f);
+}
+
+TEST (StripCompressor, TheGainCurveHasTheSameBitsWithAndWithoutAvx)
+{
+    if (! processorHasAvx())
+        GTEST_SKIP() << "this processor has no AVX";
+
+    // Drum hits loud and quiet, odd block lengths (eight-sample steps and the rest), extreme levels
+    // and a burst of infinities and NaN that takes the envelope to NaN and back after a reset.
+    auto input = test::drumHits (2, 6000, rate);
+    input.applyGain (0, 3000, 40.0f);
+    const float extremes[] = { 1.0e30f, -1.0e-30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 3.0e38f };
+
+    for (int k = 0; k < (int) std::size (extremes); ++k)
+        input.setSample (k % 2, 4500 + 7 * k, extremes[k]);
+
+    const int blockSizes[] = { 128, 37, 256, 300, 8, 1 };
+
+    for (const auto ratio : { 1.5f, 4.0f, 20.0f })
+    {
+        CompressorSettings settings;
+        settings.enabled = true;
+        settings.mix = 1.0f;
+        settings.thresholdDb = -30.0f;
+        settings.ratio = ratio;
+        settings.saturation = 0.3f;
+
+        std::array<juce::AudioBuffer<float>, 2> outputs { input, input };
+
+        for (const auto avx : { true, false })
+        {
+            CompressorStageState stage;
+            stage.prepare (test::stripSpec (rate, 300));
+            stage.allowAvx (avx);
+            auto& buffer = outputs[avx ? 0 : 1];
+
+            for (int start = 0, b = 0; start < buffer.getNumSamples(); ++b)
+            {
+                const auto n = std::min (blockSizes[(size_t) b % std::size (blockSizes)], buffer.getNumSamples() - start);
+
+                if (start >= 5000 && start - n < 5000)
+                    stage.reset();
+
+                stage.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) n), settings);
+                start += n;
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (outputs[0].getReadPointer (ch), outputs[1].getReadPointer (ch), sizeof (float) * (size_t) input.getNumSamples()), 0) << "ratio " << ratio << ", channel " << ch;
+    }
 }
 
 TEST (StripTransient, NeutralLeavesTheSignalAndGainAloneIsAPlainMultiply)
