@@ -7,6 +7,10 @@
  #include <xmmintrin.h>
 #endif
 
+#if DSG_HAS_AVX_VERSIONS
+ #include <immintrin.h>
+#endif
+
 namespace dsg
 {
     namespace
@@ -127,6 +131,94 @@ namespace dsg
             }
         }
 
+#if DSG_HAS_AVX_VERSIONS
+        // Eight registers as the rows of an 8 x 8 matrix, transposed in place.
+        DSG_AVX_TARGET inline void transposeEight (__m256* rows) noexcept
+        {
+            __m256 pairs[8], quads[8];
+
+            for (int k = 0; k < 8; k += 2)
+            {
+                pairs[k] = _mm256_unpacklo_ps (rows[k], rows[k + 1]);
+                pairs[k + 1] = _mm256_unpackhi_ps (rows[k], rows[k + 1]);
+            }
+
+            // Each holds one column of four rows, in the low half for columns 0..3, the high for 4..7.
+            for (int k = 0; k < 8; k += 4)
+            {
+                quads[k] = _mm256_shuffle_ps (pairs[k], pairs[k + 2], 0x44);
+                quads[k + 1] = _mm256_shuffle_ps (pairs[k], pairs[k + 2], 0xee);
+                quads[k + 2] = _mm256_shuffle_ps (pairs[k + 1], pairs[k + 3], 0x44);
+                quads[k + 3] = _mm256_shuffle_ps (pairs[k + 1], pairs[k + 3], 0xee);
+            }
+
+            for (int k = 0; k < 4; ++k)
+            {
+                rows[k] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x20);
+                rows[k + 4] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x31);
+            }
+        }
+
+        // interleaveAndSum for eight lines, eight samples at a time.
+        DSG_AVX_TARGET void interleaveAndSum (const std::array<float*, 8>& runs, float* out, float* sum, int count) noexcept
+        {
+            int i = 0;
+
+            for (; i + 8 <= count; i += 8)
+            {
+                __m256 rows[8];
+                auto total = _mm256_loadu_ps (sum + i);
+
+                for (size_t k = 0; k < 8; ++k)
+                {
+                    rows[k] = _mm256_loadu_ps (runs[k] + i);
+                    total = _mm256_add_ps (total, rows[k]);
+                }
+
+                _mm256_storeu_ps (sum + i, total);
+                transposeEight (rows);
+
+                for (int k = 0; k < 8; ++k)
+                    _mm256_storeu_ps (out + 8 * (i + k), rows[k]);
+            }
+
+            for (; i < count; ++i)
+            {
+                auto total = sum[i];
+
+                for (size_t k = 0; k < 8; ++k)
+                {
+                    out[8 * i + (int) k] = runs[k][i];
+                    total = total + runs[k][i];
+                }
+
+                sum[i] = total;
+            }
+        }
+
+        // deinterleave for eight lines.
+        DSG_AVX_TARGET void deinterleave (const float* in, const std::array<float*, 8>& runs, int count) noexcept
+        {
+            int i = 0;
+
+            for (; i + 8 <= count; i += 8)
+            {
+                __m256 rows[8];
+
+                for (int k = 0; k < 8; ++k)
+                    rows[k] = _mm256_loadu_ps (in + 8 * (i + k));
+
+                transposeEight (rows);
+
+                for (size_t k = 0; k < 8; ++k)
+                    _mm256_storeu_ps (runs[k] + i, rows[k]);
+            }
+
+            for (; i < count; ++i)
+                for (size_t k = 0; k < 8; ++k)
+                    runs[k][i] = in[8 * i + (int) k];
+        }
+#endif
     } // namespace
 
     bool ReverbRooms::Room::isSmoothing() const noexcept
@@ -275,9 +367,20 @@ namespace dsg
             for (int i = 0; i < numSamples; ++i)
                 roomInput[(size_t) i] = input[0][i] + input[1][i];
 
-        readCombs (Lanes, numSamples);
-        runCombs<Lanes> (roomInput.data(), numSamples, steady);
-        writeCombs (Lanes, numSamples);
+#if DSG_HAS_AVX_VERSIONS
+        if (wideRegisters)
+        {
+            readCombs<wideGroup> (Lanes, numSamples);
+            runCombsWide<Lanes> (roomInput.data(), numSamples, steady);
+            writeCombs<wideGroup> (Lanes, numSamples);
+        }
+        else
+#endif
+        {
+            readCombs<laneGroup> (Lanes, numSamples);
+            runCombs<Lanes> (roomInput.data(), numSamples, steady);
+            writeCombs<laneGroup> (Lanes, numSamples);
+        }
 
         for (int ch = 0; ch < channels; ++ch)
             for (int r = 0; r < roomCount; ++r)
@@ -377,9 +480,10 @@ namespace dsg
     }
 
     // The comb lines of a group of lanes.
-    std::array<ReverbRooms::Line*, ReverbRooms::laneGroup> ReverbRooms::groupLines (int group) noexcept
+    template <int Width>
+    std::array<ReverbRooms::Line*, (size_t) Width> ReverbRooms::groupLines (int group) noexcept
     {
-        std::array<Line*, laneGroup> lines {};
+        std::array<Line*, (size_t) Width> lines {};
 
         for (size_t l = 0; l < lines.size(); ++l)
             lines[l] = &combs[(size_t) group * lines.size() + l];
@@ -387,39 +491,40 @@ namespace dsg
         return lines;
     }
 
-    // Takes each comb's delayed samples of the chunk out of its line into the work space, and adds
-    // them up per channel and room in comb order.
+    // Takes each comb's delayed samples of the chunk out of its line into the work space, `Width` lanes
+    // side by side, and adds them up per channel and room in comb order.
+    template <int Width>
     void ReverbRooms::readCombs (int lanes, int numSamples) noexcept
     {
-        for (int group = 0; group < lanes / laneGroup; ++group)
+        for (int group = 0; group < lanes / Width; ++group)
         {
-            const auto combGroup = group * laneGroup / combsPerChannel;
+            const auto combGroup = group * Width / combsPerChannel;
             auto* sum = sums[(size_t) (combGroup / roomCount)][(size_t) (combGroup % roomCount)].data();
 
-            if (group % (combsPerChannel / laneGroup) == 0)
+            if (group % (combsPerChannel / Width) == 0)
                 std::fill (sum, sum + numSamples, 0.0f);
 
-            auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+            auto* samples = laneSamples.data() + group * chunkCapacity * Width;
 
-            forEachStretch (groupLines (group), numSamples, [samples, sum] (const std::array<float*, laneGroup>& runs, int first, int count)
-                             {
-                                 interleaveAndSum (runs, samples + first * laneGroup, sum + first, count); });
+            forEachStretch (groupLines<Width> (group), numSamples, [samples, sum] (const std::array<float*, (size_t) Width>& runs, int first, int count)
+                             { interleaveAndSum (runs, samples + first * Width, sum + first, count); });
         }
     }
 
     // Stores what each comb wrote back and moves its line on by the chunk.
+    template <int Width>
     void ReverbRooms::writeCombs (int lanes, int numSamples) noexcept
     {
-        for (int group = 0; group < lanes / laneGroup; ++group)
+        for (int group = 0; group < lanes / Width; ++group)
         {
-            const auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+            const auto* samples = laneSamples.data() + group * chunkCapacity * Width;
 
-            forEachStretch (groupLines (group), numSamples, [samples] (const std::array<float*, laneGroup>& runs, int first, int count)
-                             { deinterleave (samples + first * laneGroup, runs, count); });
+            forEachStretch (groupLines<Width> (group), numSamples, [samples] (const std::array<float*, (size_t) Width>& runs, int first, int count)
+                             { deinterleave (samples + first * Width, runs, count); });
 
-            for (int l = 0; l < laneGroup; ++l)
+            for (int l = 0; l < Width; ++l)
             {
-                auto& line = combs[(size_t) (group * laneGroup + l)];
+                auto& line = combs[(size_t) (group * Width + l)];
                 line.index = (line.index + numSamples) % line.size;
             }
         }
@@ -516,6 +621,64 @@ namespace dsg
 
         std::copy (values.begin(), values.end(), combLast.begin());
     }
+
+#if DSG_HAS_AVX_VERSIONS
+    // runCombs with eight lanes to a register: one register for each channel and room.
+    template <int Lanes>
+    void ReverbRooms::runCombsWide (const float* roomInput, int numSamples, bool steady) noexcept
+    {
+        constexpr size_t groups = Lanes / wideGroup, roomRegisters = roomCount;
+        const auto one = _mm256_set1_ps (1.0f), undenormaliser = _mm256_set1_ps (0.1f);
+        __m256 last[groups], damp[roomRegisters], undamped[roomRegisters], feedback[roomRegisters];
+
+        // What each room's combs take in, sample by sample.
+        std::array<std::array<float, chunkCapacity>, roomCount> fed;
+
+        for (size_t r = 0; r < roomRegisters; ++r)
+        {
+            const auto& room = rooms[r];
+            damp[r] = _mm256_set1_ps (room.damping.getTargetValue());
+            feedback[r] = _mm256_set1_ps (room.feedback.getTargetValue());
+            undamped[r] = _mm256_sub_ps (one, damp[r]);
+
+            for (int i = 0; i < numSamples; ++i)
+                fed[r][(size_t) i] = roomInput[i] * room.gain;
+        }
+
+        for (size_t g = 0; g < groups; ++g)
+            last[g] = _mm256_loadu_ps (combLast.data() + g * (size_t) wideGroup);
+
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
+        {
+            if (! steady)
+            {
+                for (size_t r = 0; r < roomRegisters; ++r)
+                {
+                    damp[r] = _mm256_broadcast_ss (&ramps[r].damping[i]);
+                    feedback[r] = _mm256_broadcast_ss (&ramps[r].feedback[i]);
+                    undamped[r] = _mm256_sub_ps (one, damp[r]);
+                }
+            }
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const auto r = g % roomRegisters;
+                auto* x = laneSamples.data() + (g * chunkCapacity + i) * wideGroup;
+                const auto output = _mm256_loadu_ps (x);
+                auto kept = _mm256_add_ps (_mm256_mul_ps (output, undamped[r]), _mm256_mul_ps (last[g], damp[r]));
+                kept = _mm256_sub_ps (_mm256_add_ps (kept, undenormaliser), undenormaliser);
+                last[g] = kept;
+
+                auto written = _mm256_add_ps (_mm256_broadcast_ss (&fed[r][i]), _mm256_mul_ps (kept, feedback[r]));
+                written = _mm256_sub_ps (_mm256_add_ps (written, undenormaliser), undenormaliser);
+                _mm256_storeu_ps (x, written);
+            }
+        }
+
+        for (size_t g = 0; g < groups; ++g)
+            _mm256_storeu_ps (combLast.data() + g * (size_t) wideGroup, last[g]);
+    }
+#endif
 
     // juce::Reverb's all-pass filters of one channel and room, in series sample by sample:
     //     output = line - input; line = input + line / 2.
