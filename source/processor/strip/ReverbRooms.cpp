@@ -131,6 +131,23 @@ namespace dsg
             }
         }
 
+        // juce::Reverb's four all-passes in series over a stretch of their lines. No line is shorter
+        // than a chunk, so no sample reads what another wrote and the samples run side by side.
+        DSG_WIDE_REGISTERS void runAllPassChunk (float* __restrict x, float* __restrict a, float* __restrict b, float* __restrict c, float* __restrict d, int count) noexcept
+        {
+            auto allPass = [] (float& line, float input) noexcept
+            {
+                const auto buffered = line;
+                auto written = input + (buffered * allPassFeedback);
+                JUCE_UNDENORMALISE (written);
+                line = written;
+                return buffered - input;
+            };
+
+            for (int i = 0; i < count; ++i)
+                x[i] = allPass (d[i], allPass (c[i], allPass (b[i], allPass (a[i], x[i]))));
+        }
+
 #if DSG_HAS_AVX_VERSIONS
         // Eight registers as the rows of an 8 x 8 matrix, transposed in place.
         DSG_AVX_TARGET inline void transposeEight (__m256* rows) noexcept
@@ -157,66 +174,6 @@ namespace dsg
                 rows[k] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x20);
                 rows[k + 4] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x31);
             }
-        }
-
-        // interleaveAndSum for eight lines, eight samples at a time.
-        DSG_AVX_TARGET void interleaveAndSum (const std::array<float*, 8>& runs, float* out, float* sum, int count) noexcept
-        {
-            int i = 0;
-
-            for (; i + 8 <= count; i += 8)
-            {
-                __m256 rows[8];
-                auto total = _mm256_loadu_ps (sum + i);
-
-                for (size_t k = 0; k < 8; ++k)
-                {
-                    rows[k] = _mm256_loadu_ps (runs[k] + i);
-                    total = _mm256_add_ps (total, rows[k]);
-                }
-
-                _mm256_storeu_ps (sum + i, total);
-                transposeEight (rows);
-
-                for (int k = 0; k < 8; ++k)
-                    _mm256_storeu_ps (out + 8 * (i + k), rows[k]);
-            }
-
-            for (; i < count; ++i)
-            {
-                auto total = sum[i];
-
-                for (size_t k = 0; k < 8; ++k)
-                {
-                    out[8 * i + (int) k] = runs[k][i];
-                    total = total + runs[k][i];
-                }
-
-                sum[i] = total;
-            }
-        }
-
-        // deinterleave for eight lines.
-        DSG_AVX_TARGET void deinterleave (const float* in, const std::array<float*, 8>& runs, int count) noexcept
-        {
-            int i = 0;
-
-            for (; i + 8 <= count; i += 8)
-            {
-                __m256 rows[8];
-
-                for (int k = 0; k < 8; ++k)
-                    rows[k] = _mm256_loadu_ps (in + 8 * (i + k));
-
-                transposeEight (rows);
-
-                for (size_t k = 0; k < 8; ++k)
-                    _mm256_storeu_ps (runs[k] + i, rows[k]);
-            }
-
-            for (; i < count; ++i)
-                for (size_t k = 0; k < 8; ++k)
-                    runs[k][i] = in[8 * i + (int) k];
         }
 #endif
     } // namespace
@@ -246,7 +203,7 @@ namespace dsg
             line.offset = total;
             line.size = size;
             line.index = 0;
-            total += (size_t) size;
+            total += (size_t) (size + chunkCapacity); // room after the line for a chunk that runs over its end
             longestChunk = std::min (longestChunk, size);
         };
 
@@ -370,16 +327,14 @@ namespace dsg
 #if DSG_HAS_AVX_VERSIONS
         if (wideRegisters)
         {
-            readCombs<wideGroup> (Lanes, numSamples);
             runCombsWide<Lanes> (roomInput.data(), numSamples, steady);
-            writeCombs<wideGroup> (Lanes, numSamples);
         }
         else
 #endif
         {
-            readCombs<laneGroup> (Lanes, numSamples);
+            readCombs (Lanes, numSamples);
             runCombs<Lanes> (roomInput.data(), numSamples, steady);
-            writeCombs<laneGroup> (Lanes, numSamples);
+            writeCombs (Lanes, numSamples);
         }
 
         for (int ch = 0; ch < channels; ++ch)
@@ -440,93 +395,62 @@ namespace dsg
         }
     }
 
-    // Calls fn (runs, first, count) for the stretches of the next numSamples samples in which none of
-    // the lines wraps: runs[l] points at line l's sample `first`.
-    template <size_t N, typename Fn>
-    void ReverbRooms::forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept
+    // The samples of a line that the next chunk reads and writes, as one run: a chunk that goes over
+    // the line's end goes on in the room after it, which takes the line's first samples here and gives
+    // them back in closeChunk. A chunk is never longer than a line.
+    float* ReverbRooms::openChunk (const Line& line, int numSamples) noexcept
     {
-        std::array<int, N + 1> cuts {};
-        size_t cutCount = 0;
-        cuts[cutCount++] = numSamples;
-
-        for (const auto* line : lines)
-            if (line->size - line->index < numSamples)
-                cuts[cutCount++] = line->size - line->index;
-
-        std::sort (cuts.begin(), cuts.begin() + (long) cutCount);
-
-        for (size_t c = 0, from = 0; c < cutCount; ++c)
-        {
-            const auto to = (size_t) cuts[c];
-
-            if (to <= from)
-                continue;
-
-            std::array<float*, N> runs {};
-
-            for (size_t l = 0; l < N; ++l)
-            {
-                auto position = lines[l]->index + (int) from;
-
-                if (position >= lines[l]->size)
-                    position -= lines[l]->size;
-
-                runs[l] = lineData (*lines[l]) + position;
-            }
-
-            fn (runs, (int) from, (int) (to - from));
-            from = to;
-        }
+        auto* data = lineData (line);
+        std::copy (data, data + std::max (0, line.index + numSamples - line.size), data + line.size);
+        return data + line.index;
     }
 
-    // The comb lines of a group of lanes.
-    template <int Width>
-    std::array<ReverbRooms::Line*, (size_t) Width> ReverbRooms::groupLines (int group) noexcept
+    // Hands back what a chunk wrote after the line's end and moves the line on by the chunk.
+    void ReverbRooms::closeChunk (Line& line, int numSamples) noexcept
     {
-        std::array<Line*, (size_t) Width> lines {};
+        auto* data = lineData (line);
+        std::copy (data + line.size, data + std::max (line.size, line.index + numSamples), data);
+        line.index += numSamples;
 
-        for (size_t l = 0; l < lines.size(); ++l)
-            lines[l] = &combs[(size_t) group * lines.size() + l];
-
-        return lines;
+        if (line.index >= line.size)
+            line.index -= line.size;
     }
 
-    // Takes each comb's delayed samples of the chunk out of its line into the work space, `Width` lanes
-    // side by side, and adds them up per channel and room in comb order.
-    template <int Width>
+    // Takes each comb's delayed samples of the chunk out of its line into the work space, four lanes side
+    // by side, and adds them up per channel and room in comb order.
     void ReverbRooms::readCombs (int lanes, int numSamples) noexcept
     {
-        for (int group = 0; group < lanes / Width; ++group)
+        for (int group = 0; group < lanes / laneGroup; ++group)
         {
-            const auto combGroup = group * Width / combsPerChannel;
+            const auto combGroup = group * laneGroup / combsPerChannel;
             auto* sum = sums[(size_t) (combGroup / roomCount)][(size_t) (combGroup % roomCount)].data();
 
-            if (group % (combsPerChannel / Width) == 0)
+            if (group % (combsPerChannel / laneGroup) == 0)
                 std::fill (sum, sum + numSamples, 0.0f);
 
-            auto* samples = laneSamples.data() + group * chunkCapacity * Width;
+            std::array<float*, laneGroup> runs;
 
-            forEachStretch (groupLines<Width> (group), numSamples, [samples, sum] (const std::array<float*, (size_t) Width>& runs, int first, int count)
-                             { interleaveAndSum (runs, samples + first * Width, sum + first, count); });
+            for (size_t l = 0; l < runs.size(); ++l)
+                runs[l] = openChunk (combs[(size_t) group * runs.size() + l], numSamples);
+
+            interleaveAndSum (runs, laneSamples.data() + group * chunkCapacity * laneGroup, sum, numSamples);
         }
     }
 
     // Stores what each comb wrote back and moves its line on by the chunk.
-    template <int Width>
     void ReverbRooms::writeCombs (int lanes, int numSamples) noexcept
     {
-        for (int group = 0; group < lanes / Width; ++group)
+        for (int group = 0; group < lanes / laneGroup; ++group)
         {
-            const auto* samples = laneSamples.data() + group * chunkCapacity * Width;
+            std::array<float*, laneGroup> runs;
 
-            forEachStretch (groupLines<Width> (group), numSamples, [samples] (const std::array<float*, (size_t) Width>& runs, int first, int count)
-                             { deinterleave (samples + first * Width, runs, count); });
+            for (size_t l = 0; l < runs.size(); ++l)
+                runs[l] = lineData (combs[(size_t) group * runs.size() + l]) + combs[(size_t) group * runs.size() + l].index;
 
-            for (int l = 0; l < Width; ++l)
-            {
-                auto& line = combs[(size_t) (group * Width + l)];
-                line.index = (line.index + numSamples) % line.size;
-            }
+            deinterleave (laneSamples.data() + group * chunkCapacity * laneGroup, runs, numSamples);
+
+            for (size_t l = 0; l < runs.size(); ++l)
+                closeChunk (combs[(size_t) group * runs.size() + l], numSamples);
         }
     }
 
@@ -623,32 +547,40 @@ namespace dsg
     }
 
 #if DSG_HAS_AVX_VERSIONS
-    // runCombs with eight lanes to a register: one register for each channel and room.
+    // The comb filters with eight lanes to a register, one register for each channel and room, straight
+    // on their lines: eight samples of a group's lines at a time go through a transpose into the
+    // registers, through the comb step sample by sample, and back.
     template <int Lanes>
     void ReverbRooms::runCombsWide (const float* roomInput, int numSamples, bool steady) noexcept
     {
-        constexpr size_t groups = Lanes / wideGroup, roomRegisters = roomCount;
-        const auto one = _mm256_set1_ps (1.0f), undenormaliser = _mm256_set1_ps (0.1f);
-        __m256 last[groups], damp[roomRegisters], undamped[roomRegisters], feedback[roomRegisters];
-
         // What each room's combs take in, sample by sample.
         std::array<std::array<float, chunkCapacity>, roomCount> fed;
 
+        for (size_t r = 0; r < fed.size(); ++r)
+            for (int i = 0; i < numSamples; ++i)
+                fed[r][(size_t) i] = roomInput[i] * rooms[r].gain;
+
+        std::array<float*, (size_t) Lanes> runs;
+
+        for (size_t lane = 0; lane < runs.size(); ++lane)
+            runs[lane] = openChunk (combs[lane], numSamples);
+
+        constexpr size_t groups = Lanes / wideGroup, roomRegisters = roomCount, width = wideGroup;
+        const auto one = _mm256_set1_ps (1.0f), undenormaliser = _mm256_set1_ps (0.1f);
+        __m256 last[groups], damp[roomRegisters], undamped[roomRegisters], feedback[roomRegisters];
+
         for (size_t r = 0; r < roomRegisters; ++r)
         {
-            const auto& room = rooms[r];
-            damp[r] = _mm256_set1_ps (room.damping.getTargetValue());
-            feedback[r] = _mm256_set1_ps (room.feedback.getTargetValue());
+            damp[r] = _mm256_set1_ps (rooms[r].damping.getTargetValue());
+            feedback[r] = _mm256_set1_ps (rooms[r].feedback.getTargetValue());
             undamped[r] = _mm256_sub_ps (one, damp[r]);
-
-            for (int i = 0; i < numSamples; ++i)
-                fed[r][(size_t) i] = roomInput[i] * room.gain;
         }
 
         for (size_t g = 0; g < groups; ++g)
-            last[g] = _mm256_loadu_ps (combLast.data() + g * (size_t) wideGroup);
+            last[g] = _mm256_loadu_ps (combLast.data() + g * width);
 
-        for (size_t i = 0; i < (size_t) numSamples; ++i)
+        // One sample of every group: x[g] holds what the lines gave and takes what they keep.
+        auto step = [&] (__m256* x, size_t i) __attribute__ ((always_inline, target ("avx")))
         {
             if (! steady)
             {
@@ -663,20 +595,95 @@ namespace dsg
             for (size_t g = 0; g < groups; ++g)
             {
                 const auto r = g % roomRegisters;
-                auto* x = laneSamples.data() + (g * chunkCapacity + i) * wideGroup;
-                const auto output = _mm256_loadu_ps (x);
-                auto kept = _mm256_add_ps (_mm256_mul_ps (output, undamped[r]), _mm256_mul_ps (last[g], damp[r]));
+                auto kept = _mm256_add_ps (_mm256_mul_ps (x[g], undamped[r]), _mm256_mul_ps (last[g], damp[r]));
                 kept = _mm256_sub_ps (_mm256_add_ps (kept, undenormaliser), undenormaliser);
                 last[g] = kept;
 
                 auto written = _mm256_add_ps (_mm256_broadcast_ss (&fed[r][i]), _mm256_mul_ps (kept, feedback[r]));
-                written = _mm256_sub_ps (_mm256_add_ps (written, undenormaliser), undenormaliser);
-                _mm256_storeu_ps (x, written);
+                x[g] = _mm256_sub_ps (_mm256_add_ps (written, undenormaliser), undenormaliser);
+            }
+        };
+
+        auto sumOf = [this] (size_t g)
+        { return sums[g / roomCount][g % roomCount].data(); };
+        size_t i = 0;
+
+        for (; i + width <= (size_t) numSamples; i += width)
+        {
+            // rows[g][k]: first lane k's run, then after the transpose sample k of every lane.
+            __m256 rows[groups][width];
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                auto total = _mm256_setzero_ps();
+
+                for (size_t k = 0; k < width; ++k)
+                {
+                    rows[g][k] = _mm256_loadu_ps (runs[g * width + k] + i);
+                    total = _mm256_add_ps (total, rows[g][k]);
+                }
+
+                _mm256_storeu_ps (sumOf (g) + i, total);
+                transposeEight (rows[g]);
+            }
+
+            for (size_t k = 0; k < width; ++k)
+            {
+                __m256 x[groups];
+
+                for (size_t g = 0; g < groups; ++g)
+                    x[g] = rows[g][k];
+
+                step (x, i + k);
+
+                for (size_t g = 0; g < groups; ++g)
+                    rows[g][k] = x[g];
+            }
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                transposeEight (rows[g]);
+
+                for (size_t k = 0; k < width; ++k)
+                    _mm256_storeu_ps (runs[g * width + k] + i, rows[g][k]);
+            }
+        }
+
+        for (; i < (size_t) numSamples; ++i)
+        {
+            alignas (32) float lanes[groups][width];
+            __m256 x[groups];
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                auto total = 0.0f;
+
+                for (size_t k = 0; k < width; ++k)
+                {
+                    lanes[g][k] = runs[g * width + k][i];
+                    total = total + lanes[g][k];
+                }
+
+                sumOf (g)[i] = total;
+                x[g] = _mm256_load_ps (lanes[g]);
+            }
+
+            step (x, i);
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                _mm256_store_ps (lanes[g], x[g]);
+
+                for (size_t k = 0; k < width; ++k)
+                    runs[g * width + k][i] = lanes[g][k];
             }
         }
 
         for (size_t g = 0; g < groups; ++g)
-            _mm256_storeu_ps (combLast.data() + g * (size_t) wideGroup, last[g]);
+            _mm256_storeu_ps (combLast.data() + g * width, last[g]);
+
+        for (size_t lane = 0; lane < runs.size(); ++lane)
+            closeChunk (combs[lane], numSamples);
     }
 #endif
 
@@ -686,30 +693,10 @@ namespace dsg
     void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
     {
         auto& lines = allPasses[(size_t) channel][(size_t) room];
-        std::array<Line*, allPassesPerChannel> linePointers {};
-
-        for (size_t k = 0; k < lines.size(); ++k)
-            linePointers[k] = &lines[k];
-
-        forEachStretch (linePointers, numSamples, [signal] (const std::array<float*, allPassesPerChannel>& runs, int first, int count)
-                        {
-                            static_assert (allPassesPerChannel == 4);
-                            auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
-                            auto* x = signal + first;
-
-                            auto allPass = [] (float& line, float input) noexcept
-                            {
-                                const auto buffered = line;
-                                auto written = input + (buffered * allPassFeedback);
-                                JUCE_UNDENORMALISE (written);
-                                line = written;
-                                return buffered - input;
-                            };
-
-                            for (int i = 0; i < count; ++i)
-                                x[i] = allPass (d[i], allPass (c[i], allPass (b[i], allPass (a[i], x[i])))); });
+        static_assert (allPassesPerChannel == 4);
+        runAllPassChunk (signal, openChunk (lines[0], numSamples), openChunk (lines[1], numSamples), openChunk (lines[2], numSamples), openChunk (lines[3], numSamples), numSamples);
 
         for (auto& line : lines)
-            line.index = (line.index + numSamples) % line.size;
+            closeChunk (line, numSamples);
     }
 } // namespace dsg

@@ -62,7 +62,7 @@ namespace dsg
             bool isSmoothing() const noexcept;
         };
 
-        // A circular delay line inside `memory`.
+        // A circular delay line inside `memory`, followed there by room for a chunk that runs over its end.
         struct Line
         {
             size_t offset = 0;
@@ -82,14 +82,10 @@ namespace dsg
         void runCombs (const float* roomInput, int numSamples, bool steady) noexcept;
         template <int Lanes>
         DSG_AVX_TARGET void runCombsWide (const float* roomInput, int numSamples, bool steady) noexcept;
-        template <int Width>
         void readCombs (int lanes, int numSamples) noexcept;
-        template <int Width>
         void writeCombs (int lanes, int numSamples) noexcept;
-        template <size_t N, typename Fn>
-        void forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept;
-        template <int Width>
-        std::array<Line*, (size_t) Width> groupLines (int group) noexcept;
+        float* openChunk (const Line& line, int numSamples) noexcept;
+        void closeChunk (Line& line, int numSamples) noexcept;
         void runAllPasses (float* signal, int channel, int room, int numSamples) noexcept;
         void fillRamps (int channels, int numSamples) noexcept;
 
@@ -103,9 +99,9 @@ namespace dsg
         int longestChunk = 1; // no delay line is shorter, so a chunk never reads what it writes
         bool wideRegisters = processorHasAvx();
 
-        // Work space of one chunk: the comb outputs, then what the combs write back, four lanes (eight
-        // with wide registers) side by side sample by sample, group after group; the comb sums per
-        // channel and room; the smoothed parameters.
+        // Work space of one chunk: the comb outputs, then what the combs write back, four lanes side by
+        // side sample by sample, group after group (with wide registers the combs work on their lines
+        // directly); the comb sums per channel and room; the smoothed parameters.
         alignas (LaneVector::SIMDRegisterSize) std::array<float, chunkCapacity * combLanes> laneSamples {};
         std::array<std::array<std::array<float, chunkCapacity>, roomCount>, maxChannels> sums {};
         std::array<RoomRamp, roomCount> ramps;
