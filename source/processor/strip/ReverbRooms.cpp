@@ -7,6 +7,10 @@
  #include <xmmintrin.h>
 #endif
 
+#if DSG_HAS_AVX_VERSIONS
+ #include <immintrin.h>
+#endif
+
 namespace dsg
 {
     namespace
@@ -127,6 +131,51 @@ namespace dsg
             }
         }
 
+        // juce::Reverb's four all-passes in series over a stretch of their lines. No line is shorter
+        // than a chunk, so no sample reads what another wrote and the samples run side by side.
+        DSG_WIDE_REGISTERS void runAllPassChunk (float* __restrict x, float* __restrict a, float* __restrict b, float* __restrict c, float* __restrict d, int count) noexcept
+        {
+            auto allPass = [] (float& line, float input) noexcept
+            {
+                const auto buffered = line;
+                auto written = input + (buffered * allPassFeedback);
+                JUCE_UNDENORMALISE (written);
+                line = written;
+                return buffered - input;
+            };
+
+            for (int i = 0; i < count; ++i)
+                x[i] = allPass (d[i], allPass (c[i], allPass (b[i], allPass (a[i], x[i]))));
+        }
+
+#if DSG_HAS_AVX_VERSIONS
+        // Eight registers as the rows of an 8 x 8 matrix, transposed in place.
+        DSG_AVX_TARGET inline void transposeEight (__m256* rows) noexcept
+        {
+            __m256 pairs[8], quads[8];
+
+            for (int k = 0; k < 8; k += 2)
+            {
+                pairs[k] = _mm256_unpacklo_ps (rows[k], rows[k + 1]);
+                pairs[k + 1] = _mm256_unpackhi_ps (rows[k], rows[k + 1]);
+            }
+
+            // Each holds one column of four rows, in the low half for columns 0..3, the high for 4..7.
+            for (int k = 0; k < 8; k += 4)
+            {
+                quads[k] = _mm256_shuffle_ps (pairs[k], pairs[k + 2], 0x44);
+                quads[k + 1] = _mm256_shuffle_ps (pairs[k], pairs[k + 2], 0xee);
+                quads[k + 2] = _mm256_shuffle_ps (pairs[k + 1], pairs[k + 3], 0x44);
+                quads[k + 3] = _mm256_shuffle_ps (pairs[k + 1], pairs[k + 3], 0xee);
+            }
+
+            for (int k = 0; k < 4; ++k)
+            {
+                rows[k] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x20);
+                rows[k + 4] = _mm256_permute2f128_ps (quads[k], quads[k + 4], 0x31);
+            }
+        }
+#endif
     } // namespace
 
     bool ReverbRooms::Room::isSmoothing() const noexcept
@@ -154,7 +203,7 @@ namespace dsg
             line.offset = total;
             line.size = size;
             line.index = 0;
-            total += (size_t) size;
+            total += (size_t) (size + chunkCapacity); // room after the line for a chunk that runs over its end
             longestChunk = std::min (longestChunk, size);
         };
 
@@ -275,9 +324,18 @@ namespace dsg
             for (int i = 0; i < numSamples; ++i)
                 roomInput[(size_t) i] = input[0][i] + input[1][i];
 
-        readCombs (Lanes, numSamples);
-        runCombs<Lanes> (roomInput.data(), numSamples, steady);
-        writeCombs (Lanes, numSamples);
+#if DSG_HAS_AVX_VERSIONS
+        if (wideRegisters)
+        {
+            runCombsWide<Lanes> (roomInput.data(), numSamples, steady);
+        }
+        else
+#endif
+        {
+            readCombs (Lanes, numSamples);
+            runCombs<Lanes> (roomInput.data(), numSamples, steady);
+            writeCombs (Lanes, numSamples);
+        }
 
         for (int ch = 0; ch < channels; ++ch)
             for (int r = 0; r < roomCount; ++r)
@@ -337,58 +395,29 @@ namespace dsg
         }
     }
 
-    // Calls fn (runs, first, count) for the stretches of the next numSamples samples in which none of
-    // the lines wraps: runs[l] points at line l's sample `first`.
-    template <size_t N, typename Fn>
-    void ReverbRooms::forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept
+    // The samples of a line that the next chunk reads and writes, as one run: a chunk that goes over
+    // the line's end goes on in the room after it, which takes the line's first samples here and gives
+    // them back in closeChunk. A chunk is never longer than a line.
+    float* ReverbRooms::openChunk (const Line& line, int numSamples) noexcept
     {
-        std::array<int, N + 1> cuts {};
-        size_t cutCount = 0;
-        cuts[cutCount++] = numSamples;
-
-        for (const auto* line : lines)
-            if (line->size - line->index < numSamples)
-                cuts[cutCount++] = line->size - line->index;
-
-        std::sort (cuts.begin(), cuts.begin() + (long) cutCount);
-
-        for (size_t c = 0, from = 0; c < cutCount; ++c)
-        {
-            const auto to = (size_t) cuts[c];
-
-            if (to <= from)
-                continue;
-
-            std::array<float*, N> runs {};
-
-            for (size_t l = 0; l < N; ++l)
-            {
-                auto position = lines[l]->index + (int) from;
-
-                if (position >= lines[l]->size)
-                    position -= lines[l]->size;
-
-                runs[l] = lineData (*lines[l]) + position;
-            }
-
-            fn (runs, (int) from, (int) (to - from));
-            from = to;
-        }
+        auto* data = lineData (line);
+        std::copy (data, data + std::max (0, line.index + numSamples - line.size), data + line.size);
+        return data + line.index;
     }
 
-    // The comb lines of a group of lanes.
-    std::array<ReverbRooms::Line*, ReverbRooms::laneGroup> ReverbRooms::groupLines (int group) noexcept
+    // Hands back what a chunk wrote after the line's end and moves the line on by the chunk.
+    void ReverbRooms::closeChunk (Line& line, int numSamples) noexcept
     {
-        std::array<Line*, laneGroup> lines {};
+        auto* data = lineData (line);
+        std::copy (data + line.size, data + std::max (line.size, line.index + numSamples), data);
+        line.index += numSamples;
 
-        for (size_t l = 0; l < lines.size(); ++l)
-            lines[l] = &combs[(size_t) group * lines.size() + l];
-
-        return lines;
+        if (line.index >= line.size)
+            line.index -= line.size;
     }
 
-    // Takes each comb's delayed samples of the chunk out of its line into the work space, and adds
-    // them up per channel and room in comb order.
+    // Takes each comb's delayed samples of the chunk out of its line into the work space, four lanes side
+    // by side, and adds them up per channel and room in comb order.
     void ReverbRooms::readCombs (int lanes, int numSamples) noexcept
     {
         for (int group = 0; group < lanes / laneGroup; ++group)
@@ -399,11 +428,12 @@ namespace dsg
             if (group % (combsPerChannel / laneGroup) == 0)
                 std::fill (sum, sum + numSamples, 0.0f);
 
-            auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+            std::array<float*, laneGroup> runs;
 
-            forEachStretch (groupLines (group), numSamples, [samples, sum] (const std::array<float*, laneGroup>& runs, int first, int count)
-                             {
-                                 interleaveAndSum (runs, samples + first * laneGroup, sum + first, count); });
+            for (size_t l = 0; l < runs.size(); ++l)
+                runs[l] = openChunk (combs[(size_t) group * runs.size() + l], numSamples);
+
+            interleaveAndSum (runs, laneSamples.data() + group * chunkCapacity * laneGroup, sum, numSamples);
         }
     }
 
@@ -412,16 +442,15 @@ namespace dsg
     {
         for (int group = 0; group < lanes / laneGroup; ++group)
         {
-            const auto* samples = laneSamples.data() + group * chunkCapacity * laneGroup;
+            std::array<float*, laneGroup> runs;
 
-            forEachStretch (groupLines (group), numSamples, [samples] (const std::array<float*, laneGroup>& runs, int first, int count)
-                             { deinterleave (samples + first * laneGroup, runs, count); });
+            for (size_t l = 0; l < runs.size(); ++l)
+                runs[l] = lineData (combs[(size_t) group * runs.size() + l]) + combs[(size_t) group * runs.size() + l].index;
 
-            for (int l = 0; l < laneGroup; ++l)
-            {
-                auto& line = combs[(size_t) (group * laneGroup + l)];
-                line.index = (line.index + numSamples) % line.size;
-            }
+            deinterleave (laneSamples.data() + group * chunkCapacity * laneGroup, runs, numSamples);
+
+            for (size_t l = 0; l < runs.size(); ++l)
+                closeChunk (combs[(size_t) group * runs.size() + l], numSamples);
         }
     }
 
@@ -517,36 +546,157 @@ namespace dsg
         std::copy (values.begin(), values.end(), combLast.begin());
     }
 
+#if DSG_HAS_AVX_VERSIONS
+    // The comb filters with eight lanes to a register, one register for each channel and room, straight
+    // on their lines: eight samples of a group's lines at a time go through a transpose into the
+    // registers, through the comb step sample by sample, and back.
+    template <int Lanes>
+    void ReverbRooms::runCombsWide (const float* roomInput, int numSamples, bool steady) noexcept
+    {
+        // What each room's combs take in, sample by sample.
+        std::array<std::array<float, chunkCapacity>, roomCount> fed;
+
+        for (size_t r = 0; r < fed.size(); ++r)
+            for (int i = 0; i < numSamples; ++i)
+                fed[r][(size_t) i] = roomInput[i] * rooms[r].gain;
+
+        std::array<float*, (size_t) Lanes> runs;
+
+        for (size_t lane = 0; lane < runs.size(); ++lane)
+            runs[lane] = openChunk (combs[lane], numSamples);
+
+        constexpr size_t groups = Lanes / wideGroup, roomRegisters = roomCount, width = wideGroup;
+        const auto one = _mm256_set1_ps (1.0f), undenormaliser = _mm256_set1_ps (0.1f);
+        __m256 last[groups], damp[roomRegisters], undamped[roomRegisters], feedback[roomRegisters];
+
+        for (size_t r = 0; r < roomRegisters; ++r)
+        {
+            damp[r] = _mm256_set1_ps (rooms[r].damping.getTargetValue());
+            feedback[r] = _mm256_set1_ps (rooms[r].feedback.getTargetValue());
+            undamped[r] = _mm256_sub_ps (one, damp[r]);
+        }
+
+        for (size_t g = 0; g < groups; ++g)
+            last[g] = _mm256_loadu_ps (combLast.data() + g * width);
+
+        // One sample of every group: x[g] holds what the lines gave and takes what they keep.
+        auto step = [&] (__m256* x, size_t i) __attribute__ ((always_inline, target ("avx")))
+        {
+            if (! steady)
+            {
+                for (size_t r = 0; r < roomRegisters; ++r)
+                {
+                    damp[r] = _mm256_broadcast_ss (&ramps[r].damping[i]);
+                    feedback[r] = _mm256_broadcast_ss (&ramps[r].feedback[i]);
+                    undamped[r] = _mm256_sub_ps (one, damp[r]);
+                }
+            }
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const auto r = g % roomRegisters;
+                auto kept = _mm256_add_ps (_mm256_mul_ps (x[g], undamped[r]), _mm256_mul_ps (last[g], damp[r]));
+                kept = _mm256_sub_ps (_mm256_add_ps (kept, undenormaliser), undenormaliser);
+                last[g] = kept;
+
+                auto written = _mm256_add_ps (_mm256_broadcast_ss (&fed[r][i]), _mm256_mul_ps (kept, feedback[r]));
+                x[g] = _mm256_sub_ps (_mm256_add_ps (written, undenormaliser), undenormaliser);
+            }
+        };
+
+        auto sumOf = [this] (size_t g)
+        { return sums[g / roomCount][g % roomCount].data(); };
+        size_t i = 0;
+
+        for (; i + width <= (size_t) numSamples; i += width)
+        {
+            // rows[g][k]: first lane k's run, then after the transpose sample k of every lane.
+            __m256 rows[groups][width];
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                auto total = _mm256_setzero_ps();
+
+                for (size_t k = 0; k < width; ++k)
+                {
+                    rows[g][k] = _mm256_loadu_ps (runs[g * width + k] + i);
+                    total = _mm256_add_ps (total, rows[g][k]);
+                }
+
+                _mm256_storeu_ps (sumOf (g) + i, total);
+                transposeEight (rows[g]);
+            }
+
+            for (size_t k = 0; k < width; ++k)
+            {
+                __m256 x[groups];
+
+                for (size_t g = 0; g < groups; ++g)
+                    x[g] = rows[g][k];
+
+                step (x, i + k);
+
+                for (size_t g = 0; g < groups; ++g)
+                    rows[g][k] = x[g];
+            }
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                transposeEight (rows[g]);
+
+                for (size_t k = 0; k < width; ++k)
+                    _mm256_storeu_ps (runs[g * width + k] + i, rows[g][k]);
+            }
+        }
+
+        for (; i < (size_t) numSamples; ++i)
+        {
+            alignas (32) float lanes[groups][width];
+            __m256 x[groups];
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                auto total = 0.0f;
+
+                for (size_t k = 0; k < width; ++k)
+                {
+                    lanes[g][k] = runs[g * width + k][i];
+                    total = total + lanes[g][k];
+                }
+
+                sumOf (g)[i] = total;
+                x[g] = _mm256_load_ps (lanes[g]);
+            }
+
+            step (x, i);
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                _mm256_store_ps (lanes[g], x[g]);
+
+                for (size_t k = 0; k < width; ++k)
+                    runs[g * width + k][i] = lanes[g][k];
+            }
+        }
+
+        for (size_t g = 0; g < groups; ++g)
+            _mm256_storeu_ps (combLast.data() + g * width, last[g]);
+
+        for (size_t lane = 0; lane < runs.size(); ++lane)
+            closeChunk (combs[lane], numSamples);
+    }
+#endif
+
     // juce::Reverb's all-pass filters of one channel and room, in series sample by sample:
     //     output = line - input; line = input + line / 2.
     // The four run together over stretches in which none of their lines wraps.
     void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
     {
         auto& lines = allPasses[(size_t) channel][(size_t) room];
-        std::array<Line*, allPassesPerChannel> linePointers {};
-
-        for (size_t k = 0; k < lines.size(); ++k)
-            linePointers[k] = &lines[k];
-
-        forEachStretch (linePointers, numSamples, [signal] (const std::array<float*, allPassesPerChannel>& runs, int first, int count)
-                        {
-                            static_assert (allPassesPerChannel == 4);
-                            auto *a = runs[0], *b = runs[1], *c = runs[2], *d = runs[3];
-                            auto* x = signal + first;
-
-                            auto allPass = [] (float& line, float input) noexcept
-                            {
-                                const auto buffered = line;
-                                auto written = input + (buffered * allPassFeedback);
-                                JUCE_UNDENORMALISE (written);
-                                line = written;
-                                return buffered - input;
-                            };
-
-                            for (int i = 0; i < count; ++i)
-                                x[i] = allPass (d[i], allPass (c[i], allPass (b[i], allPass (a[i], x[i])))); });
+        static_assert (allPassesPerChannel == 4);
+        runAllPassChunk (signal, openChunk (lines[0], numSamples), openChunk (lines[1], numSamples), openChunk (lines[2], numSamples), openChunk (lines[3], numSamples), numSamples);
 
         for (auto& line : lines)
-            line.index = (line.index + numSamples) % line.size;
+            closeChunk (line, numSamples);
     }
 } // namespace dsg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/WideRegisters.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -35,6 +37,11 @@ namespace dsg
         // processMono (one channel) or processStereo (two) leaves in a copy of the input.
         void process (const float* const* input, float* const* early, float* const* tail, int channels, int numSamples) noexcept;
 
+        // Whether the comb filters run eight lanes to a register (on a processor with AVX, the default
+        // there) or four; both give the same samples.
+        void setWideRegisters (bool shouldUse) noexcept { wideRegisters = shouldUse && processorHasAvx(); }
+        bool usesWideRegisters() const noexcept { return wideRegisters; }
+
     private:
         static constexpr int combsPerChannel = 8;
         static constexpr int allPassesPerChannel = 4;
@@ -42,6 +49,7 @@ namespace dsg
         static constexpr int combLanes = maxChannels * roomCount * combsPerChannel; // lane = (channel * rooms + room) * 8 + comb
         using LaneVector = juce::dsp::SIMDRegister<float>;
         static constexpr int laneGroup = (int) LaneVector::SIMDNumElements; // lanes side by side, sample by sample
+        static constexpr int wideGroup = combsPerChannel; // lanes side by side in an AVX register: one channel and room
         static_assert (combsPerChannel % laneGroup == 0);
         static constexpr int chunkCapacity = 64;
 
@@ -54,7 +62,7 @@ namespace dsg
             bool isSmoothing() const noexcept;
         };
 
-        // A circular delay line inside `memory`.
+        // A circular delay line inside `memory`, followed there by room for a chunk that runs over its end.
         struct Line
         {
             size_t offset = 0;
@@ -72,11 +80,12 @@ namespace dsg
         void processChunk (const float* const* input, float* const* early, float* const* tail, int channels, int numSamples) noexcept;
         template <int Lanes>
         void runCombs (const float* roomInput, int numSamples, bool steady) noexcept;
+        template <int Lanes>
+        DSG_AVX_TARGET void runCombsWide (const float* roomInput, int numSamples, bool steady) noexcept;
         void readCombs (int lanes, int numSamples) noexcept;
         void writeCombs (int lanes, int numSamples) noexcept;
-        template <size_t N, typename Fn>
-        void forEachStretch (const std::array<Line*, N>& lines, int numSamples, Fn&& fn) noexcept;
-        std::array<Line*, laneGroup> groupLines (int group) noexcept;
+        float* openChunk (const Line& line, int numSamples) noexcept;
+        void closeChunk (Line& line, int numSamples) noexcept;
         void runAllPasses (float* signal, int channel, int room, int numSamples) noexcept;
         void fillRamps (int channels, int numSamples) noexcept;
 
@@ -88,10 +97,11 @@ namespace dsg
         std::array<float, combLanes> combLast {}; // each comb's damping filter state
         std::array<std::array<std::array<Line, allPassesPerChannel>, roomCount>, maxChannels> allPasses;
         int longestChunk = 1; // no delay line is shorter, so a chunk never reads what it writes
+        bool wideRegisters = processorHasAvx();
 
         // Work space of one chunk: the comb outputs, then what the combs write back, four lanes side by
-        // side sample by sample (group after group); the comb sums per channel and room; the smoothed
-        // parameters.
+        // side sample by sample, group after group (with wide registers the combs work on their lines
+        // directly); the comb sums per channel and room; the smoothed parameters.
         alignas (LaneVector::SIMDRegisterSize) std::array<float, chunkCapacity * combLanes> laneSamples {};
         std::array<std::array<std::array<float, chunkCapacity>, roomCount>, maxChannels> sums {};
         std::array<RoomRamp, roomCount> ramps;
