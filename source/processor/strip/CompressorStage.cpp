@@ -275,7 +275,7 @@ namespace dsg
         makeupCoefficient = (float) std::exp (-1.0 / (sampleRate * makeupSmoothingSeconds));
 
         dryBuffer.setSize ((int) preparedChannels, blockSize);
-        usesAvx = processorHasAvx();
+        wideRegisters = processorHasAvx();
         reset();
     }
 
@@ -425,7 +425,7 @@ namespace dsg
             auto* data = block.getChannelPointer (ch);
             const auto* envelope = envelopeWork.data() + ch * (size_t) chunkCapacity;
 #if DSG_HAS_AVX_VERSIONS
-            if (usesAvx)
+            if (wideRegisters)
             {
                 largestBits = std::max (largestBits, applyGainCurveAvx (data, envelope, numSamples, thresholdBits, thresholdInverse, gainExponent));
                 continue;

@@ -42,7 +42,7 @@ namespace dsg
 
         // Whether the gain curve works on eight samples at a time where the processor has AVX
         // (prepare turns it on there); either way the output has the same bits.
-        void allowAvx (bool allowed) noexcept { usesAvx = allowed && processorHasAvx(); }
+        void setWideRegisters (bool on) noexcept { wideRegisters = on && processorHasAvx(); }
 
     private:
         static constexpr int chunkCapacity = 256;
@@ -66,7 +66,7 @@ namespace dsg
         float coreThresholdDb = 0.0f, coreRatio = 1.0f, coreAttackMs = 1.0f, coreReleaseMs = 100.0f;
         float threshold = 1.0f, thresholdInverse = 1.0f, gainExponent = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
         bool coreConfigured = false;
-        bool usesAvx = false;
+        bool wideRegisters = false;
 
         // The transient detector's coefficients for its times, and the make-up smoother's per-block
         // step: worked out only when they change.

@@ -118,7 +118,7 @@ namespace dsg
         }
 
         memories.assign ((size_t) preparedChannels, {});
-        usesAvx = processorHasAvx();
+        wideRegisters = processorHasAvx();
     }
 
     void EqStageState::reset() noexcept
@@ -443,7 +443,7 @@ namespace dsg
             ChannelMemory* memory[2] { &memories[(size_t) ch], pair ? &memories[(size_t) ch + 1] : nullptr };
 
 #if DSG_HAS_AVX_VERSIONS
-            if (usesAvx && count > registerLanes)
+            if (wideRegisters && count > registerLanes)
             {
                 pair ? runPipelineAvx<2> (data, memory, enabled, count, numSamples) : runPipelineAvx<1> (data, memory, enabled, count, numSamples);
                 continue;

@@ -35,7 +35,7 @@ namespace dsg
 
         // Whether more than four bands run in one eight-float register where the processor has AVX
         // (prepare turns it on there); either way the output has the same bits.
-        void allowAvx (bool allowed) noexcept { usesAvx = allowed && processorHasAvx(); }
+        void setWideRegisters (bool on) noexcept { wideRegisters = on && processorHasAvx(); }
 
     private:
         static constexpr int pipelineLanes = 8; // two registers of four
@@ -80,6 +80,6 @@ namespace dsg
         std::vector<ChannelMemory> memories; // per prepared channel
         int preparedChannels = 1;
         double sampleRate = 44100.0;
-        bool usesAvx = false;
+        bool wideRegisters = false;
     };
 } // namespace dsg

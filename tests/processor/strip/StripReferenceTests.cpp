@@ -108,12 +108,17 @@ namespace
     {
     }
 
-    // The stages that take the rate alone, with or without the eight-lane path.
-    auto rateOfWith (bool wide)
+    // The stages that take the rate alone.
+    const auto rateOf = [] (auto& stage, const RenderRun& run)
+    { stage.prepare (run.rate); };
+
+    // A stage prepared as `prepare` does, its eight-lane path then turned off unless `wide`.
+    template <typename Prepare>
+    auto withLanes (bool wide, Prepare prepare)
     {
-        return [wide] (auto& stage, const RenderRun& run)
+        return [wide, prepare] (auto& stage, const RenderRun& run)
         {
-            stage.prepare (run.rate);
+            prepare (stage, run);
 
             if (! wide)
                 useFourLanes (stage, 0);
@@ -169,18 +174,10 @@ TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
 
     // With more than four bands the stage runs them in one AVX register where the processor has AVX,
     // else in two SSE registers: both the same to the bit.
-    for (const auto avx : { true, false })
+    for (const auto wide : { true, false })
     {
-        SCOPED_TRACE (avx ? "AVX where the processor has it" : "AVX off");
-        const auto prepare = [avx] (auto& stage, const RenderRun& run)
-        {
-            specOf (stage, run);
-
-            if constexpr (std::is_same_v<std::decay_t<decltype (stage)>, EqStageState>)
-                stage.allowAvx (avx);
-        };
-
-        expectFollowsReference<EqStageState, test::reference::Eq> (prepare, withSettings (settings), 0.0f);
+        SCOPED_TRACE (wide ? "AVX where the processor has it" : "AVX off");
+        expectFollowsReference<EqStageState, test::reference::Eq> (withLanes (wide, specOf), withSettings (settings), 0.0f);
     }
 }
 
@@ -228,7 +225,7 @@ TEST (StripReference, TheTransientShaperGivesWhatItGaveSampleBySample)
     for (const auto wide : { true, false })
     {
         SCOPED_TRACE (wide ? "eight lanes where the processor has them" : "four lanes");
-        expectFollowsReference<TransientStageState, test::reference::Transient> (rateOfWith (wide), withSettings (settings), 0.0f);
+        expectFollowsReference<TransientStageState, test::reference::Transient> (withLanes (wide, rateOf), withSettings (settings), 0.0f);
     }
 }
 
@@ -249,7 +246,7 @@ TEST (StripReference, TheStereoFieldGivesWhatItGaveSampleBySample)
     for (const auto wide : { true, false })
     {
         SCOPED_TRACE (wide ? "eight lanes where the processor has them" : "four lanes");
-        expectFollowsReference<StereoFieldState, test::reference::StereoField> (rateOfWith (wide), withSettings (settings), 0.0f);
+        expectFollowsReference<StereoFieldState, test::reference::StereoField> (withLanes (wide, rateOf), withSettings (settings), 0.0f);
     }
 }
 

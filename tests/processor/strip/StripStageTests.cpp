@@ -139,7 +139,7 @@ TEST (StripCompressor, TheGainCurveHasTheSameBitsWithAndWithoutAvx)
         {
             CompressorStageState stage;
             stage.prepare (test::stripSpec (rate, 300));
-            stage.allowAvx (avx);
+            stage.setWideRegisters (avx);
             auto& buffer = outputs[avx ? 0 : 1];
 
             for (int start = 0, b = 0; start < buffer.getNumSamples(); ++b)
