@@ -1,10 +1,7 @@
 #include "processor/strip/CompressorStage.h"
 
+#include "processor/strip/StripAvx.h"
 #include "processor/strip/StripDsp.h"
-
-#if DSG_HAS_AVX_VERSIONS
- #include <immintrin.h>
-#endif
 
 namespace dsg
 {
@@ -127,7 +124,7 @@ namespace dsg
                 // exponent field, read as an integer, converts to a float exactly.
                 const auto mantissa = _mm256_or_ps (_mm256_and_ps (x, floatOf (mantissaMask)), one);
                 const auto above = _mm256_cmp_ps (mantissa, floatOf (sqrtTwoBits), _CMP_GT_OQ);
-                const auto m = _mm256_blendv_ps (mantissa, _mm256_mul_ps (mantissa, _mm256_set1_ps (0.5f)), above);
+                const auto m = avx::blendBySign (above, _mm256_mul_ps (mantissa, _mm256_set1_ps (0.5f)), mantissa);
                 const auto exponentField = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_castps_si256 (_mm256_and_ps (x, floatOf (infinityBits)))), _mm256_set1_ps (1.0f / 8388608.0f));
                 const auto e = _mm256_add_ps (_mm256_sub_ps (exponentField, _mm256_set1_ps (127.0f)), _mm256_and_ps (above, one));
 
@@ -153,12 +150,12 @@ namespace dsg
                 { return _mm_slli_epi32 (a, 23); };
                 const auto scale = onHalves (_mm256_cvttps_epi32 (n), _mm256_setzero_si256(), shift);
                 const auto power = _mm256_castsi256_ps (onHalves (_mm256_castps_si256 (expG), scale, add));
-                const auto curve = _mm256_blendv_ps (power, x, _mm256_cmp_ps (x, x, _CMP_UNORD_Q));
+                const auto curve = avx::blendBySign (_mm256_cmp_ps (x, x, _CMP_UNORD_Q), x, power);
 
                 // The envelope's bits compared as integers, as levelBits does (a NaN envelope with the
                 // sign set counts as below).
                 const auto below = _mm256_castsi256_ps (onHalves (_mm256_castps_si256 (level), thresholds, less));
-                const auto gain = _mm256_blendv_ps (curve, one, below);
+                const auto gain = avx::blendBySign (below, one, curve);
                 const auto u = _mm256_loadu_ps (data + i);
                 const auto out = _mm256_mul_ps (gain, u);
                 _mm256_storeu_ps (data + i, out);

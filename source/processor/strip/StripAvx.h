@@ -1,12 +1,12 @@
 #pragma once
 
+#include "processor/SoftClip.h"
 #include "processor/WideRegisters.h"
 
 #if DSG_HAS_AVX_VERSIONS
  #include <immintrin.h>
 
  #include <array>
- #include <initializer_list>
 
 // Eight-lane forms of the strips' branch-free helpers (FloatBits.h, SoftClip.h), for loops written
 // by hand for AVX: AVX has no integer compares on eight lanes, so the loops the compiler builds from
@@ -119,19 +119,22 @@ namespace dsg::avx
     }
 
     // whereSet in the lanes whose mask has its sign bit set, elsewhere in the others. Written out:
-    // the compiler turns the intrinsic into a select on a compare of integers, which AVX lacks on
-    // eight lanes, and then does it lane by lane with branches.
+    // GCC turns the intrinsic into a select on a compare of integers, which AVX lacks on eight lanes,
+    // and then does it lane by lane with branches.
+    DSG_AVX_INLINE __m256 blendBySign (__m256 mask, __m256 whereSet, __m256 elsewhere) noexcept
+    {
+        __m256 result;
+        __asm__("vblendvps %3, %2, %1, %0"
+                : "=x"(result)
+                : "x"(elsewhere), "x"(whereSet), "x"(mask));
+        return result;
+    }
+
     template <int N>
     DSG_AVX_INLINE Lanes<N> blendBySign (Lanes<N> mask, Lanes<N> whereSet, Lanes<N> elsewhere) noexcept
     {
         for (int k = 0; k < N; ++k)
-        {
-            __m256 result;
-            __asm__("vblendvps %3, %2, %1, %0"
-                    : "=x"(result)
-                    : "x"(elsewhere.v[(size_t) k]), "x"(whereSet.v[(size_t) k]), "x"(mask.v[(size_t) k]));
-            elsewhere.v[(size_t) k] = result;
-        }
+            elsewhere.v[(size_t) k] = blendBySign (mask.v[(size_t) k], whereSet.v[(size_t) k], elsewhere.v[(size_t) k]);
 
         return elsewhere;
     }
@@ -161,21 +164,16 @@ namespace dsg::avx
         return blendBySign (low, lo, blendBySign (high, hi, level));
     }
 
+    // fastTanh (SoftClip.h), the same operations in the same order.
     template <int N>
     DSG_AVX_INLINE Lanes<N> fastTanh (Lanes<N> x) noexcept
     {
-        const auto t = clampMagnitude (x, splat<N> (8.0f));
+        using namespace tanhFit;
+        const auto c = [] (float value) DSG_AVX_TARGET { return splat<N> (value); };
+        const auto t = clampMagnitude (x, c (limit));
         const auto u = t * t;
-        auto p = splat<N> (6.27622815e-11f) + u * splat<N> (-1.13206814e-13f);
-
-        for (const auto c : { -2.2136005e-08f, 1.15991088e-05f, 0.0031452307f, 0.131206423f, 1.0f })
-            p = splat<N> (c) + u * p;
-
-        auto q = splat<N> (0.0246585235f) + u * splat<N> (0.000260695408f);
-
-        for (const auto c : { 0.464539737f, 1.0f })
-            q = splat<N> (c) + u * q;
-
+        const auto p = c (1.0f) + u * (c (p1) + u * (c (p2) + u * (c (p3) + u * (c (p4) + u * (c (p5) + u * c (p6))))));
+        const auto q = c (1.0f) + u * (c (q1) + u * (c (q2) + u * c (q3)));
         return t * p / q;
     }
 } // namespace dsg::avx
