@@ -22,7 +22,6 @@ namespace dsg
         // of powf. No branch and no float compare, so loops over it vectorise. NaN stays NaN.
         float gainPower (float x, float p) noexcept
         {
-
             std::int32_t bits;
             std::memcpy (&bits, &x, sizeof (bits));
 

@@ -1,13 +1,10 @@
 #include "processor/strip/EqStage.h"
 
+#include "processor/strip/StripAvx.h"
 #include "processor/strip/StripDsp.h"
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
-#endif
-
-#if DSG_HAS_AVX_VERSIONS
- #include <immintrin.h>
 #endif
 
 namespace dsg
@@ -90,8 +87,8 @@ namespace dsg
 
             if constexpr (Partial)
             {
-                filter.s1 = _mm256_blendv_ps (filter.s1, s1, active);
-                filter.s2 = _mm256_blendv_ps (filter.s2, s2, active);
+                filter.s1 = avx::blendBySign (active, s1, filter.s1);
+                filter.s2 = avx::blendBySign (active, s2, filter.s2);
             }
             else
             {

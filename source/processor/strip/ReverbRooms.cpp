@@ -1,14 +1,12 @@
 #include "processor/strip/ReverbRooms.h"
 
+#include "processor/strip/StripAvx.h"
+
 #include <algorithm>
 #include <cstring>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <xmmintrin.h>
-#endif
-
-#if DSG_HAS_AVX_VERSIONS
- #include <immintrin.h>
 #endif
 
 namespace dsg
@@ -445,7 +443,10 @@ namespace dsg
             std::array<float*, laneGroup> runs;
 
             for (size_t l = 0; l < runs.size(); ++l)
-                runs[l] = lineData (combs[(size_t) group * runs.size() + l]) + combs[(size_t) group * runs.size() + l].index;
+            {
+                const auto& line = combs[(size_t) group * runs.size() + l];
+                runs[l] = lineData (line) + line.index; // opened by readCombs
+            }
 
             deinterleave (laneSamples.data() + group * chunkCapacity * laneGroup, runs, numSamples);
 
@@ -580,7 +581,7 @@ namespace dsg
             last[g] = _mm256_loadu_ps (combLast.data() + g * width);
 
         // One sample of every group: x[g] holds what the lines gave and takes what they keep.
-        auto step = [&] (__m256* x, size_t i) __attribute__ ((always_inline, target ("avx")))
+        auto step = [&] (__m256* x, size_t i) DSG_AVX_LAMBDA
         {
             if (! steady)
             {
@@ -689,7 +690,7 @@ namespace dsg
 
     // juce::Reverb's all-pass filters of one channel and room, in series sample by sample:
     //     output = line - input; line = input + line / 2.
-    // The four run together over stretches in which none of their lines wraps.
+    // The four run together over the chunk, each line opened as one run.
     void ReverbRooms::runAllPasses (float* signal, int channel, int room, int numSamples) noexcept
     {
         auto& lines = allPasses[(size_t) channel][(size_t) room];

@@ -119,20 +119,12 @@ namespace dsg
             avx::store (r + i, (newMid - newSide) * splat<N> (f.rightGain));
         }
 
-        // shapeChunk's work sixteen and then eight samples at a time, as far as whole eights reach;
-        // where it stopped.
+        // shapeChunk's work on whole eights of samples; where it stopped.
         template <bool Edge, bool MonoSafe>
         DSG_AVX_TARGET int shapeEights (float* l, float* r, const float* sides, const float* lows, const float* airs, int length, const StereoFieldShape& f) noexcept
         {
-            auto i = 0;
-
-            for (; i + 16 <= length; i += 16)
-                shapeLanes<2, Edge, MonoSafe> (l, r, sides, lows, airs, i, f);
-
-            for (; i + 8 <= length; i += 8)
-                shapeLanes<1, Edge, MonoSafe> (l, r, sides, lows, airs, i, f);
-
-            return i;
+            return avx::overEights (0, length, [&] (auto registers, int i) DSG_AVX_LAMBDA
+                                    { shapeLanes<decltype (registers)::value, Edge, MonoSafe> (l, r, sides, lows, airs, i, f); });
         }
     } // namespace
 #endif

@@ -7,6 +7,7 @@
  #include <immintrin.h>
 
  #include <array>
+ #include <type_traits>
 
 // Eight-lane forms of the strips' branch-free helpers (FloatBits.h, SoftClip.h), for loops written
 // by hand for AVX: AVX has no integer compares on eight lanes, so the loops the compiler builds from
@@ -17,6 +18,7 @@
 //
 // They are always inlined: a call would pass the registers through memory.
  #define DSG_AVX_INLINE DSG_AVX_TARGET inline __attribute__ ((always_inline))
+ #define DSG_AVX_LAMBDA __attribute__ ((always_inline, target ("avx")))
 
 namespace dsg::avx
 {
@@ -162,6 +164,23 @@ namespace dsg::avx
         const auto high = each (Above {}, level, hi);
         const auto low = each (BitOr {}, level, each (Below {}, level, lo));
         return blendBySign (low, lo, blendBySign (high, hi, level));
+    }
+
+    // Calls work (registers, i) over [begin, end), sixteen samples at a time (`registers` a
+    // std::integral_constant of 2) and then eight (1), as far as whole eights reach; returns where it
+    // stopped, for the one-float loop to finish.
+    template <typename Work>
+    DSG_AVX_INLINE int overEights (int begin, int end, Work&& work) noexcept
+    {
+        auto i = begin;
+
+        for (; i + 16 <= end; i += 16)
+            work (std::integral_constant<int, 2> {}, i);
+
+        for (; i + 8 <= end; i += 8)
+            work (std::integral_constant<int, 1> {}, i);
+
+        return i;
     }
 
     // fastTanh (SoftClip.h), the same operations in the same order.

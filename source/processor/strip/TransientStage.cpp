@@ -177,20 +177,12 @@ namespace dsg
             avx::store (gains + i, avx::clampLevel (gain, splat<N> (transientMinGain), splat<N> (transientMaxGain)));
         }
 
-        // computeGains' work sixteen and then eight samples at a time, as far as whole eights reach;
-        // where it stopped.
+        // computeGains' work on whole eights of samples from begin; where it stopped.
         template <bool Sustain, bool Attack>
         DSG_AVX_TARGET int gainEights (const float* fasts, const float* mids, const float* slows, float* gains, int begin, int end, const DrumTransientShape& shape) noexcept
         {
-            auto i = begin;
-
-            for (; i + 16 <= end; i += 16)
-                gainLanes<2, Sustain, Attack> (fasts, mids, slows, gains, i, shape);
-
-            for (; i + 8 <= end; i += 8)
-                gainLanes<1, Sustain, Attack> (fasts, mids, slows, gains, i, shape);
-
-            return i;
+            return avx::overEights (begin, end, [&] (auto registers, int i) DSG_AVX_LAMBDA
+                                    { gainLanes<decltype (registers)::value, Sustain, Attack> (fasts, mids, slows, gains, i, shape); });
         }
 
         // The soft limiter on the 8 N samples of a channel from i.
@@ -201,19 +193,11 @@ namespace dsg
             avx::store (data + i, avx::fastTanh (avx::load<N> (gains + i) * avx::load<N> (data + i) * splat<N> (limiterIn)) * splat<N> (limiterOut));
         }
 
-        // The soft limiter on a channel, sixteen and then eight samples at a time as far as whole
-        // eights reach; where it stopped.
+        // The soft limiter on whole eights of a channel's samples; where it stopped.
         DSG_AVX_TARGET int limitEights (float* data, const float* gains, int length, float limiterIn, float limiterOut) noexcept
         {
-            auto i = 0;
-
-            for (; i + 16 <= length; i += 16)
-                limitLanes<2> (data, gains, i, limiterIn, limiterOut);
-
-            for (; i + 8 <= length; i += 8)
-                limitLanes<1> (data, gains, i, limiterIn, limiterOut);
-
-            return i;
+            return avx::overEights (0, length, [&] (auto registers, int i) DSG_AVX_LAMBDA
+                                    { limitLanes<decltype (registers)::value> (data, gains, i, limiterIn, limiterOut); });
         }
     } // namespace
 #endif
