@@ -7,12 +7,7 @@ using namespace dsg;
 
 namespace
 {
-    struct RoomsRun
-    {
-        double rate;
-        int blockSize;
-        int channels;
-    };
+    using test::RenderRun;
 
     // Settings that each room glides to in turn: unequal rooms, then the tail frozen (its input gain
     // drops to zero while the early room keeps its own), then both rooms alike.
@@ -38,7 +33,7 @@ namespace
 
     // The largest difference between the rooms and two juce::Reverb objects fed the same drum hits
     // block by block, the settings moving a third and two thirds of the way in.
-    float largestDifference (const RoomsRun& run, bool wideRegisters)
+    float largestDifference (const RenderRun& run, bool wideRegisters)
     {
         const auto length = (int) run.rate;
         const auto input = test::drumHits (run.channels, length, run.rate, length / 7);
@@ -88,9 +83,7 @@ namespace
         auto largest = 0.0f;
 
         for (int r = 0; r < ReverbRooms::roomCount; ++r)
-            for (int ch = 0; ch < run.channels; ++ch)
-                for (int i = 0; i < length; ++i)
-                    largest = std::max (largest, std::abs (actual[(size_t) r].getSample (ch, i) - expected[(size_t) r].getSample (ch, i)));
+            largest = std::max (largest, test::largestSampleDifference (actual[(size_t) r], expected[(size_t) r]));
 
         return largest;
     }
@@ -99,7 +92,7 @@ namespace
 TEST (StripReverbRooms, FourAndEightLanesToARegisterBothGiveTheFrameworksRooms)
 {
     // Odd block sizes, a rate whose shortest line is shorter than a chunk, mono and stereo.
-    const RoomsRun runs[] = {
+    const RenderRun runs[] = {
         { 48000.0, 128, 2 },
         { 44100.0, 13, 2 },
         { 96000.0, 1000, 2 },
@@ -117,8 +110,7 @@ TEST (StripReverbRooms, FourAndEightLanesToARegisterBothGiveTheFrameworksRooms)
     {
         for (const auto& run : runs)
         {
-            SCOPED_TRACE (juce::String (run.rate) + " Hz, blocks of " + juce::String (run.blockSize) + ", " + juce::String (run.channels)
-                          + (wide ? " channels, eight lanes" : " channels, four lanes"));
+            SCOPED_TRACE (test::describe (run) + (wide ? ", eight lanes" : ", four lanes"));
             EXPECT_EQ (largestDifference (run, wide), 0.0f);
         }
     }

@@ -10,12 +10,8 @@ using namespace dsg;
 
 namespace
 {
-    struct RenderRun
-    {
-        double rate;
-        int blockSize;
-        int channels;
-    };
+    using test::describe;
+    using test::RenderRun;
 
     // Rates and block sizes a host may use, odd sizes and a mono and a three-channel bus among them.
     const RenderRun runs[] = {
@@ -30,11 +26,6 @@ namespace
 
     using BlockProcess = std::function<void (const juce::dsp::AudioBlock<float>&, int blockIndex)>;
 
-    juce::String describe (const RenderRun& run)
-    {
-        return juce::String (run.rate) + " Hz, blocks of " + juce::String (run.blockSize) + ", " + juce::String (run.channels) + " channels";
-    }
-
     // Drum hits through the fast stage and through its reference, block by block, for a second and a
     // half; the largest difference between the two.
     float largestDifference (const RenderRun& run, const BlockProcess& fast, const BlockProcess& reference)
@@ -42,7 +33,6 @@ namespace
         const auto length = (int) (1.5 * run.rate);
         auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
         auto b = a;
-        auto largest = 0.0f;
 
         for (int start = 0, index = 0; start < length; start += run.blockSize, ++index)
         {
@@ -51,11 +41,7 @@ namespace
             reference (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n), index);
         }
 
-        for (int ch = 0; ch < run.channels; ++ch)
-            for (int i = 0; i < length; ++i)
-                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-        return largest;
+        return test::largestSampleDifference (a, b);
     }
 
     // The settings of block `index`: they move a third of the way in (the rooms glide to them) and
@@ -339,12 +325,7 @@ TEST (StripReference, WholeStripsFollowTheirReferenceAlsoWhenTheChannelsPartWays
             reference.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n), layer, transport);
         }
 
-        auto largest = 0.0f;
-
-        for (int ch = 0; ch < run.channels; ++ch)
-            for (int i = 0; i < length; ++i)
-                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
+        const auto largest = test::largestSampleDifference (a, b);
         EXPECT_LT (largest, 1.0e-5f);
         std::cout << describe (run) << ": " << largest << std::endl;
     }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -86,6 +87,31 @@ namespace dsg::test
         }
 
         return buffer;
+    }
+
+    // A rate, a block size and a channel count that a stage is rendered at.
+    struct RenderRun
+    {
+        double rate;
+        int blockSize;
+        int channels;
+    };
+
+    inline juce::String describe (const RenderRun& run)
+    {
+        return juce::String (run.rate) + " Hz, blocks of " + juce::String (run.blockSize) + ", " + juce::String (run.channels) + " channels";
+    }
+
+    // The largest difference between two buffers' samples, over the first's channels and length.
+    inline float largestSampleDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        auto largest = 0.0f;
+
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return largest;
     }
 
     inline juce::dsp::ProcessSpec stripSpec (double sampleRate, int blockSize, int channels = 2)
