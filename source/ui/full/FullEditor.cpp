@@ -24,9 +24,9 @@ namespace dsg
     } // namespace
 
     //==============================================================================
-    SplitterHandleComponent::SplitterHandleComponent (juce::MouseCursor cursor)
+    SplitterHandleComponent::SplitterHandleComponent (juce::MouseCursor resizeCursor)
     {
-        setMouseCursor (cursor);
+        setMouseCursor (resizeCursor);
         setInterceptsMouseClicks (true, false);
     }
 

@@ -32,7 +32,7 @@ namespace dsg
     class SplitterHandleComponent final : public juce::Component
     {
     public:
-        explicit SplitterHandleComponent (juce::MouseCursor cursor);
+        explicit SplitterHandleComponent (juce::MouseCursor resizeCursor);
 
         std::function<void (const juce::MouseEvent&)> onMouseDown, onMouseDrag, onMouseUp;
 
