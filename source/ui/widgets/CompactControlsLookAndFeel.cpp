@@ -14,12 +14,42 @@ namespace dsg
         constexpr int arrowZoneWidth = 16; // the combo box's arrow, at its right end
         const juce::BorderSize<int> comboLabelBorder { 1, 3, 1, 1 };
 
-        juce::Rectangle<int> tickBox (const juce::ToggleButton& button)
+        // The box of a toggle, a letter toggle's whole body or a tick box: filled with the toggle's tick
+        // colour while on (its mark drawn dark on it), dark with a grey outline while off.
+        struct ToggleBoxColours
         {
-            const auto side = juce::jmin (tickSide, juce::jmax (0, button.getHeight() - 4));
-            return { tickX, (button.getHeight() - side) / 2, side, side };
+            juce::Colour fill, outline, mark;
+        };
+
+        ToggleBoxColours toggleBoxColours (const juce::Component& toggle, bool on, bool enabled, bool highlighted, bool down)
+        {
+            const auto alpha = enabled ? 1.0f : 0.4f;
+            auto fill = on ? toggle.findColour (juce::ToggleButton::tickColourId) : juce::Colour (0xff262b33);
+
+            if (highlighted)
+                fill = fill.brighter (0.12f);
+            if (down)
+                fill = fill.darker (0.15f);
+
+            const auto outline = on ? fill.brighter (0.3f) : juce::Colour (0xff4a5262);
+            const auto mark = on ? juce::Colour (0xff121316) : juce::Colour (0xffc8d0dc);
+            return { fill.withMultipliedAlpha (alpha), outline.withMultipliedAlpha (alpha), mark.withMultipliedAlpha (alpha) };
+        }
+
+        void fillToggleBox (juce::Graphics& g, juce::Rectangle<float> box, float corner, const ToggleBoxColours& colours)
+        {
+            g.setColour (colours.fill);
+            g.fillRoundedRectangle (box, corner);
+            g.setColour (colours.outline);
+            g.drawRoundedRectangle (box, corner, 1.0f);
         }
     } // namespace
+
+    juce::Rectangle<int> CompactControlsLookAndFeel::tickBoxArea (const juce::ToggleButton& button)
+    {
+        const auto side = juce::jmin (tickSide, juce::jmax (0, button.getHeight() - 4));
+        return { tickX, (button.getHeight() - side) / 2, side, side };
+    }
 
     bool CompactControlsLookAndFeel::isLetterToggle (const juce::Component& component)
     {
@@ -36,7 +66,7 @@ namespace dsg
         if (isLetterToggle (button))
             return button.getLocalBounds();
 
-        return button.getLocalBounds().withTrimmedLeft (tickBox (button).getRight() + tickGap).withTrimmedRight (1);
+        return button.getLocalBounds().withTrimmedLeft (tickBoxArea (button).getRight() + tickGap).withTrimmedRight (1);
     }
 
     juce::Font CompactControlsLookAndFeel::toggleFont (const juce::ToggleButton& button)
@@ -49,36 +79,42 @@ namespace dsg
 
     void CompactControlsLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
     {
-        const auto alpha = button.isEnabled() ? 1.0f : 0.4f;
         const auto on = button.getToggleState();
 
         if (isLetterToggle (button))
         {
-            const auto box = button.getLocalBounds().toFloat().reduced (0.5f);
-            auto fill = on ? button.findColour (juce::ToggleButton::tickColourId) : juce::Colour (0xff262b33);
+            const auto boxColours = toggleBoxColours (button, on, button.isEnabled(), highlighted, down);
+            fillToggleBox (g, button.getLocalBounds().toFloat().reduced (0.5f), 4.0f, boxColours);
 
-            if (highlighted)
-                fill = fill.brighter (0.12f);
-            if (down)
-                fill = fill.darker (0.15f);
-
-            g.setColour (fill.withMultipliedAlpha (alpha));
-            g.fillRoundedRectangle (box, 4.0f);
-            g.setColour ((on ? fill.brighter (0.3f) : juce::Colour (0xff4a5262)).withMultipliedAlpha (alpha));
-            g.drawRoundedRectangle (box, 4.0f, 1.0f);
-
-            g.setColour ((on ? juce::Colour (0xff121316) : juce::Colour (0xffc8d0dc)).withMultipliedAlpha (alpha));
+            g.setColour (boxColours.mark);
             g.setFont (toggleFont (button));
             g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
             return;
         }
 
-        const auto tick = tickBox (button).toFloat();
+        const auto tick = tickBoxArea (button).toFloat();
         drawTickBox (g, button, tick.getX(), tick.getY(), tick.getWidth(), tick.getHeight(), on, button.isEnabled(), highlighted, down);
 
-        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (alpha));
+        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f));
         g.setFont (toggleFont (button));
         g.drawText (button.getButtonText(), toggleTextArea (button), juce::Justification::centredLeft, true);
+    }
+
+    // The framework's tick box insets its tick by 4 and 5 pixels, which leaves nothing of the tick in a
+    // 10-pixel box; this one scales the tick to the box and fills the box while ticked.
+    void CompactControlsLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& toggle, float x, float y, float w, float h, bool ticked, bool enabled, bool highlighted, bool down)
+    {
+        const auto box = juce::Rectangle<float> (x, y, w, h).reduced (0.5f);
+        const auto boxColours = toggleBoxColours (toggle, ticked, enabled, highlighted, down);
+        fillToggleBox (g, box, juce::jmin (2.5f, box.getWidth() / 4.0f), boxColours);
+
+        if (! ticked)
+            return;
+
+        const auto markArea = box.reduced (box.getWidth() * 0.2f, box.getHeight() * 0.2f);
+        auto mark = getTickShape (1.0f);
+        g.setColour (boxColours.mark);
+        g.fillPath (mark, mark.getTransformToScaleToFit (markArea, true));
     }
 
     juce::Font CompactControlsLookAndFeel::comboFont() { return makeFont (12.0f); }

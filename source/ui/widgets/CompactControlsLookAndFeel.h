@@ -6,8 +6,8 @@ namespace dsg
 {
     // Draws the small controls of the header bar and the lane rows so that their texts fit the boxes
     // the layouts give them: toggles with a small tick box and an 11.5-pixel caption, or, for a toggle
-    // marked as a letter toggle (the lane rows' "S", "M", "L", "E"), a box with the letter inside that
-    // fills with the toggle's tick colour while on; combo boxes with a 12-pixel text and a narrow arrow
+    // marked as a letter toggle (the lane rows' "S", "M", "L", "E"), a box with the letter inside; both
+    // boxes fill with the toggle's tick colour while on; combo boxes with a 12-pixel text and a narrow arrow
     // zone; slider text boxes with an 11-pixel text and a 1-pixel border. Everything else is drawn as
     // the framework's look draws it.
     class CompactControlsLookAndFeel : public juce::LookAndFeel_V4
@@ -18,6 +18,9 @@ namespace dsg
 
         static bool isLetterToggle (const juce::Component&);
         static void makeLetterToggle (juce::ToggleButton&);
+
+        // Where a toggle that is no letter toggle draws its tick box.
+        static juce::Rectangle<int> tickBoxArea (const juce::ToggleButton&);
 
         // Where a toggle draws its caption and with which font (the whole box for a letter toggle).
         static juce::Rectangle<int> toggleTextArea (const juce::ToggleButton&);
@@ -32,6 +35,7 @@ namespace dsg
         static juce::BorderSize<int> sliderTextBoxBorder() noexcept { return { 1, 1, 1, 1 }; }
 
         void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+        void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked, bool enabled, bool highlighted, bool down) override;
         juce::Font getComboBoxFont (juce::ComboBox&) override;
         void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
         void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;

@@ -1,4 +1,5 @@
 #include "processor/ParameterIds.h"
+#include "ui/HeaderToggleSupport.h"
 #include "ui/RecordingEditorPorts.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/Vst3SafeHeaderEditor.h"
@@ -362,5 +363,25 @@ namespace dsg
         editor->setSize (1180, 720);
         EXPECT_TRUE (editor->getHeader().swingReadout.getText().endsWith ("%")) << editor->getHeader().swingReadout.getText();
         test::renderSnapshot (*editor, "compact_editor_1180x720");
+    }
+
+    TEST_F (CompactEditorFixture, HeaderTickTogglesShowTheirStateInTheirBox)
+    {
+        openEditor();
+        auto& header = editor->getHeader();
+        const auto parameterIsOn = [this] (const char* id) -> std::function<bool()>
+        {
+            return [this, id]
+            { return processor.parameters.getRawParameterValue (id)->load() > 0.5f; };
+        };
+
+        // "Seed Lock" and "Lk" belong to the full control density, which the compact editor leaves.
+        test::expectHeaderTickTogglesShowTheirState (*editor,
+                                                     header,
+                                                     { { header.playWithHostToggle, [this]
+                                                         { return processor.isPlayWithHost(); } },
+                                                       { header.syncToggle, parameterIsOn (ParamIDs::syncDawTempo) },
+                                                       { header.bpmLockToggle, parameterIsOn (ParamIDs::bpmLock) } },
+                                                     "compact_editor_header_toggles_on");
     }
 } // namespace dsg

@@ -1,4 +1,5 @@
 #include "generation/SubstyleCatalogue.h"
+#include "ui/HeaderToggleSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/MainHeaderComponent.h"
 #include "ui/widgets/CompactControlsLookAndFeel.h"
@@ -62,6 +63,19 @@ namespace dsg
         EXPECT_EQ (reported, (std::vector<Mode> { MainHeaderComponent::COMPACT, MainHeaderComponent::HIDDEN, MainHeaderComponent::FULL }));
         EXPECT_EQ (MainHeaderComponent::advCaption (7), "ADV");
         EXPECT_EQ (MainHeaderComponent::nextMode (7), MainHeaderComponent::FULL);
+    }
+
+    // Every tick toggle of the bar, at a width where each one has its place, in the bar's own look.
+    TEST_F (HeaderBar, EveryTickToggleShowsItsStateInItsBox)
+    {
+        header.setSize (1700, header.getPreferredHeight());
+        std::vector<test::HeaderToggleCase> toggles;
+
+        for (auto* toggle : { &header.playWithHostToggle, &header.syncToggle, &header.bpmLockToggle, &header.seedLockToggle, &header.hatAccentLockToggle })
+            toggles.push_back ({ *toggle, [toggle]
+                                 { return toggle->getToggleState(); } });
+
+        test::expectHeaderTickTogglesShowTheirState (header, header, toggles, "header_tick_toggles_on");
     }
 
     TEST_F (HeaderBar, SettingTheCurrentModeChangesNothing)

@@ -2,6 +2,7 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "ui/HeaderToggleSupport.h"
 #include "ui/RecordingMessageBoxes.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/FullEditor.h"
@@ -15,7 +16,51 @@ namespace dsg
     {
         using FullEditorUndo = test::FullEditorFixture;
         using FullEditorShell = test::FullEditorFixture;
+
+        // The editor the processor itself builds for every wrapper but VST3 (the Standalone app).
+        struct FullEditorFromProcessor : ::testing::Test
+        {
+            DustgrooveGeneratorAudioProcessor processor;
+            std::unique_ptr<juce::AudioProcessorEditor> created;
+            DustGGeneratorAudioProcessorEditor* editor = nullptr;
+
+            void SetUp() override
+            {
+                processor.generatePattern();
+                created.reset (processor.createEditor());
+                editor = dynamic_cast<DustGGeneratorAudioProcessorEditor*> (created.get());
+                ASSERT_NE (editor, nullptr);
+                editor->setSize (1476, 836);
+                test::pumpMessages (30);
+                editor->setSize (1476, 836); // the posted maximise may have resized it
+            }
+
+            void TearDown() override
+            {
+                created.reset();
+                test::pumpMessages (10);
+            }
+
+            std::function<bool()> parameterIsOn (const char* id)
+            {
+                return [this, id]
+                { return processor.parameters.getRawParameterValue (id)->load() > 0.5f; };
+            }
+        };
     } // namespace
+
+    TEST_F (FullEditorFromProcessor, HeaderTickTogglesShowTheirStateInTheirBox)
+    {
+        auto& header = editor->getHeader();
+        test::expectHeaderTickTogglesShowTheirState (*editor,
+                                                     header,
+                                                     { { header.playWithHostToggle, [this]
+                                                         { return processor.isPlayWithHost(); } },
+                                                       { header.syncToggle, parameterIsOn (ParamIDs::syncDawTempo) },
+                                                       { header.bpmLockToggle, parameterIsOn (ParamIDs::bpmLock) },
+                                                       { header.seedLockToggle, parameterIsOn (ParamIDs::seedLock) } },
+                                                     "full_editor_header_toggles_on");
+    }
 
     TEST_F (FullEditorUndo, HeaderGenerateIsOneStepThatUndoReverts)
     {
