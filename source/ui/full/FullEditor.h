@@ -176,6 +176,7 @@ namespace dsg
         Sub808PianoRollComponent& getSub808Roll() noexcept { return sub808Roll; }
         TrackListComponent& getLaneList() noexcept { return laneList; }
         SampleAnalysisPanelComponent& getAnalysisPanel() noexcept { return analysisPanel; }
+        SoundModuleComponent& getSoundModule() noexcept { return soundModule; }
         const EditNoticeComponent& getEditNotice() const noexcept { return editNotice; }
 
         // The Hat Accent density and its lock (0..2); the lock keeps the processor's value.

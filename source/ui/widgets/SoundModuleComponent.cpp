@@ -544,10 +544,11 @@ namespace dsg
 
     void SoundModuleComponent::setTargetState (const std::vector<SoundTargetOption>& options, const SoundTargetDescriptor& current, const SoundLayerState& layer)
     {
-        const auto sameTarget = current == currentTarget;
+        const auto sameTarget = current == shownTarget;
 
         // The owner refreshes periodically: an unchanged state must neither reload nor repaint. After an
-        // edit the controls are reloaded once, so that values the layer clamped show clamped.
+        // edit the controls are reloaded once, so that values the layer clamped show clamped; after a
+        // TARGET pick they are reloaded too, even when the new target's layer equals the old one's.
         if (controlsShowLayer && sameTarget && sameSoundLayer (layer, editedLayer)
             && std::equal (options.begin(), options.end(), targetOptions.begin(), targetOptions.end(), [] (const auto& a, const auto& b)
                            { return a.label == b.label && a.target == b.target; }))
@@ -575,6 +576,7 @@ namespace dsg
         }
 
         currentTarget = current;
+        shownTarget = current;
         editedLayer = layer;
         targetValid = matchedId != 0;
 
@@ -628,6 +630,9 @@ namespace dsg
             currentTarget = targetOptions[static_cast<size_t> (id - 1)].target;
         else
             currentTarget = {};
+
+        // The controls and the status texts still show the previous target until the owner answers.
+        controlsShowLayer = false;
 
         if (onTargetChanged)
             onTargetChanged (currentTarget);

@@ -193,6 +193,7 @@ namespace dsg
 
         std::vector<SoundTargetOption> targetOptions;
         SoundTargetDescriptor currentTarget;
+        SoundTargetDescriptor shownTarget; // whose layer the controls and status texts show; a TARGET pick runs ahead of it
         SoundLayerState editedLayer;
         bool targetValid = true;
         bool controlsShowLayer = false; // false after an edit: the controls may hold values the layer clamped

@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "ui/HeaderToggleSupport.h"
 #include "ui/RecordingEditorPorts.h"
+#include "ui/SoundModuleEditorSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/Vst3SafeHeaderEditor.h"
 
@@ -383,5 +384,14 @@ namespace dsg
                                                        { header.syncToggle, parameterIsOn (ParamIDs::syncDawTempo) },
                                                        { header.bpmLockToggle, parameterIsOn (ParamIDs::bpmLock) } },
                                                      "compact_editor_header_toggles_on");
+    }
+
+    TEST_F (CompactEditorFixture, SoundModuleEditsTheLaneTargetItShows)
+    {
+        processor.generatePattern();
+        openEditor();
+        test::expectTheSoundModuleEditsTheLaneItShows (processor, editor->getSoundModule(), [this]
+                                                       { editor->timerCallback(); },
+                                                       "compact_editor_sound_module_lane_target");
     }
 } // namespace dsg

@@ -4,6 +4,7 @@
 #include "processor/ParameterLayout.h"
 #include "ui/HeaderToggleSupport.h"
 #include "ui/RecordingMessageBoxes.h"
+#include "ui/SoundModuleEditorSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/FullEditor.h"
 #include "ui/full/FullEditorTestSupport.h"
@@ -60,6 +61,13 @@ namespace dsg
                                                        { header.bpmLockToggle, parameterIsOn (ParamIDs::bpmLock) },
                                                        { header.seedLockToggle, parameterIsOn (ParamIDs::seedLock) } },
                                                      "full_editor_header_toggles_on");
+    }
+
+    TEST_F (FullEditorFromProcessor, SoundModuleEditsTheLaneTargetItShows)
+    {
+        test::expectTheSoundModuleEditsTheLaneItShows (processor, editor->getSoundModule(), [this]
+                                                       { editor->runTimerTick(); },
+                                                       "full_editor_sound_module_lane_target");
     }
 
     TEST_F (FullEditorUndo, HeaderGenerateIsOneStepThatUndoReverts)

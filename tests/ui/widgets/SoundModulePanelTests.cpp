@@ -395,6 +395,35 @@ namespace dsg
         EXPECT_EQ (gestureEnds, 1);
     }
 
+    // The owner answers a pick with the target it now edits. Fresh lanes share the default layer, so
+    // the answer often carries the very layer that is shown: the texts, the combo and the edits still
+    // follow the answer.
+    TEST_F (SoundModulePanel, APickIsShownAsTheOwnerAnswersItEvenWithAnEqualLayer)
+    {
+        panel.setTargetState (SoundModulePanel::threeOptions(), {}, {});
+        clickOn (bypassButton);
+        panel.onTargetChanged = [this] (const SoundTargetDescriptor& target)
+        { panel.setTargetState (SoundModulePanel::threeOptions(), target, {}); };
+
+        select (targetCombo, 2);
+        EXPECT_EQ (text (statusLine), "Editing: Snare lane");
+        EXPECT_EQ (text (badge), "LANE");
+        EXPECT_EQ (text (routingLine), "Routing: edits the current backed runtime lane only.");
+        EXPECT_FALSE (isOn (bypassButton)); // a new target starts afresh
+
+        // An owner that keeps the shown target (the pick did not take) puts the combo back, and the
+        // next edit goes to the target the texts name.
+        panel.onTargetChanged = [this] (const SoundTargetDescriptor&)
+        { panel.setTargetState (SoundModulePanel::threeOptions(), SoundModulePanel::snareLane(), {}); };
+        select (targetCombo, 3);
+        EXPECT_EQ (panel.getCombo (targetCombo).getText(), "Snare");
+        EXPECT_EQ (text (statusLine), "Editing: Snare lane");
+
+        moveDial (width, 1.5);
+        ASSERT_FALSE (edits.empty());
+        EXPECT_EQ (edits.back().first, SoundModulePanel::snareLane());
+    }
+
     TEST_F (SoundModulePanel, TargetPickReportsTheOptionOrGlobal)
     {
         panel.setTargetState (SoundModulePanel::threeOptions(), {}, {});
