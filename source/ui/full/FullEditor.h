@@ -153,6 +153,10 @@ namespace dsg
         void showHotkeysManager();
         void showRebindPopup (const juce::String& actionId, std::function<void()> onDone);
 
+        // Runs a command that may open a dialog; when that dialog closes, the keyboard focus returns to
+        // where it was in the editor (or to the editor), so that its keys work without a click.
+        void openDialogKeepingKeys (const std::function<void()>& open);
+
         // The Options menu: the editor's global commands. Further groups add their items here.
         juce::PopupMenu buildOptionsMenu() const;
         void handleOptionsMenuResult (int result);
@@ -230,6 +234,9 @@ namespace dsg
         void setSub808Detached (bool detach);
         void dockRollViewport();
         bool isDetachedWindowShowing() const;
+        void openHotkeysManager();
+        void takeKeyboardFocusBackAfter (juce::Component& dialog, juce::Component* focusedBefore);
+        void takeKeyboardFocusBack (juce::Component* focusedBefore);
         bool isSub808ContextActive() const noexcept { return editorContext.isSub808(); }
 
         bool isWindowMaximised() const;

@@ -71,6 +71,12 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::showHotkeysManager()
     {
+        openDialogKeepingKeys ([this]
+                               { openHotkeysManager(); });
+    }
+
+    void DustGGeneratorAudioProcessorEditor::openHotkeysManager()
+    {
         auto manager = std::make_unique<HotkeysManagerComponent>();
         juce::Component::SafePointer<HotkeysManagerComponent> safeManager (manager.get());
 

@@ -260,9 +260,11 @@ namespace dsg
             setEditorContextForLane (snapshot, id);
         };
         laneList.onRenameLane = [this, commit] (const juce::String& id)
-        { commandController.showRenameLaneDialog (id, this, commit); };
+        { openDialogKeepingKeys ([this, &commit, &id]
+                                 { commandController.showRenameLaneDialog (id, this, commit); }); };
         laneList.onDeleteLane = [this, commit] (const juce::String& id)
-        { commandController.confirmDeleteLane (id, this, commit); };
+        { openDialogKeepingKeys ([this, &commit, &id]
+                                 { commandController.confirmDeleteLane (id, this, commit); }); };
         laneList.onVolumeChanged = [edit, &p] (const juce::String& id, float volume)
         { edit ([&p, id, volume]
                 { p.setLaneVolume (id, volume); },

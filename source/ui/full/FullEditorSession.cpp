@@ -289,6 +289,56 @@ namespace dsg
         return dispatchEditorKey (key, context, hotkeys, *this);
     }
 
+    // A dialog takes the keyboard focus, and the window system need not hand it back when the dialog
+    // closes; without it the editor's keys would do nothing until the next click.
+    void DustGGeneratorAudioProcessorEditor::openDialogKeepingKeys (const std::function<void()>& open)
+    {
+        const auto dialogsBefore = juce::Component::getNumCurrentlyModalComponents();
+        auto* focusedBefore = juce::Component::getCurrentlyFocusedComponent();
+        open();
+
+        if (juce::Component::getNumCurrentlyModalComponents() > dialogsBefore)
+            if (auto* dialog = juce::Component::getCurrentlyModalComponent (0))
+                takeKeyboardFocusBackAfter (*dialog, focusedBefore);
+    }
+
+    void DustGGeneratorAudioProcessorEditor::takeKeyboardFocusBackAfter (juce::Component& dialog, juce::Component* focusedBefore)
+    {
+        // The dialog is deleted after its modal callbacks have run, so the focus moves on the next turn.
+        const auto giveBack = [safe = juce::Component::SafePointer<DustGGeneratorAudioProcessorEditor> (this),
+                               previous = juce::Component::SafePointer<juce::Component> (focusedBefore)] (int)
+        {
+            juce::MessageManager::callAsync ([safe, previous]
+                                             {
+                                                 if (auto* editor = safe.getComponent())
+                                                     editor->takeKeyboardFocusBack (previous.getComponent()); });
+        };
+
+        juce::ModalComponentManager::getInstance()->attachCallback (&dialog, juce::ModalCallbackFunction::create (giveBack));
+    }
+
+    void DustGGeneratorAudioProcessorEditor::takeKeyboardFocusBack (juce::Component* focusedBefore)
+    {
+        if (shuttingDown)
+            return;
+
+        // A dialog that the closed one led to (a warning after a refused rename) gives it back instead.
+        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        {
+            if (auto* dialog = juce::Component::getCurrentlyModalComponent (0))
+                takeKeyboardFocusBackAfter (*dialog, focusedBefore);
+            return;
+        }
+
+        const auto insideEditor = [this] (const juce::Component* c)
+        { return c == this || isParentOf (c) || (detachedSub808Window != nullptr && detachedSub808Window->isParentOf (c)); };
+
+        if (focusedBefore != nullptr && insideEditor (focusedBefore) && focusedBefore->isShowing() && focusedBefore->getWantsKeyboardFocus())
+            focusedBefore->grabKeyboardFocus();
+        else if (isShowing())
+            grabKeyboardFocus();
+    }
+
     bool DustGGeneratorAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
     {
         gridEditor.refreshInteractionState();

@@ -508,6 +508,10 @@ namespace dsg
             if (detachedSub808Window == nullptr)
             {
                 detachedSub808Window = std::make_unique<DetachedSub808Window>();
+
+                // Keys the roll leaves there (undo, redo, the tools) reach the editor's dispatch, as
+                // they do while the roll is docked.
+                detachedSub808Window->addKeyListener (this);
                 detachedSub808Window->onClose = [weak = juce::WeakReference<DustGGeneratorAudioProcessorEditor> (this)]
                 {
                     if (auto* editor = weak.get())

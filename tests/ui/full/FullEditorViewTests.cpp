@@ -13,6 +13,7 @@ namespace dsg
         using FullEditorLaneRows = test::FullEditorFixture;
         using FullEditorRollButtons = test::FullEditorFixture;
         using FullEditorDialogs = test::FullEditorFixture;
+        using FullEditorKeyboardFocus = test::FullEditorFixture; // runs on an X server of its own
         using FullEditorRefusedEdit = test::FullEditorFixture;
 
         juce::Rectangle<int> inEditor (juce::Component& editor, juce::Component& child, juce::Rectangle<int> area)
@@ -31,6 +32,22 @@ namespace dsg
                         return window;
 
             return nullptr;
+        }
+
+        // The editor in a window of its own, as the Standalone app shows it, so that it can hold the
+        // keyboard focus.
+        void showOnTheDesktop (juce::Component& editor)
+        {
+            test::ignoreXErrors();
+            editor.addToDesktop (0);
+            editor.setVisible (true);
+            test::pumpMessages (30);
+        }
+
+        // A key press as the window system delivers it to the window that has the focus.
+        bool pressKey (juce::Component& window, int keyCode, int modifiers)
+        {
+            return window.getPeer()->handleKeyPress (juce::KeyPress (keyCode, juce::ModifierKeys (modifiers), 0));
         }
 
         juce::TextButton* editorButton (juce::Component& editor, const juce::String& text)
@@ -260,6 +277,104 @@ namespace dsg
         auto* conflict = findDesktopWindow<juce::AlertWindow>();
         expectCentred (conflict, "conflict", 0, 0);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent (0), conflict);
+    }
+
+    // A dialog takes the keys while it is open; once it closes, the grid that had them has them again
+    // (its window too), so that hotkeys and Ctrl+Z work without a click.
+    TEST_F (FullEditorKeyboardFocus, ComesBackWhenTheHotkeysManagerOrTheDeleteLaneQuestionCloses)
+    {
+        showOnTheDesktop (*editor);
+        auto& grid = editor->getGridEditor();
+        const auto kick = laneOfType (LaneType::Kick);
+
+        struct Dialog
+        {
+            const char* name;
+            std::function<void()> open;
+            int answer; // the button that closes it: 0 Cancel or the close button, 1 OK
+        };
+
+        const Dialog dialogs[] = {
+            { "Hotkeys Manager", [this]
+              { editor->showHotkeysManager(); },
+              0 },
+            { "Delete Lane, cancelled", [this, &kick]
+              { editor->getLaneList().onDeleteLane (kick); },
+              0 },
+            { "Delete Lane, confirmed", [this, &kick]
+              { editor->getLaneList().onDeleteLane (kick); },
+              1 },
+        };
+
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (dialog.name);
+            grid.grabKeyboardFocus();
+            test::pumpMessages (20);
+            ASSERT_TRUE (grid.hasKeyboardFocus (false));
+
+            dialog.open();
+            test::pumpMessages (30);
+            auto* open = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (open, nullptr);
+            EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the dialog has the keys";
+
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (open))
+                window->closeButtonPressed();
+            else
+                open->exitModalState (dialog.answer);
+            test::pumpMessages (50);
+
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            EXPECT_TRUE (grid.hasKeyboardFocus (false));
+            EXPECT_TRUE (editor->getPeer()->isFocused());
+        }
+
+        EXPECT_EQ (processor.getProjectSnapshot().runtimeLaneProfile.findLane (kick), nullptr) << "the confirmed question deleted the lane";
+
+        // Ctrl+Z, pressed where the keys are, undoes the deletion.
+        editor->getHistory().commitPendingUndoStep();
+        ASSERT_TRUE (pressKey (*editor, 'Z', juce::ModifierKeys::ctrlModifier));
+        EXPECT_NE (processor.getProjectSnapshot().runtimeLaneProfile.findLane (kick), nullptr);
+    }
+
+    // The detached 808 window hands the editor's keys on: undo and redo of a roll edit, and the tools.
+    TEST_F (FullEditorKeyboardFocus, TheDetachedRollWindowHandsOnUndoRedoAndTheTools)
+    {
+        showOnTheDesktop (*editor);
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        processor.setLaneEnabled (sub808, true);
+        editor->getGridEditor().onLaneSelected (sub808);
+        editor->handleSub808ViewMenuResult (4);
+        test::pumpMessages (30);
+
+        auto* window = findDesktopWindow<DetachedSub808Window>();
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (window->isVisible());
+        auto& roll = editor->getSub808Roll();
+        roll.grabKeyboardFocus(); // a click in the roll
+        test::pumpMessages (20);
+        ASSERT_TRUE (roll.hasKeyboardFocus (false));
+
+        editor->runTimerTick();
+        commitTurn();
+        Sub808NoteEvent note;
+        note.pitch = 40;
+        note.step = 6;
+        editor->applySub808Notes ({ note });
+        commitTurn();
+        const auto notes = [this, &sub808]
+        { return processor.getProjectSnapshot().findTrackForLane (sub808)->sub808Notes.size(); };
+        ASSERT_EQ (notes(), 1u);
+
+        EXPECT_TRUE (pressKey (*window, 'Z', juce::ModifierKeys::ctrlModifier));
+        EXPECT_EQ (notes(), 0u);
+        EXPECT_TRUE (pressKey (*window, 'Z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
+        EXPECT_EQ (notes(), 1u);
+
+        EXPECT_TRUE (pressKey (*window, '2', 0));
+        EXPECT_EQ (roll.getTool(), GridEditorTool::Brush);
+        EXPECT_TRUE (window->isVisible()) << "the keys left the roll where it was";
     }
 
     //==============================================================================
