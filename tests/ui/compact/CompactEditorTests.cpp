@@ -130,6 +130,7 @@ namespace dsg
             EXPECT_EQ (editor->getLaneViewport().getY(), 12 + height + 10);
 
             const auto afterClick = areas();
+            test::renderSnapshot (*editor, "compact_editor_after_" + header.advButton.getButtonText().replace (":", "_").toLowerCase());
             editor->setSize (editor->getWidth() + 1, editor->getHeight());
             editor->setSize (editor->getWidth() - 1, editor->getHeight());
             EXPECT_EQ (areas(), afterClick) << header.advButton.getButtonText();
