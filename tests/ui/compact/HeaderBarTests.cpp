@@ -2,7 +2,6 @@
 #include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/MainHeaderComponent.h"
-#include "ui/widgets/CompactControlsLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
