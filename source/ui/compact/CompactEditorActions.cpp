@@ -143,11 +143,17 @@ namespace dsg
         header.onDragFullGesture = [this]
         { commands.dragFullPatternExternal (uiLogCallback); };
 
-        // No maximise button, zoom, lane height or snap here; the header density change needs nothing.
+        // No maximise button, zoom, lane height or snap here.
         header.onToggleMaximise = [] {};
         header.onViewScaleChanged = [] (float, float) {};
         header.onSnapChanged = [] (int) {};
-        header.onHeaderControlsModeChanged = [] (MainHeaderComponent::HeaderControlsMode) {};
+
+        // A new density changes the header's height: the areas below it move at once.
+        header.onHeaderControlsModeChanged = [this] (MainHeaderComponent::HeaderControlsMode)
+        {
+            resized();
+            repaint();
+        };
 
         header.onPlaybackModeChanged = [this, light] (int id)
         {

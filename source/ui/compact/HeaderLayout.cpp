@@ -11,6 +11,7 @@ namespace dsg::header_layout
         constexpr int margin = 8;
         constexpr int topRowHeight = 42;
         constexpr int rightBlockWidth = 320;
+        constexpr int maximiseWidth = 56; // the right block grows by it while the button is shown
         constexpr int fullTitleWidth = 380;
         constexpr int narrowestTitleWidth = 172; // the version line in full: 157 px of text, the insets and label borders
         constexpr int titleTextWidth = 60; // "Vork" in the 18 px title font, with room
@@ -20,6 +21,28 @@ namespace dsg::header_layout
 
         // Wide enough for the longest substyle name ("RussianUnderground") in the combo box's font.
         constexpr int compactSubstyleWidth = 136;
+
+        // The FULL controls row, column by column: each as wide as its caption and its widest value need
+        // in the header's fonts (12-px captions, 12-px choices), so that the row fits the default header
+        // of both editors (1436 px and more).
+        constexpr int fullKnobWidth = 67; // "Humanize"
+        constexpr int fullTempoModeWidth = 80; // "Tempo Mode"
+        constexpr int fullBarsWidth = 56;
+        constexpr int fullGenreWidth = 90; // "Dust Groove"
+        constexpr int fullSubstyleWidth = 134; // "RussianUnderground"
+        constexpr int fullSeedWidth = 100; // the 54-px value box and a track
+        constexpr int fullSnapWidth = 72; // "Adaptive"
+        constexpr int fullSeedLockWidth = 70;
+        constexpr int fullViewSliderWidth = 96; // Zoom and Lane H
+        constexpr int fullSnapStatusWidth = 94; // "Snap: Adaptive"
+        constexpr int fullPlaybackWidth = 88; // "Loop Range"
+        constexpr int fullHatAccentWidth = 72; // "Hat Accent"
+        constexpr int fullHatAccentLockWidth = 34; // "Lk"; it takes up to 42 where there is room
+
+        constexpr int fullControlsWidth = 5 * fullKnobWidth + fullTempoModeWidth + fullBarsWidth + fullGenreWidth + fullSubstyleWidth
+                                          + fullSeedWidth + fullSnapWidth + fullSeedLockWidth + 2 * fullViewSliderWidth + fullSnapStatusWidth
+                                          + fullPlaybackWidth + fullHatAccentWidth + fullHatAccentLockWidth;
+        constexpr int fullControlsMinimumHeaderWidth = fullControlsWidth + 2 * margin;
 
         struct Builder
         {
@@ -96,7 +119,7 @@ namespace dsg::header_layout
 
         void layoutTopRow (Builder& b, Rect top, int mode, bool maximiseVisible)
         {
-            auto right = top.removeFromRight (rightBlockWidth);
+            auto right = top.removeFromRight (rightBlockWidth + (maximiseVisible ? maximiseWidth : 0));
             top.removeFromRight (6);
 
             // The buttons go on one row when they fit at their full widths beside the full title;
@@ -129,14 +152,13 @@ namespace dsg::header_layout
             b.place (startWithDaw, firstStrip.removeFromRight (152).reduced (1));
             b.place (adv, firstStrip.removeFromRight (96).reduced (1));
 
+            if (maximiseVisible)
+                b.place (maximise, firstStrip.removeFromRight (juce::jmin (firstStrip.getWidth(), maximiseWidth)).reduced (1));
+
             auto secondStrip = Rect (right.getX(), margin + 16 + 2, right.getWidth(), 24);
             auto volumeColumn = secondStrip.removeFromLeft (120);
             b.place (volumeLabel, volumeColumn.removeFromTop (10));
             b.place (volume, volumeColumn.removeFromTop (14));
-
-            // The maximise button gets the end of the volume row: the row above is full.
-            if (maximiseVisible)
-                b.place (maximise, secondStrip.removeFromRight (juce::jmin (secondStrip.getWidth(), 56)).reduced (1));
 
             if (mode == hiddenMode)
             {
@@ -159,23 +181,23 @@ namespace dsg::header_layout
             } };
 
             for (const auto& k : knobs)
-                b.knob (row, 80, 32, k[0], k[1], k[2]);
+                b.knob (row, fullKnobWidth, 32, k[0], k[1], k[2]);
 
-            b.captioned (row, 118, tempoModeCaption, tempoMode);
-            b.captioned (row, 74, barsCaption, bars);
-            b.captioned (row, 98, genreCaption, genre);
-            b.captioned (row, 114, substyleCaption, substyle);
-            b.captioned (row, 118, seedCaption, seed);
-            b.captioned (row, 92, snapCaption, snap);
-            b.centredToggle (row, 84, seedLock);
-            b.captioned (row, 108, zoomCaption, zoom);
-            b.captioned (row, 110, laneHeightCaption, laneHeight);
+            b.captioned (row, fullTempoModeWidth, tempoModeCaption, tempoMode);
+            b.captioned (row, fullBarsWidth, barsCaption, bars);
+            b.captioned (row, fullGenreWidth, genreCaption, genre);
+            b.captioned (row, fullSubstyleWidth, substyleCaption, substyle);
+            b.captioned (row, fullSeedWidth, seedCaption, seed);
+            b.captioned (row, fullSnapWidth, snapCaption, snap);
+            b.centredToggle (row, fullSeedLockWidth, seedLock);
+            b.captioned (row, fullViewSliderWidth, zoomCaption, zoom);
+            b.captioned (row, fullViewSliderWidth, laneHeightCaption, laneHeight);
 
-            const auto statusColumn = b.column (row, 92).reduced (2, 0);
+            const auto statusColumn = b.column (row, fullSnapStatusWidth).reduced (2, 0);
             b.place (snapStatus, Rect (statusColumn.getX(), row.getY() + 20, statusColumn.getWidth(), juce::jmax (0, row.getHeight() - 40)));
 
-            b.captioned (row, 118, playbackCaption, playback);
-            b.knob (row, 82, 32, hatAccentCaption, hatAccent, hatAccentReadout);
+            b.captioned (row, fullPlaybackWidth, playbackCaption, playback);
+            b.knob (row, fullHatAccentWidth, 32, hatAccentCaption, hatAccent, hatAccentReadout);
 
             const auto lockWidth = juce::jmax (0, juce::jmin (row.getWidth(), 42) - 4);
             b.place (hatAccentLock, Rect (row.getX() + 2, row.getCentreY() - 12, lockWidth, 24));
@@ -252,6 +274,7 @@ namespace dsg::header_layout
     Layout computeLayout (int width, int height, int mode, bool maximiseVisible)
     {
         Layout out;
+        out.controlsArrangement = mode == fullMode && width < fullControlsMinimumHeaderWidth ? compactMode : mode;
         Builder b { out };
 
         const auto work = Rect (margin, margin, juce::jmax (0, width - 2 * margin), juce::jmax (0, height - 2 * margin));
@@ -262,10 +285,11 @@ namespace dsg::header_layout
         if (mode == hiddenMode)
             return out;
 
+        // FULL keeps its 64-px row when it lays its controls out as COMPACT does.
         rest.removeFromTop (4);
         const auto controls = rest.removeFromTop (mode == fullMode ? 64 : 52);
 
-        if (mode == fullMode)
+        if (out.controlsArrangement == fullMode)
             layoutFullControls (b, controls);
         else
             layoutCompactControls (b, controls);

@@ -100,6 +100,9 @@ namespace dsg::header_layout
         std::array<juce::Rectangle<int>, slotCount> bounds;
         std::array<bool, slotCount> placed {}; // slots not placed keep the bounds they had
         bool twoButtonRows = false;
+        // The mode whose controls row was laid out: a FULL header narrower than its own row needs lays
+        // its controls out as COMPACT does, so that none of them is cut off.
+        int controlsArrangement = fullMode;
     };
 
     Layout computeLayout (int width, int height, int mode, bool maximiseVisible);

@@ -20,6 +20,9 @@ namespace dsg
 
         constexpr int firstSnapChoiceId = 10;
         constexpr int snapSixteenthId = 14;
+
+        // Captions are drawn at this height, or at their box's height where the box is lower.
+        constexpr float captionFontHeight = 12.0f;
     } // namespace
 
     MainHeaderComponent::MainHeaderComponent()
@@ -421,16 +424,17 @@ namespace dsg
             return;
 
         controlsMode = mode;
-        updateVisibility();
         advButton.setButtonText (advCaption (controlsMode));
         resized();
         repaint();
     }
 
+    // Shows the controls of the arrangement the last layout used: FULL's own controls only where its
+    // row fits.
     void MainHeaderComponent::updateVisibility()
     {
         const auto shown = controlsMode != HIDDEN;
-        const auto full = controlsMode == FULL;
+        const auto full = controlsArrangement == FULL;
 
         for (auto* c : std::initializer_list<juce::Component*> { &swingCaption, &swingKnob, &swingReadout, &densityCaption, &densityKnob, &densityReadout, &tempoModeCaption, &tempoModeBox, &barsCaption, &barsBox, &genreCaption, &genreBox, &substyleCaption, &substyleBox, &seedCaption, &seedSlider, &playbackCaption, &playbackBox })
             c->setVisible (shown);
@@ -528,10 +532,16 @@ namespace dsg
     void MainHeaderComponent::resized()
     {
         const auto layout = computeLayout (getWidth(), getHeight(), controlsMode, maximiseButton.isVisible());
+        controlsArrangement = layout.controlsArrangement;
+        updateVisibility();
 
         for (int i = 0; i < slotCount; ++i)
             if (layout.placed[static_cast<size_t> (i)])
                 componentFor (static_cast<Slot> (i))->setBounds (layout.bounds[static_cast<size_t> (i)]);
+
+        for (auto* caption : { &swingCaption, &velocityCaption, &timingCaption, &humanizeCaption, &densityCaption, &tempoModeCaption, &barsCaption, &genreCaption, &substyleCaption, &seedCaption, &snapCaption, &playbackCaption, &zoomCaption, &hatAccentCaption, &laneHeightCaption, &bpmLabel, &volumeLabel, &snapStatusLabel })
+            if (caption->getHeight() > 0)
+                caption->setFont (makeFont (juce::jmin (captionFontHeight, static_cast<float> (caption->getHeight()))));
     }
 
     void MainHeaderComponent::paint (juce::Graphics& g)

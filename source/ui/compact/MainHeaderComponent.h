@@ -120,6 +120,7 @@ namespace dsg
 
         SharedCompactControlsLookAndFeel controlsLookAndFeel;
         int controlsMode = FULL;
+        int controlsArrangement = FULL; // COMPACT while FULL is too narrow for its own row
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHeaderComponent)
     };

@@ -27,6 +27,18 @@ namespace dsg
                                      + blockGap + wideSampleBlockWidth + blockGap + 2 * knobColumnWidth + knobColumnGap
                                      + blockGap + dragWidth + menuGap + menuWidth + rowMargin;
 
+        // Buttons, toggles and the sample label grow with the row up to this height and no further: a
+        // text button's font grows with its height, and "RG" would no longer fit its width.
+        constexpr int controlMaximumHeight = 22;
+
+        // The medium row's name keeps this width (the widest built-in lane name with its indent and the
+        // label's borders); the sample block gives it up, down to its own least width.
+        constexpr int mediumSampleBlockWidth = 154;
+        constexpr int mediumNameMinimumWidth = 84;
+        constexpr int mediumSampleBlockMinimumWidth = 96;
+
+        constexpr float sampleFontHeight = 15.0f;
+
         // What a row of this size lays its controls out in: the margin on the left and right, 5 px above
         // and below.
         juce::Rectangle<int> workArea (int width, int height)
@@ -34,10 +46,11 @@ namespace dsg
             return { rowMargin, 5, juce::jmax (0, width - 2 * rowMargin), juce::jmax (0, height - 10) };
         }
 
-        // Buttons, toggles and the sample label fill their share less 1 px on the left and right.
+        // Buttons, toggles and the sample label fill their share less 1 px on the left and right, from
+        // its top down to at most the controls' greatest height.
         void place (juce::Component& component, juce::Rectangle<int> share)
         {
-            component.setBounds (share.reduced (1, 0));
+            component.setBounds (share.reduced (1, 0).withHeight (juce::jmin (share.getHeight(), controlMaximumHeight)));
         }
 
         // "<", the sample label and ">" across a sample block.
@@ -94,6 +107,10 @@ namespace dsg
             layoutNarrow();
         else
             layoutWide();
+
+        // The sample name keeps the label's usual size where the row is tall enough for it.
+        if (sampleLabel.getHeight() > 0)
+            sampleLabel.setFont (makeFont (juce::jmin (sampleFontHeight, static_cast<float> (sampleLabel.getHeight()))));
     }
 
     void TrackRowComponent::layoutWide()
@@ -136,7 +153,11 @@ namespace dsg
 
         placeRightBlock (area.removeFromRight (98), dragButton, menuButton);
         area.removeFromRight (4);
-        placeSampleBlock (area.removeFromRight (154), previousSampleButton, sampleLabel, nextSampleButton);
+
+        // What the switches and the gaps around the name take.
+        constexpr int switchesAndGaps = 8 + 34 + 2 + 28 + 2 + 28 + 6;
+        const auto sampleWidth = juce::jlimit (mediumSampleBlockMinimumWidth, mediumSampleBlockWidth, area.getWidth() - switchesAndGaps - mediumNameMinimumWidth);
+        placeSampleBlock (area.removeFromRight (sampleWidth), previousSampleButton, sampleLabel, nextSampleButton);
 
         area.removeFromRight (8);
         const auto nameRight = area.getRight();

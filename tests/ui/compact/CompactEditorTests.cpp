@@ -107,6 +107,38 @@ namespace dsg
         EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 1500);
     }
 
+    // "ADV" switches the header's density and the editor lays out again at once: after each click of
+    // the cycle the header, the lane area, the splitters and the lower panels stand where a resize to
+    // the same size puts them, with the header at its new height.
+    TEST_F (CompactEditorFixture, AdvClickLaysTheEditorOutAtOnce)
+    {
+        openEditor();
+        auto& header = editor->getHeader();
+
+        const auto areas = [this]
+        {
+            juce::StringArray bounds;
+            for (auto* child : editor->getChildren())
+                bounds.add (child->getBounds().toString());
+            bounds.add (editor->getTrackList().getBounds().toString());
+            return bounds.joinIntoString ("; ");
+        };
+
+        for (const auto& [mode, height] : { std::pair { MainHeaderComponent::HIDDEN, 58 }, { MainHeaderComponent::FULL, 128 }, { MainHeaderComponent::COMPACT, 114 } })
+        {
+            test::click (header.advButton);
+            ASSERT_EQ (header.getHeaderControlsMode(), mode);
+            EXPECT_EQ (header.getHeight(), height);
+            EXPECT_EQ (editor->getLaneViewport().getY(), 12 + height + 10);
+
+            const auto afterClick = areas();
+            test::renderSnapshot (*editor, "compact_editor_after_" + header.advButton.getButtonText().replace (":", "_").toLowerCase());
+            editor->setSize (editor->getWidth() + 1, editor->getHeight());
+            editor->setSize (editor->getWidth() - 1, editor->getHeight());
+            EXPECT_EQ (areas(), afterClick) << header.advButton.getButtonText();
+        }
+    }
+
     TEST_F (CompactEditorFixture, GeneratePressChangesThePatternAndTheGrid)
     {
         openEditor();

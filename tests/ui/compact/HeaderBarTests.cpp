@@ -1,8 +1,8 @@
 #include "generation/SubstyleCatalogue.h"
 #include "ui/HeaderToggleSupport.h"
+#include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/MainHeaderComponent.h"
-#include "ui/widgets/CompactControlsLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -282,92 +282,144 @@ namespace dsg
         // drawn with; returns the ones that do not fit, as "text (needs/has)".
         juce::StringArray textsThatDoNotFit (MainHeaderComponent& header)
         {
-            juce::StringArray cut;
-
-            const auto check = [&cut] (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area)
-            {
-                const auto needed = font.getStringWidthFloat (text);
-
-                if (text.isNotEmpty() && (needed > (float) area.getWidth() || area.getHeight() <= 0))
-                    cut.add (text + " (" + juce::String (needed, 1) + "/" + juce::String (area.getWidth()) + ")");
-            };
-
-            const auto checkLabel = [&check] (const juce::Label& label)
-            { check (label.getText(), label.getFont(), label.getBorderSize().subtractedFrom (label.getLocalBounds())); };
+            test::TextFit fit;
 
             juce::StringArray substyles;
             for (const auto& names : { dustgrooveSubstyleNames(), rapSubstyleNames(), trapSubstyleNames(), drillSubstyleNames() })
                 substyles.addArray (names);
 
-            for (auto* child : header.getChildren())
+            for (auto* child : test::shownChildren (header))
             {
-                if (! child->isVisible() || child->getBounds().isEmpty())
-                    continue;
-
                 if (auto* label = dynamic_cast<juce::Label*> (child))
                 {
-                    checkLabel (*label);
+                    fit.checkLabel (*label);
                 }
                 else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
                 {
-                    check (toggle->getButtonText(), CompactControlsLookAndFeel::toggleFont (*toggle), CompactControlsLookAndFeel::toggleTextArea (*toggle));
+                    fit.checkToggle (*toggle);
                 }
                 else if (auto* button = dynamic_cast<juce::TextButton*> (child))
                 {
-                    // As the framework's look draws a text button: indents from its corners, one line.
-                    const auto font = header.getLookAndFeel().getTextButtonFont (*button, button->getHeight());
-                    const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + juce::jmin (button->getHeight(), button->getWidth()) / 4);
-                    check (button->getButtonText(), font, button->getLocalBounds().reduced (indent, 0));
+                    fit.checkTextButton (*button);
                 }
                 else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
                 {
                     juce::StringArray items;
                     for (int i = 0; i < box->getNumItems(); ++i)
                         items.add (box->getItemText (i));
-                    if (box == &header.substyleBox)
-                        items = substyles; // every genre's names, which the editors put in
 
-                    for (const auto& item : items)
-                        check (item, CompactControlsLookAndFeel::comboFont(), CompactControlsLookAndFeel::comboTextArea (*box));
+                    // Every genre's names, which the editors put in.
+                    fit.checkComboItems (*box, box == &header.substyleBox ? substyles : items);
                 }
                 else if (auto* slider = dynamic_cast<juce::Slider*> (child))
                 {
                     for (auto* part : slider->getChildren())
                         if (auto* valueBox = dynamic_cast<juce::Label*> (part))
-                            checkLabel (*valueBox);
+                            fit.checkLabel (*valueBox);
                 }
             }
 
-            return cut;
+            return fit.cut;
         }
-    } // namespace
 
-    // At the compact editor's default (1460 x 860) and minimum (1180 x 720) sizes the header is 1436
-    // and 1156 px wide: every caption, toggle, button, choice and value reads in full, with the widest
-    // values shown (a three-digit tempo, the longest substyle, a six-digit seed).
-    TEST (HeaderTexts, EveryLabelAndValueReadsInFullAtTheCompactEditorSizes)
-    {
-        for (const auto width : { 1436, 1156 })
+        // The shown children that are not whole inside the header, or that lie over another one.
+        juce::StringArray controlsCutOrCovered (MainHeaderComponent& header)
         {
-            MainHeaderComponent header;
-            header.setHeaderControlsMode (MainHeaderComponent::COMPACT);
-            header.setSize (width, header.getPreferredHeight());
-            header.setVisible (true);
+            juce::StringArray faults;
+            const auto shown = test::shownChildren (header);
+
+            for (int i = 0; i < shown.size(); ++i)
+            {
+                const auto bounds = shown[i]->getBounds();
+
+                if (! header.getLocalBounds().contains (bounds))
+                    faults.add ("outside: " + bounds.toString());
+
+                for (int j = 0; j < i; ++j)
+                    if (bounds.intersects (shown[j]->getBounds()))
+                        faults.add ("overlap: " + bounds.toString() + " / " + shown[j]->getBounds().toString());
+            }
+
+            return faults;
+        }
+
+        // A header showing the widest values: a three-digit tempo, the longest substyle, a six-digit seed,
+        // the widest snap choice.
+        void showWidestValues (MainHeaderComponent& header)
+        {
             header.genreBox.setSelectedId (1, juce::dontSendNotification);
             header.substyleBox.setSelectedId (5, juce::dontSendNotification); // "RussianUnderground"
             header.barsBox.setSelectedId (5, juce::dontSendNotification);
             header.bpmSlider.setValue (180.0, juce::dontSendNotification);
             header.seedSlider.setValue (999999.0, juce::dontSendNotification);
             header.outputSlider.setValue (1.5, juce::dontSendNotification);
+            header.zoomSlider.setValue (0.25, juce::dontSendNotification);
             header.swingKnob.setValue (75.0, juce::sendNotificationSync);
             header.densityKnob.setValue (1.0, juce::sendNotificationSync);
+            header.hatAccentKnob.setValue (1.5, juce::sendNotificationSync);
+            header.snapBox.setSelectedId (1, juce::sendNotificationSync); // "Snap: Adaptive"
+        }
+    } // namespace
+
+    // The compact editor's header is 1436 px wide at its default size and 1156 px at its minimum; the
+    // full editor's is 1460 design units at its default size (1280 x 760) and 1329 at its minimum
+    // (760 x 440). In every density at these widths, every control is whole inside the header and
+    // apart from the others, and every caption, toggle, button, choice and value reads in full.
+    // FULL shows its own row from 1433 px on; narrower, it takes the compact arrangement.
+    TEST (HeaderTexts, EveryControlIsWholeAndReadsInFullAtBothEditorsSizes)
+    {
+        struct Case
+        {
+            MainHeaderComponent::HeaderControlsMode mode;
+            int width;
+            bool fullRow;
+        };
+
+        const Case cases[] = {
+            { MainHeaderComponent::COMPACT, 1436, false },
+            { MainHeaderComponent::COMPACT, 1156, false },
+            { MainHeaderComponent::HIDDEN, 1156, false },
+            { MainHeaderComponent::FULL, 1436, true },
+            { MainHeaderComponent::FULL, 1432, false },
+            { MainHeaderComponent::FULL, 1156, false },
+            { MainHeaderComponent::FULL, 1460, true },
+            { MainHeaderComponent::FULL, 1329, false },
+            { MainHeaderComponent::COMPACT, 1329, false },
+            { MainHeaderComponent::HIDDEN, 1460, false },
+            { MainHeaderComponent::HIDDEN, 1329, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.mode) + " at " + juce::String (c.width));
+            MainHeaderComponent header;
+            header.setMaximiseButtonVisible (c.width == 1460 || c.width == 1329); // the full editor's widths
+            header.setHeaderControlsMode (c.mode);
+            header.setSize (c.width, header.getPreferredHeight());
+            header.setVisible (true);
+            showWidestValues (header);
 
             EXPECT_EQ (header.swingReadout.getText(), "75.0%");
-            EXPECT_EQ (textsThatDoNotFit (header), juce::StringArray()) << width;
-
-            if (width == 1156)
-                test::renderSnapshot (header, "header-compact-1156");
+            EXPECT_EQ (header.hatAccentKnob.isVisible(), c.fullRow);
+            EXPECT_EQ (header.velocityKnob.isVisible(), c.fullRow);
+            EXPECT_EQ (header.playbackBox.isVisible(), c.mode != MainHeaderComponent::HIDDEN);
+            EXPECT_EQ (textsThatDoNotFit (header).joinIntoString ("; "), juce::String());
+            EXPECT_EQ (controlsCutOrCovered (header).joinIntoString ("; "), juce::String());
         }
+
+        // Growing back to its full width brings FULL's own controls back.
+        MainHeaderComponent header;
+        header.setSize (1329, 128);
+        EXPECT_FALSE (header.hatAccentLockToggle.isVisible());
+        header.setSize (1460, 128);
+        EXPECT_TRUE (header.hatAccentLockToggle.isVisible());
+        EXPECT_EQ (header.advButton.getButtonText(), "ADV:FULL");
+
+        MainHeaderComponent compact;
+        compact.setHeaderControlsMode (MainHeaderComponent::COMPACT);
+        compact.setSize (1156, compact.getPreferredHeight());
+        showWidestValues (compact);
+        test::renderSnapshot (compact, "header-compact-1156");
     }
 
     // A parameter attachment puts the parameter's own text function on the knob; the read-out keeps the

@@ -88,15 +88,24 @@ namespace dsg
 
     TEST (HeaderLayout, ControlsRowColumns)
     {
+        // FULL's columns are as wide as their texts need (HeaderTexts measures them), its knobs 67 px.
         const auto full = computeLayout (1800, 128, fullMode, false);
-        EXPECT_EQ (at (full, swingCaption), Rect (10, 54, 76, 12));
-        EXPECT_EQ (at (full, swingReadout), Rect (10, 106, 76, 12));
-        EXPECT_EQ (at (full, swing), Rect (32, 70, 32, 32));
-        EXPECT_EQ (at (full, tempoModeCaption), Rect (410, 54, 114, 12));
-        EXPECT_EQ (at (full, tempoMode), Rect (410, 66, 114, 18));
+        EXPECT_EQ (full.controlsArrangement, fullMode);
+        EXPECT_EQ (at (full, swingCaption), Rect (10, 54, 63, 12));
+        EXPECT_EQ (at (full, swingReadout), Rect (10, 106, 63, 12));
+        EXPECT_EQ (at (full, swing), Rect (25, 70, 32, 32));
+        EXPECT_EQ (at (full, tempoModeCaption), Rect (8 + 5 * 67 + 2, 54, 76, 12));
+        EXPECT_EQ (at (full, tempoMode), Rect (8 + 5 * 67 + 2, 66, 76, 18));
         EXPECT_EQ (at (full, seedLock).getHeight(), 24);
         EXPECT_EQ (at (full, snapStatus).getY(), 74);
         EXPECT_EQ (at (full, hatAccentLock).getWidth(), 38);
+
+        // Too narrow for that row, FULL lays its controls out as COMPACT does, in its own 64-px row.
+        const auto narrowFull = computeLayout (1329, 128, fullMode, false);
+        EXPECT_EQ (narrowFull.controlsArrangement, compactMode);
+        EXPECT_FALSE (narrowFull.placed[static_cast<size_t> (hatAccent)]);
+        EXPECT_EQ (at (narrowFull, genreCaption), Rect (10, 54, 90, 12));
+        EXPECT_EQ (at (narrowFull, snapStatus).getHeight(), 64 - 28);
 
         const auto compact = computeLayout (1436, 114, compactMode, false);
         EXPECT_EQ (at (compact, genreCaption), Rect (10, 54, 90, 12));
@@ -117,13 +126,15 @@ namespace dsg
 
     TEST (HeaderLayout, RightBlockGivesTheMaximiseButtonRoom)
     {
+        // The block grows by the button's 56 px, which it takes after "Start play with DAW" and ADV.
         const auto layout = computeLayout (1436, 114, compactMode, true);
-        const auto right = 8 + 1420 - 320;
+        const auto right = 8 + 1420 - 376;
         EXPECT_EQ (at (layout, output), Rect (right, 8, 70, 16));
-        EXPECT_EQ (at (layout, startWithDaw), Rect (right + 320 - 152 + 1, 9, 150, 14));
-        EXPECT_EQ (at (layout, adv), Rect (right + 320 - 248 + 1, 9, 94, 14));
-        EXPECT_EQ (at (layout, maximise), Rect (right + 320 - 56 + 1, 27, 54, 22));
+        EXPECT_EQ (at (layout, startWithDaw), Rect (right + 376 - 152 + 1, 9, 150, 14));
+        EXPECT_EQ (at (layout, adv), Rect (right + 376 - 248 + 1, 9, 94, 14));
+        EXPECT_EQ (at (layout, maximise), Rect (right + 376 - 304 + 1, 9, 54, 14));
         EXPECT_FALSE (computeLayout (1436, 114, compactMode, false).placed[static_cast<size_t> (maximise)]);
+        EXPECT_EQ (at (computeLayout (1436, 114, compactMode, false), output).getX(), 8 + 1420 - 320);
 
         // The reference status shares the title line, where it has room.
         EXPECT_GE (at (layout, referenceStatus).getWidth(), 200);

@@ -1,3 +1,5 @@
+#include "model/PatternProject.h"
+#include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/TrackListComponent.h"
 
@@ -145,5 +147,66 @@ namespace dsg
         const auto image = test::renderSnapshot (list, "lane_list");
         EXPECT_TRUE (test::pixelNear (image, 600, 180, juce::Colour (0xff111317), 4));
         EXPECT_TRUE (test::pixelNear (image, 5, 3, juce::Colour (0xff1e2228), 4));
+    }
+} // namespace dsg
+
+namespace dsg
+{
+    // The built-in lanes of a new project as the list shows them in both editors: the full editor's
+    // default left panel (420 px, medium rows), the compact editor's narrowest and default columns
+    // (520 px medium, 760 px wide rows). At the lane heights of the grid's menu (24, 30, 42) and the
+    // compact editor's 32, every lane name reads in full in the font it is drawn in; at every row
+    // height the list offers (22 to 80), every button shows its own label, "RG" included.
+    TEST (LaneList, BuiltInLaneNamesReadInFullAndButtonsShowTheirLabelsAtEveryHeight)
+    {
+        const auto project = makeDefaultPatternProject();
+        const std::vector<int> menuHeights { 24, 30, 32, 42 };
+
+        for (const auto& [width, mode] : { std::pair { 420, 1 }, { 520, 1 }, { 760, 0 } })
+        {
+            TrackListComponent list;
+            list.setRowDisplayMode (mode);
+            list.updateLaneRows (project.runtimeLaneProfile.lanes, project.tracks, 0, 0);
+            ASSERT_EQ (list.getNumRows(), 11);
+
+            for (int height = 22; height <= 80; ++height)
+            {
+                list.setRowHeight (height);
+                list.setSize (width, list.getContentHeight());
+                const auto namesMeasured = std::find (menuHeights.begin(), menuHeights.end(), height) != menuHeights.end();
+
+                for (int i = 0; i < list.getNumRows(); ++i)
+                {
+                    auto& row = *list.getRow (i);
+                    SCOPED_TRACE (juce::String (width) + " px, rows " + juce::String (height) + " px high: " + row.nameLabel.getText());
+
+                    if (namesMeasured)
+                    {
+                        test::TextFit fit;
+                        fit.checkLabel (row.nameLabel);
+                        fit.checkLabel (row.sampleLabel);
+                        EXPECT_EQ (fit.cut.joinIntoString ("; "), juce::String());
+                    }
+
+                    for (auto* child : test::shownChildren (row))
+                    {
+                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        {
+                            EXPECT_EQ (test::drawnButtonText (*button), button->getButtonText());
+                        }
+                    }
+                }
+            }
+
+            if (width != 520)
+            {
+                for (const auto height : { 30, 64 })
+                {
+                    list.setRowHeight (height);
+                    list.setSize (width, list.getContentHeight());
+                    test::renderSnapshot (list, "lane_list_builtin_" + juce::String (width) + "_rows_" + juce::String (height));
+                }
+            }
+        }
     }
 } // namespace dsg

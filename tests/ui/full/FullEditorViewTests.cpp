@@ -1,4 +1,5 @@
 #include "model/CustomLanes.h"
+#include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/FullEditorTestSupport.h"
 
@@ -15,6 +16,7 @@ namespace dsg
         using FullEditorDialogs = test::FullEditorFixture;
         using FullEditorKeyboardFocus = test::FullEditorFixture; // runs on an X server of its own
         using FullEditorRefusedEdit = test::FullEditorFixture;
+        using FullEditorDefaultSize = test::FullEditorFixture;
 
         juce::Rectangle<int> inEditor (juce::Component& editor, juce::Component& child, juce::Rectangle<int> area)
         {
@@ -177,6 +179,49 @@ namespace dsg
 
             if (gridRow >= 0)
                 EXPECT_EQ (inEditor (*editor, row, row.getLocalBounds()).getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+        }
+    }
+
+    //==============================================================================
+    // At its default size (1280 x 760) the editor draws its 1460-unit design area scaled: the header
+    // shows its whole FULL row inside the window (its texts are measured by HeaderTexts at this width)
+    // and every lane row's name reads in full. At its smallest size (760 x 440) the header takes the
+    // compact arrangement and every control it shows stays inside the window.
+    TEST_F (FullEditorDefaultSize, HeaderAndLaneNamesReadInFullAndEveryControlStaysReachable)
+    {
+        auto& header = editor->getHeader();
+        auto& list = editor->getLaneList();
+
+        for (const auto& [width, height, fullRow] : { std::tuple { 1280, 760, true }, { 760, 440, false } })
+        {
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+            editor->setSize (width, height);
+            ASSERT_TRUE (header.isVisible());
+            EXPECT_EQ (header.getWidth(), fullRow ? 1460 : 1329);
+            EXPECT_EQ (header.getHeaderControlsMode(), MainHeaderComponent::FULL);
+
+            for (auto* control : std::initializer_list<juce::Component*> { &header.hatAccentKnob, &header.hatAccentLockToggle, &header.velocityKnob, &header.zoomSlider })
+                EXPECT_EQ (control->isVisible(), fullRow);
+
+            for (auto* control : std::initializer_list<juce::Component*> { &header.playbackBox, &header.playbackCaption, &header.snapStatusLabel, &header.snapBox, &header.swingKnob, &header.maximiseButton })
+                EXPECT_TRUE (control->isVisible());
+
+            for (auto* child : test::shownChildren (header))
+            {
+                EXPECT_TRUE (header.getLocalBounds().contains (child->getBounds())) << child->getBounds().toString();
+                EXPECT_TRUE (editor->getLocalBounds().contains (inEditor (*editor, header, child->getBounds()))) << child->getBounds().toString();
+            }
+
+            ASSERT_EQ (list.getNumRows(), 11);
+
+            for (int i = 0; fullRow && i < list.getNumRows(); ++i)
+            {
+                test::TextFit fit;
+                fit.checkLabel (list.getRow (i)->nameLabel);
+                EXPECT_EQ (fit.cut.joinIntoString ("; "), juce::String());
+            }
+
+            test::renderSnapshot (*editor, "full_editor_" + juce::String (width) + "x" + juce::String (height));
         }
     }
 
