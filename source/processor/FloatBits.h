@@ -60,9 +60,20 @@ namespace dsg
         return result;
     }
 
+    // Whether a float's bits are a NaN's, whichever its sign. Inf - Inf gives a NaN with the sign bit
+    // set, whose bits order below every level's.
+    inline bool isNaNBits (std::int32_t bits) noexcept
+    {
+        constexpr std::int32_t infinityBits = 0x7f800000;
+        return (bits & 0x7fffffff) > infinityBits;
+    }
+
+    // std::max for a level b that is not NaN, except that -0 gives b: NaN stays NaN, so that a stage
+    // whose state went bad shows it in its output and is reset.
     inline float largerLevel (float a, float b) noexcept
     {
-        return pick (levelBits (a) < levelBits (b), b, a);
+        const auto bits = levelBits (a);
+        return pick ((bits < levelBits (b)) & ! isNaNBits (bits), b, a);
     }
 
     // std::clamp for a level and lo <= hi: NaN stays NaN.
@@ -70,6 +81,6 @@ namespace dsg
     {
         constexpr std::int32_t infinityBits = 0x7f800000;
         const auto bits = levelBits (level);
-        return pick (bits < levelBits (lo), lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
+        return pick ((bits < levelBits (lo)) & ! isNaNBits (bits), lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
     }
 } // namespace dsg
