@@ -68,12 +68,13 @@ namespace dsg
         return (bits & 0x7fffffff) > infinityBits;
     }
 
-    // std::max for a level b that is not NaN, except that -0 gives b: NaN stays NaN, so that a stage
-    // whose state went bad shows it in its output and is reset.
+    // std::max (a, b) for a level b that is not NaN, except that -0 gives b. NaN stays NaN whatever its
+    // sign, so that a stage whose state went bad shows it in its output and the strip resets it.
     inline float largerLevel (float a, float b) noexcept
     {
         const auto bits = levelBits (a);
-        return pick ((bits < levelBits (b)) & ! isNaNBits (bits), b, a);
+        const auto nan = isNaNBits (bits);
+        return pick ((bits < levelBits (b)) & ! nan, b, a);
     }
 
     // std::clamp for a level and lo <= hi: NaN stays NaN.
@@ -81,6 +82,7 @@ namespace dsg
     {
         constexpr std::int32_t infinityBits = 0x7f800000;
         const auto bits = levelBits (level);
-        return pick ((bits < levelBits (lo)) & ! isNaNBits (bits), lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
+        const auto nan = isNaNBits (bits);
+        return pick ((bits < levelBits (lo)) & ! nan, lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
     }
 } // namespace dsg
