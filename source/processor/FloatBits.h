@@ -60,9 +60,21 @@ namespace dsg
         return result;
     }
 
+    // Whether a float's bits are a NaN's, whichever its sign. Inf - Inf gives a NaN with the sign bit
+    // set, whose bits order below every level's.
+    inline bool isNaNBits (std::int32_t bits) noexcept
+    {
+        constexpr std::int32_t infinityBits = 0x7f800000;
+        return (bits & 0x7fffffff) > infinityBits;
+    }
+
+    // std::max (a, b) for a level b that is not NaN, except that -0 gives b. NaN stays NaN whatever its
+    // sign, so that a stage whose state went bad shows it in its output and the strip resets it.
     inline float largerLevel (float a, float b) noexcept
     {
-        return pick (levelBits (a) < levelBits (b), b, a);
+        const auto bits = levelBits (a);
+        const auto nan = isNaNBits (bits);
+        return pick ((bits < levelBits (b)) & ! nan, b, a);
     }
 
     // std::clamp for a level and lo <= hi: NaN stays NaN.
@@ -70,6 +82,7 @@ namespace dsg
     {
         constexpr std::int32_t infinityBits = 0x7f800000;
         const auto bits = levelBits (level);
-        return pick (bits < levelBits (lo), lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
+        const auto nan = isNaNBits (bits);
+        return pick ((bits < levelBits (lo)) & ! nan, lo, pick ((bits > levelBits (hi)) & (bits <= infinityBits), hi, level));
     }
 } // namespace dsg

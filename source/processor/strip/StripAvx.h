@@ -6,7 +6,6 @@
 #if DSG_HAS_AVX_VERSIONS
  #include <immintrin.h>
 
- #include <array>
  #include <type_traits>
 
 // Eight-lane forms of the strips' branch-free helpers (FloatBits.h, SoftClip.h), for loops written
@@ -23,18 +22,22 @@
 namespace dsg::avx
 {
     // N registers of eight floats worked on together: each operation is issued for all N before the
-    // next one, so that N chains of latency (a tanh is a long one) overlap.
+    // next one, so that N chains of latency (a tanh is a long one) overlap. A plain array: as a
+    // template argument the register type would drop its attributes.
     template <int N>
     struct Lanes
     {
-        std::array<__m256, N> v;
+        __m256 v[(size_t) N];
     };
 
     template <int N>
     DSG_AVX_INLINE Lanes<N> splat (float x) noexcept
     {
         Lanes<N> r;
-        r.v.fill (_mm256_set1_ps (x));
+
+        for (auto& reg : r.v)
+            reg = _mm256_set1_ps (x);
+
         return r;
     }
 
@@ -99,9 +102,17 @@ namespace dsg::avx
     {
         DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
     };
-    struct Below // all ones where a < b; never for NaN
+    struct AtMost // all ones where a <= b; never for NaN
     {
-        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
+    };
+    struct Max // b where either is NaN or they are equal
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_max_ps (a, b); }
+    };
+    struct Min // b where either is NaN or they are equal
+    {
+        DSG_AVX_INLINE __m256 operator() (__m256 a, __m256 b) const noexcept { return _mm256_min_ps (a, b); }
     };
 
     template <int N>
@@ -149,21 +160,23 @@ namespace dsg::avx
         return blendBySign (over, each (BitOr {}, each (BitAnd {}, x, splat<N> (-0.0f)), limit), x);
     }
 
-    // largerLevel (x, 0.0f): a set sign bit (negatives, -0, a negative NaN) gives +0.
+    // largerLevel (x, 0.0f): the negatives and both zeros give +0; NaN is kept, whatever its sign.
+    // (Where denormals count as zero, as in processBlock, a positive denormal gives +0 too; the
+    // division that follows it in the transient stage takes it as zero all the same.)
     template <int N>
     DSG_AVX_INLINE Lanes<N> largerLevelThanZero (Lanes<N> x) noexcept
     {
-        return blendBySign (x, splat<N> (0.0f), x);
+        const auto zero = splat<N> (0.0f);
+        return blendBySign (each (AtMost {}, x, zero), zero, x);
     }
 
-    // clampLevel for bounds that are normal numbers above zero: a set sign bit gives lo, as its
-    // bit-pattern compare does; NaN is kept.
+    // clampLevel for bounds that are normal numbers above zero: below lo lie the negatives and both
+    // zeros, as in its bit-pattern compare; NaN is kept, whatever its sign, as max and min give it
+    // back from their second operand.
     template <int N>
     DSG_AVX_INLINE Lanes<N> clampLevel (Lanes<N> level, Lanes<N> lo, Lanes<N> hi) noexcept
     {
-        const auto high = each (Above {}, level, hi);
-        const auto low = each (BitOr {}, level, each (Below {}, level, lo));
-        return blendBySign (low, lo, blendBySign (high, hi, level));
+        return each (Min {}, hi, each (Max {}, lo, level));
     }
 
     // Calls work (registers, i) over [begin, end), sixteen samples at a time (`registers` a

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 
 using namespace dsg;
@@ -26,12 +28,29 @@ namespace
 
     using BlockProcess = std::function<void (const juce::dsp::AudioBlock<float>&, int blockIndex)>;
 
-    // Drum hits through the fast stage and through its reference, block by block, for a second and a
-    // half; the largest difference between the two.
-    float largestDifference (const RenderRun& run, const BlockProcess& fast, const BlockProcess& reference)
+    // The input of a run, of that many samples.
+    using Signal = std::function<juce::AudioBuffer<float> (const RenderRun&, int length)>;
+
+    juce::AudioBuffer<float> hitsEveryTenthOfASecond (const RenderRun& run, int length)
+    {
+        return test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
+    }
+
+    // Three hits and then silence, in which whatever rang out decays towards zero.
+    juce::AudioBuffer<float> hitsThenSilence (const RenderRun& run, int length)
+    {
+        auto hits = hitsEveryTenthOfASecond (run, length);
+        const auto silence = (int) (0.3 * run.rate);
+        hits.clear (silence, length - silence);
+        return hits;
+    }
+
+    // The signal through the fast stage and through its reference, block by block, for a second and
+    // a half; the largest difference between the two.
+    float largestDifference (const RenderRun& run, const BlockProcess& fast, const BlockProcess& reference, const Signal& signal)
     {
         const auto length = (int) (1.5 * run.rate);
-        auto a = test::drumHits (run.channels, length, run.rate, (int) (0.1 * run.rate));
+        auto a = signal (run, length);
         auto b = a;
 
         for (int start = 0, index = 0; start < length; start += run.blockSize, ++index)
@@ -54,10 +73,10 @@ namespace
     }
 
     // Each run through a fast stage and through its reference, prepared alike (prepare (stage, run)) and
-    // fed the same blocks (process (stage, block, block index, run)); expects them within `tolerance`
-    // of each other.
+    // fed the same blocks of `signal` (process (stage, block, block index, run)); expects them within
+    // `tolerance` of each other.
     template <typename Fast, typename Reference, typename Prepare, typename Process>
-    void expectFollowsReference (Prepare&& prepare, Process&& process, float tolerance)
+    void expectFollowsReference (Prepare&& prepare, Process&& process, float tolerance, const Signal& signal = hitsEveryTenthOfASecond)
     {
         for (const auto& run : runs)
         {
@@ -72,7 +91,8 @@ namespace
                 [&] (const juce::dsp::AudioBlock<float>& block, int index)
                 { process (fast, block, index, run); },
                 [&] (const juce::dsp::AudioBlock<float>& block, int index)
-                { process (reference, block, index, run); });
+                { process (reference, block, index, run); },
+                signal);
 
             EXPECT_LE (difference, tolerance);
         }
@@ -159,11 +179,15 @@ TEST (StripReference, TheEqGivesWhatTheFrameworksFiltersGive)
     settings[2].bands[2] = { true, 600.0f, -24.0f, 10.0f, 1 };
 
     // With more than four bands the stage runs them in one AVX register where the processor has AVX,
-    // else in two SSE registers: both the same to the bit.
+    // else in two SSE registers: both the same to the bit. In the silence after the hits the bands'
+    // memory rings down through the tiny values that the framework's filters clear after each block.
     for (const auto wide : { true, false })
     {
-        SCOPED_TRACE (wide ? "AVX where the processor has it" : "AVX off");
-        expectFollowsReference<EqStageState, test::reference::Eq> (withLanes (wide, specOf), withSettings (settings), 0.0f);
+        for (const auto ringsOut : { false, true })
+        {
+            SCOPED_TRACE (juce::String (wide ? "AVX where the processor has it" : "AVX off") + (ringsOut ? ", hits then silence" : ""));
+            expectFollowsReference<EqStageState, test::reference::Eq> (withLanes (wide, specOf), withSettings (settings), 0.0f, ringsOut ? hitsThenSilence : hitsEveryTenthOfASecond);
+        }
     }
 }
 
@@ -328,5 +352,94 @@ TEST (StripReference, WholeStripsFollowTheirReferenceAlsoWhenTheChannelsPartWays
         const auto largest = test::largestSampleDifference (a, b);
         EXPECT_LT (largest, 1.0e-5f);
         std::cout << describe (run) << ": " << largest << std::endl;
+    }
+}
+
+TEST (StripReference, AfterABadSampleTheTransientShaperStartsOverAsItsReferenceDoes)
+{
+    // The transient shaper alone in a strip, fed one bad sample after the channels parted (from then
+    // on it works on both, and two levels near the top of the float range overflow their mean). Its
+    // followers go bad; the strip must reset it, as a stage whose output is not finite, and the
+    // reference reset the same way must sound the same from there on.
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int length = 2 * (int) rate, parting = length / 8, bad = length / 4 + 100;
+
+    SoundLayerState layer;
+    auto& t = layer.drumTransient;
+    t.attack = 0.6f;
+    t.sustain = 0.5f;
+    t.gainDb = 2.0f;
+    t.limit = true;
+    layer.deriveMacros();
+
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool bothChannels;
+    };
+
+    const Case cases[] = {
+        { "one +Inf sample", std::numeric_limits<float>::infinity(), false },
+        { "3e38 on both channels", 3.0e38f, true },
+    };
+
+    const auto finite = [] (const juce::dsp::AudioBlock<float>& block)
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                if (! std::isfinite (block.getSample ((int) ch, (int) i)))
+                    return false;
+
+        return true;
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto wide : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (wide ? ", eight lanes where the processor has them" : ", four lanes"));
+            auto a = test::drumHits (2, length, rate);
+            a.copyFrom (1, 0, a, 0, 0, parting);
+            a.setSample (0, bad, c.value);
+
+            if (c.bothChannels)
+                a.setSample (1, bad, c.value);
+
+            auto b = a;
+
+            ChannelStripState strip;
+            prepareChannelStrip (strip, test::stripSpec (rate, blockSize));
+
+            if (! wide)
+                strip.transientStage.setWideRegisters (false);
+
+            test::reference::Transient reference;
+            reference.prepare (rate);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = (size_t) std::min (blockSize, length - start);
+                processChannelStrip (juce::dsp::AudioBlock<float> (a).getSubBlock ((size_t) start, n), layer, strip, test::transportAt (start, rate));
+
+                const auto block = juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, n);
+                reference.process (block, t);
+
+                if (! finite (block))
+                {
+                    reference.reset();
+                    block.clear();
+                }
+            }
+
+            const auto after = length - bad;
+            const auto rms = [&] (const juce::AudioBuffer<float>& buffer)
+            { return std::hypot (buffer.getRMSLevel (0, bad, after), buffer.getRMSLevel (1, bad, after)) / std::sqrt (2.0f); };
+
+            EXPECT_TRUE (finite (juce::dsp::AudioBlock<float> (a)));
+            EXPECT_GT (rms (b), 0.1f);
+            EXPECT_NEAR (rms (a), rms (b), 0.01f * rms (b));
+        }
     }
 }

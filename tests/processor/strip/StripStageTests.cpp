@@ -349,6 +349,34 @@ TEST (StripMath, TanhStaysWithinAMillionthOfTheExactOne)
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST (StripMath, TheLevelHelpersKeepNaNOfEitherSignAsStdMaxAndStdClampDo)
+{
+    // Inf - Inf in a level follower gives a NaN with the sign bit set; a helper that turned it into a
+    // level would hide the bad state from the strip, which resets a stage only on output that is not
+    // finite.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const auto followerNaN = levelFromBits ((std::int32_t) 0xffc00000u);
+    const auto denormal = std::numeric_limits<float>::denorm_min();
+    ASSERT_TRUE (std::isnan (followerNaN) && std::signbit (followerNaN));
+
+    for (const auto x : { 0.0f, -0.0f, denormal, -denormal, 0.1f, -0.1f, 0.32f, 1.0f, 4.0f, 5.0f, -5.0f, infinity, -infinity, nan, followerNaN })
+    {
+        SCOPED_TRACE (x);
+        const auto larger = largerLevel (x, 0.0f), clamped = clampLevel (x, transientMinGain, transientMaxGain);
+        const auto expectedLarger = std::max (x, 0.0f), expectedClamped = std::clamp (x, transientMinGain, transientMaxGain);
+
+        EXPECT_EQ (std::isnan (larger), std::isnan (expectedLarger));
+        EXPECT_EQ (std::isnan (clamped), std::isnan (expectedClamped));
+
+        if (! std::isnan (expectedLarger))
+        {
+            EXPECT_EQ (larger, expectedLarger);
+            EXPECT_EQ (clamped, expectedClamped);
+        }
+    }
+}
+
 #if DSG_HAS_AVX_VERSIONS
 namespace
 {
