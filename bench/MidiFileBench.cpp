@@ -72,6 +72,22 @@ namespace
             benchmark::DoNotOptimize (importMidiFile (file, LaneType::Sub808, 16));
     }
 
+    // 2,270,000 notes in sixteen bars, 37 pitches at each tick, each with its note-off: a 13.6 MB file.
+    // Into a drum lane the notes of one tick are one note; into the Sub808 lane they stay apart. Either
+    // way the lane keeps its first 4,096 and counts the rest.
+    void importMillionsOfNotesInSixteenBars (benchmark::State& state)
+    {
+        const auto laneType = (int) state.range (0);
+        const auto file = writeNoteFile ("millions.mid", 2270000, 37, 1, true);
+        auto kept = 0;
+
+        for (auto _ : state)
+            kept = importMidiFile (file, laneType, 16).noteCount;
+
+        state.counters["kept"] = kept;
+        state.counters["MB"] = (double) file.getSize() / 1.0e6;
+    }
+
     // 200,000 note-ons of one note and no note-off: the framework's own pairing inserts a note-off
     // into the list for each of them, which takes time quadratic in the count.
     void importUnmatchedNoteOns (benchmark::State& state)
@@ -120,6 +136,7 @@ namespace
 BENCHMARK (exportDenseFullPattern)->Unit (benchmark::kMillisecond);
 BENCHMARK (exportDenseLane)->Unit (benchmark::kMillisecond);
 BENCHMARK (importHundredThousandNotes)->Unit (benchmark::kMillisecond);
+BENCHMARK (importMillionsOfNotesInSixteenBars)->Arg (LaneType::Snare)->Arg (LaneType::Sub808)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (importUnmatchedNoteOns)->Unit (benchmark::kMillisecond);
 BENCHMARK (pairUnmatchedNoteOns)->Arg (12500)->Arg (25000)->Arg (50000)->Arg (200000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (frameworkPairUnmatchedNoteOns)->Arg (12500)->Arg (25000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
