@@ -37,7 +37,9 @@ namespace
     }
 
     // A file of one track with `notes` note-ons in groups of `pitches` notes (24 upwards) at one tick,
-    // the groups `ticksApart` apart; with `withNoteOffs` each note ends half-way to the next group.
+    // the groups `ticksApart` apart; with `withNoteOffs` each note ends half-way to the next group, by
+    // a note-on of velocity 0 as most writers end notes (so that every event after the first keeps
+    // the running status and takes 3 bytes).
     juce::File writeNoteFile (const juce::String& name, int notes, int pitches, int ticksApart, bool withNoteOffs)
     {
         juce::MidiMessageSequence track;
@@ -49,7 +51,7 @@ namespace
             track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), tick);
 
             if (withNoteOffs)
-                track.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), tick + ticksApart / 2);
+                track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 0), tick + ticksApart / 2);
         }
 
         juce::MidiFile midi;
