@@ -224,29 +224,29 @@ namespace dsg
                 watch->forgetEnd();
 
             std::vector<juce::AudioBuffer<float>> blocks;
-            auto read = 0;
+            auto framesRead = 0;
 
-            while (read < frames)
+            while (framesRead < frames)
             {
-                blocks.emplace_back (channels, std::min (compressedReadFrames, frames - read));
+                blocks.emplace_back (channels, std::min (compressedReadFrames, frames - framesRead));
 
-                if (! readFrames (reader, blocks.back(), read))
+                if (! readFrames (reader, blocks.back(), framesRead))
                     return false;
 
-                read += blocks.back().getNumSamples();
+                framesRead += blocks.back().getNumSamples();
 
-                if ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples < read)
+                if ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples < framesRead)
                     break;
             }
 
-            read = (int) juce::jlimit<juce::int64> (0, read, reader.lengthInSamples);
-            out.setSize (channels, read);
+            framesRead = (int) juce::jlimit<juce::int64> (0, framesRead, reader.lengthInSamples);
+            out.setSize (channels, framesRead);
 
             auto start = 0;
 
             for (auto& block : blocks)
             {
-                const auto count = std::min (block.getNumSamples(), read - start);
+                const auto count = std::min (block.getNumSamples(), framesRead - start);
 
                 for (int c = 0; c < channels && count > 0; ++c)
                     out.copyFrom (c, start, block, c, 0, count);
