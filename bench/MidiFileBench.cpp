@@ -37,7 +37,9 @@ namespace
     }
 
     // A file of one track with `notes` note-ons in groups of `pitches` notes (24 upwards) at one tick,
-    // the groups `ticksApart` apart; with `withNoteOffs` each note ends half-way to the next group.
+    // the groups `ticksApart` apart; with `withNoteOffs` each note ends half-way to the next group, by
+    // a note-on of velocity 0 as most writers end notes (so that every event after the first keeps
+    // the running status and takes 3 bytes).
     juce::File writeNoteFile (const juce::String& name, int notes, int pitches, int ticksApart, bool withNoteOffs)
     {
         juce::MidiMessageSequence track;
@@ -49,7 +51,7 @@ namespace
             track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), tick);
 
             if (withNoteOffs)
-                track.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), tick + ticksApart / 2);
+                track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 0), tick + ticksApart / 2);
         }
 
         juce::MidiFile midi;
@@ -70,6 +72,22 @@ namespace
 
         for (auto _ : state)
             benchmark::DoNotOptimize (importMidiFile (file, LaneType::Sub808, 16));
+    }
+
+    // 2,270,000 notes in sixteen bars, 37 pitches at each tick, each with its note-off: a 13.6 MB file.
+    // Into a drum lane the notes of one tick are one note; into the Sub808 lane they stay apart. Either
+    // way the lane keeps its first 4,096 and counts the rest.
+    void importMillionsOfNotesInSixteenBars (benchmark::State& state)
+    {
+        const auto laneType = (int) state.range (0);
+        const auto file = writeNoteFile ("millions.mid", 2270000, 37, 1, true);
+        auto kept = 0;
+
+        for (auto _ : state)
+            kept = importMidiFile (file, laneType, 16).noteCount;
+
+        state.counters["kept"] = kept;
+        state.counters["MB"] = (double) file.getSize() / 1.0e6;
     }
 
     // 200,000 note-ons of one note and no note-off: the framework's own pairing inserts a note-off
@@ -120,6 +138,7 @@ namespace
 BENCHMARK (exportDenseFullPattern)->Unit (benchmark::kMillisecond);
 BENCHMARK (exportDenseLane)->Unit (benchmark::kMillisecond);
 BENCHMARK (importHundredThousandNotes)->Unit (benchmark::kMillisecond);
+BENCHMARK (importMillionsOfNotesInSixteenBars)->Arg (LaneType::Snare)->Arg (LaneType::Sub808)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (importUnmatchedNoteOns)->Unit (benchmark::kMillisecond);
 BENCHMARK (pairUnmatchedNoteOns)->Arg (12500)->Arg (25000)->Arg (50000)->Arg (200000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (frameworkPairUnmatchedNoteOns)->Arg (12500)->Arg (25000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();

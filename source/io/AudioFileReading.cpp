@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace dsg
 {
@@ -26,6 +28,57 @@ namespace dsg
         // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
         // comes closest, at a few thousand.
         constexpr juce::int64 maxCompressedFramesPerByte = 8192;
+
+        // A compressed file is decoded in reads of this many frames (0.19 s at 44.1 kHz), kept until
+        // the decoder runs dry: what it costs follows what it holds, and the silence a reader pads the
+        // last read with is at most one read long.
+        constexpr int compressedReadFrames = 8192;
+
+        // Hands a reader its file and notes when the reader wants bytes past the end: a decoder that
+        // asks for more once the data is gone has decoded all it will, whatever the header claims.
+        class EndWatchingInputStream final : public juce::InputStream
+        {
+        public:
+            explicit EndWatchingInputStream (std::unique_ptr<juce::InputStream> sourceToUse)
+                : source (std::move (sourceToUse))
+            {
+            }
+
+            // The reader's decoder has asked for data past the end since forgetEnd.
+            bool hasRunDry() const noexcept { return ranDry; }
+
+            // Opening may read to the end (some readers scan the file for its length); decoding from
+            // the start begins afresh.
+            void forgetEnd() noexcept { ranDry = false; }
+
+            juce::int64 getTotalLength() override { return source->getTotalLength(); }
+            juce::int64 getPosition() override { return source->getPosition(); }
+            bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
+
+            // The FLAC decoder asks whether the stream is exhausted before each read.
+            bool isExhausted() override
+            {
+                const auto exhausted = source->isExhausted();
+                ranDry = ranDry || exhausted;
+                return exhausted;
+            }
+
+            int read (void* destBuffer, int maxBytesToRead) override
+            {
+                const auto got = source->read (destBuffer, maxBytesToRead);
+
+                if (maxBytesToRead > 0 && got <= 0)
+                    ranDry = true;
+
+                return got;
+            }
+
+        private:
+            std::unique_ptr<juce::InputStream> source;
+            bool ranDry = false;
+
+            JUCE_DECLARE_NON_COPYABLE (EndWatchingInputStream)
+        };
 
         bool isReadableLayout (const juce::AudioFormatReader& reader) noexcept
         {
@@ -107,7 +160,7 @@ namespace dsg
                 return opened;
             }
 
-            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (regular.stream.release(), true));
+            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new EndWatchingInputStream (std::move (regular.stream)), true));
 
             if (reader != nullptr)
                 return checked (std::move (reader), regular.size);
@@ -118,7 +171,7 @@ namespace dsg
 
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<EndWatchingInputStream> (std::make_unique<juce::MemoryInputStream> (data, size, false))));
         return checked (std::move (reader), (juce::int64) size);
     }
 
@@ -145,6 +198,67 @@ namespace dsg
         return juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), frames);
     }
 
+    namespace
+    {
+        bool readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& into, juce::int64 firstFrame)
+        {
+            return reader.read (&into, 0, into.getNumSamples(), firstFrame, true, into.getNumChannels() > 1);
+        }
+
+        // The frames of an uncompressed file are there: its size bounded `frames` exactly.
+        bool decodeWhole (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        {
+            out.setSize (channels, frames);
+            return readFrames (reader, out, 0);
+        }
+
+        // A compressed file's header may claim far more than its data decodes to, and the framework's
+        // readers pad what is missing with silence. Reads go on, one block at a time, until `frames`
+        // are read or the decoder has run dry (or the reader has found its end earlier than it said),
+        // so a small file costs little whatever its header claims.
+        bool decodeUntilTheEnd (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        {
+            auto* watch = dynamic_cast<EndWatchingInputStream*> (reader.input);
+
+            if (watch != nullptr)
+                watch->forgetEnd();
+
+            std::vector<juce::AudioBuffer<float>> blocks;
+            auto framesRead = 0;
+
+            while (framesRead < frames)
+            {
+                blocks.emplace_back (channels, std::min (compressedReadFrames, frames - framesRead));
+
+                if (! readFrames (reader, blocks.back(), framesRead))
+                    return false;
+
+                framesRead += blocks.back().getNumSamples();
+
+                if ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples < framesRead)
+                    break;
+            }
+
+            framesRead = (int) juce::jlimit<juce::int64> (0, framesRead, reader.lengthInSamples);
+            out.setSize (channels, framesRead);
+
+            auto start = 0;
+
+            for (auto& block : blocks)
+            {
+                const auto count = std::min (block.getNumSamples(), framesRead - start);
+
+                for (int c = 0; c < channels && count > 0; ++c)
+                    out.copyFrom (c, start, block, c, 0, count);
+
+                start += std::max (count, 0);
+                block = {}; // freed once copied
+            }
+
+            return true;
+        }
+    } // namespace
+
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out)
     {
         out.setSize (0, 0);
@@ -154,15 +268,16 @@ namespace dsg
 
         try
         {
-            out.setSize (channels, (int) frames);
+            const auto decoded = isUncompressedAudio (reader) ? decodeWhole (reader, channels, (int) frames, out)
+                                                              : decodeUntilTheEnd (reader, channels, (int) frames, out);
+
+            if (! decoded)
+            {
+                out.setSize (0, 0);
+                return false;
+            }
         }
         catch (const std::bad_alloc&)
-        {
-            out.setSize (0, 0);
-            return false;
-        }
-
-        if (! reader.read (&out, 0, (int) frames, 0, true, channels > 1))
         {
             out.setSize (0, 0);
             return false;

@@ -49,6 +49,8 @@ namespace dsg
 
     // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,
     // made finite and bounded: NaN and infinities become 0, values beyond maxDecodedSampleMagnitude
-    // are clamped to it. False, with `out` empty, when memory runs out or the reader fails.
+    // are clamped to it. A compressed file is decoded block by block and ends where its data ends
+    // (within a block of padding), however many frames its header claims, so `out` may be shorter.
+    // False, with `out` empty, when memory runs out or the reader fails.
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
 } // namespace dsg

@@ -7,7 +7,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace dsg
 {
@@ -22,6 +25,7 @@ namespace dsg
         constexpr int halfStepTicks = ticksPerStep / 2;
         constexpr int longestPatternBars = 16;
         constexpr int longestPatternSteps = longestPatternBars * stepsPerBar;
+        constexpr int longestPatternTicks = longestPatternBars * ticksPerBar;
 
         // Times past this are never rounded: far beyond any pattern, and lround stays in range.
         constexpr double importHorizonTicks = 1024.0 * ticksPerBar;
@@ -53,25 +57,23 @@ namespace dsg
             return (int) std::lround (std::min (fileTicks * scale, importHorizonTicks));
         }
 
-        NoteEvent makeNote (int on, int off, int pitch, int velocity)
+        int lengthInSteps (int on, int off) noexcept
         {
-            NoteEvent note;
-            note.pitch = pitch;
-            note.velocity = velocity;
-            note.length = std::max (1, (int) std::lround ((double) std::max (off - on, 1) / ticksPerStep));
+            return std::max (1, (int) std::lround ((double) std::max (off - on, 1) / ticksPerStep));
+        }
 
-            // Past half a step the note belongs to the next step and arrives early.
-            const auto start = std::max (on, 0);
-            note.step = start / ticksPerStep;
-            note.microOffset = start - note.step * ticksPerStep;
+        // Past half a step a note belongs to the next step and arrives early; on the last step of the
+        // longest pattern no step follows, so there it stays, late.
+        void placeOnGrid (NoteEvent& note, int startTick) noexcept
+        {
+            note.step = startTick / ticksPerStep;
+            note.microOffset = startTick - note.step * ticksPerStep;
 
-            if (note.microOffset > halfStepTicks)
+            if (note.microOffset > halfStepTicks && note.step + 1 < longestPatternSteps)
             {
                 ++note.step;
                 note.microOffset -= ticksPerStep;
             }
-
-            return note;
         }
 
         juce::String countOfNotes (int count)
@@ -93,45 +95,115 @@ namespace dsg
             return parts.joinIntoString (" and ") + (overLaneLimit + pastLongestPattern == 1 ? " was left out" : " were left out");
         }
 
-        int startTickOf (const NoteEvent& note) noexcept
+        // The notes a lane takes from a file: the first maxLaneNotes distinct notes (by start tick,
+        // pitch and length) in order of their start, each the loudest of its note-ons. A note-on that
+        // starts after every note the lane could still keep is only counted, so an import costs what
+        // the lane keeps, not what the file holds.
+        class LaneNoteCollector
         {
-            return note.step * ticksPerStep + note.microOffset;
-        }
-
-        // Sorted by start, louder first at one start; of notes equal in start, pitch and length only
-        // the loudest stays, wherever the sort put the others.
-        void sortAndRemoveDuplicates (std::vector<NoteEvent>& notes)
-        {
-            const auto sameStart = [] (const NoteEvent& a, const NoteEvent& b)
-            { return a.step == b.step && a.microOffset == b.microOffset; };
-
-            const auto byStartThen = [] (const NoteEvent& a, const NoteEvent& b)
+        public:
+            void add (int startTick, int pitch, int length, int velocity, int endTick)
             {
-                if (a.step != b.step)
-                    return a.step < b.step;
-                return a.microOffset < b.microOffset;
+                if ((int) kept.size() >= maxLaneNotes && startTick > latestStart())
+                {
+                    ++overLaneLimit;
+                    return;
+                }
+
+                const auto [entry, isNew] = kept.try_emplace ({ startTick, pitch, length }, Merged { velocity, endTick, 1 });
+
+                if (! isNew)
+                {
+                    auto& merged = entry->second;
+                    merged.velocity = std::max (merged.velocity, velocity);
+                    merged.endTick = std::max (merged.endTick, endTick);
+                    ++merged.noteOns;
+                    return;
+                }
+
+                ++distinctAtStart[startTick];
+
+                // Once the notes of earlier starts fill the lane, those of the latest start are left out.
+                const auto latest = std::prev (distinctAtStart.end());
+
+                if ((int) kept.size() - latest->second >= maxLaneNotes)
+                {
+                    for (auto i = kept.lower_bound ({ latest->first, std::numeric_limits<int>::min(), std::numeric_limits<int>::min() }); i != kept.end(); i = kept.erase (i))
+                        overLaneLimit += i->second.noteOns;
+
+                    distinctAtStart.erase (latest);
+                }
+            }
+
+            bool isEmpty() const noexcept { return kept.empty(); }
+
+            // Sorted by start, louder first at one start, and no more than the lane holds. Fills in
+            // the count of the note-ons left out for the limit and the last note-off of the notes
+            // kept (with those starting together with the last one kept).
+            std::vector<NoteEvent> takeNotes (int& notesOverLaneLimit, int& lastEndTick)
+            {
+                std::vector<std::pair<const Key*, const Merged*>> order;
+                order.reserve (kept.size());
+
+                for (const auto& [key, merged] : kept)
+                    order.emplace_back (&key, &merged);
+
+                // Of one start the louder first; equal ones stay by pitch, then length.
+                std::stable_sort (order.begin(), order.end(), [] (const auto& a, const auto& b)
+                                  {
+                                      if (a.first->startTick != b.first->startTick)
+                                          return a.first->startTick < b.first->startTick;
+                                      return a.second->velocity > b.second->velocity; });
+
+                const auto keptCount = std::min (order.size(), (size_t) maxLaneNotes);
+                const auto lastKeptStart = keptCount > 0 ? order[keptCount - 1].first->startTick : 0;
+
+                notesOverLaneLimit = overLaneLimit;
+                lastEndTick = 0;
+
+                for (size_t i = keptCount; i < order.size(); ++i)
+                    notesOverLaneLimit += order[i].second->noteOns;
+
+                for (const auto& [key, merged] : order)
+                    if (key->startTick <= lastKeptStart)
+                        lastEndTick = std::max (lastEndTick, merged->endTick);
+
+                std::vector<NoteEvent> notes (keptCount);
+
+                for (size_t i = 0; i < keptCount; ++i)
+                {
+                    auto& note = notes[i];
+                    placeOnGrid (note, order[i].first->startTick);
+                    note.pitch = order[i].first->pitch;
+                    note.length = order[i].first->length;
+                    note.velocity = order[i].second->velocity;
+                }
+
+                return notes;
+            }
+
+        private:
+            struct Key
+            {
+                int startTick, pitch, length;
+
+                bool operator< (const Key& other) const noexcept
+                {
+                    return std::tie (startTick, pitch, length) < std::tie (other.startTick, other.pitch, other.length);
+                }
             };
 
-            std::stable_sort (notes.begin(), notes.end(), [&] (const NoteEvent& a, const NoteEvent& b)
-                              {
-                                  if (! sameStart (a, b))
-                                      return byStartThen (a, b);
-                                  if (a.pitch != b.pitch)
-                                      return a.pitch < b.pitch;
-                                  if (a.length != b.length)
-                                      return a.length < b.length;
-                                  return a.velocity > b.velocity; });
+            struct Merged
+            {
+                int velocity, endTick, noteOns;
+            };
 
-            notes.erase (std::unique (notes.begin(), notes.end(), [&] (const NoteEvent& kept, const NoteEvent& n)
-                                      { return sameStart (kept, n) && kept.pitch == n.pitch && kept.length == n.length; }),
-                         notes.end());
+            int latestStart() const noexcept { return distinctAtStart.empty() ? -1 : distinctAtStart.rbegin()->first; }
 
-            std::stable_sort (notes.begin(), notes.end(), [&] (const NoteEvent& a, const NoteEvent& b)
-                              {
-                                  if (! sameStart (a, b))
-                                      return byStartThen (a, b);
-                                  return a.velocity > b.velocity; });
-        }
+            std::map<Key, Merged> kept;
+            std::map<int, int> distinctAtStart; // how many distinct notes of `kept` start at each tick
+            int overLaneLimit = 0; // note-ons left out so far
+        };
     } // namespace
 
     std::vector<std::optional<double>> matchNoteOffTimes (const juce::MidiMessageSequence& track)
@@ -216,11 +288,7 @@ namespace dsg
             const auto scale = (double) ticksPerQuarterNote / ppq;
             const auto laneNote = defaultNoteOf (laneType);
 
-            // Every note of the first 16 bars is collected (the file's size bounds how many), so that
-            // the lane keeps the earliest ones and the count of those left out is exact.
-            std::vector<NoteEvent> notes;
-            std::vector<std::pair<int, int>> startsAndEnds; // grid ticks of each note-on and its note-off
-            notes.reserve (128);
+            LaneNoteCollector collector;
             auto pastLongestPattern = 0;
 
             for (int t = 0; t < midi.getNumTracks(); ++t)
@@ -242,24 +310,24 @@ namespace dsg
                     }
 
                     const auto on = toGridTicks (message.getTimeStamp(), scale);
-                    const auto& offTime = offTimes[(size_t) i];
-                    const auto off = offTime.has_value() ? toGridTicks (*offTime, scale) : on + unmatchedLengthTicks;
+                    const auto start = std::max (on, 0);
 
-                    const auto pitch = laneType == LaneType::Sub808 ? juce::jlimit (minSub808Note, maxSub808Note, message.getNoteNumber()) : laneNote;
-                    auto note = makeNote (on, off, pitch, juce::jlimit (1, 127, (int) message.getVelocity()));
-
-                    if (note.step >= longestPatternSteps)
+                    // A note that starts inside the longest pattern plays, however its start is rounded.
+                    if (start >= longestPatternTicks)
                     {
                         ++pastLongestPattern;
                         continue;
                     }
 
-                    startsAndEnds.emplace_back (startTickOf (note), off);
-                    notes.push_back (std::move (note));
+                    const auto& offTime = offTimes[(size_t) i];
+                    const auto off = offTime.has_value() ? toGridTicks (*offTime, scale) : on + unmatchedLengthTicks;
+                    const auto pitch = laneType == LaneType::Sub808 ? juce::jlimit (minSub808Note, maxSub808Note, message.getNoteNumber()) : laneNote;
+
+                    collector.add (start, pitch, lengthInSteps (on, off), juce::jlimit (1, 127, (int) message.getVelocity()), off);
                 }
             }
 
-            if (notes.empty())
+            if (collector.isEmpty())
             {
                 MidiImportResult result = failure ("No note-on events were found in the MIDI file.");
 
@@ -270,22 +338,15 @@ namespace dsg
                 return result;
             }
 
-            sortAndRemoveDuplicates (notes);
-
             MidiImportResult result;
             result.ok = true;
-            result.notesOverLaneLimit = keepWithinLaneNoteLimit (notes);
             result.notesPastLongestPattern = pastLongestPattern;
-            result.noteCount = (int) notes.size();
 
-            // The material ends with the last note-off of the notes kept (those starting no later than
-            // the last one the lane holds); one ending exactly at a bar line needs no further bar.
-            const auto lastKeptStart = result.notesOverLaneLimit > 0 ? startTickOf (notes.back()) : std::numeric_limits<int>::max();
+            // The material ends with the last note-off of the notes kept; one ending exactly at a bar
+            // line needs no further bar.
             auto maxOff = 0;
-
-            for (const auto& [start, off] : startsAndEnds)
-                if (start <= lastKeptStart)
-                    maxOff = std::max (maxOff, off);
+            auto notes = collector.takeNotes (result.notesOverLaneLimit, maxOff);
+            result.noteCount = (int) notes.size();
 
             const auto neededBars = std::max (1, (int) std::ceil ((double) std::max (maxOff, 1) / ticksPerBar));
             result.bars = std::max (requestedBars, offeredBarCountAtLeast (std::min (neededBars, longestPatternBars)));

@@ -19,7 +19,7 @@ namespace dsg
         int noteCount = 0;
         int bars = 1; // the requested bars, or the next bar count offered (1, 2, 4, 8, 16) that holds the material
         int notesPastLongestPattern = 0; // note-ons starting after bar 16, left out
-        int notesOverLaneLimit = 0; // distinct notes after the first maxLaneNotes, left out
+        int notesOverLaneLimit = 0; // note-ons after the first maxLaneNotes distinct notes, left out
     };
 
     // The file holding no more than this is read; a bigger one is refused as unreadable.
@@ -28,10 +28,11 @@ namespace dsg
     // Reads a Standard MIDI File (PPQ time base) and turns every note-on of every track and channel
     // (but malformed ones with a note byte above 127) into a note of a lane of that type: drum lanes
     // take the lane's own note, the Sub808 lane the file's note clamped to 24..84. Notes that start
-    // beyond the pattern are kept (the caller tells the user to raise the bar count); notes beyond the
-    // longest pattern (16 bars) are left out, as no project can hold them, and so are the notes after
-    // the first maxLaneNotes; the message says how many. Only a regular file is read. Never throws; a
-    // failure leaves ok false with its sentence in error.
+    // beyond the pattern are kept (the caller tells the user to raise the bar count); notes starting
+    // after the longest pattern (16 bars) are left out, as no project can hold them, and so are the
+    // notes after the first maxLaneNotes; the message says how many. A note starting in the second
+    // half of the last step of 16 bars stays on that step, late. Only a regular file is read. Never
+    // throws; a failure leaves ok false with its sentence in error.
     MidiImportResult importMidiFile (const juce::File& file, int laneType, int requestedBars);
 
     // The same on the bytes of a file already in memory (everything after the file checks).

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -90,12 +91,16 @@ namespace dsg
                     const auto reached = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
 
                     if (reached < 0)
-                        return fail (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                    {
+                        silence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                        return false;
+                    }
 
                     position = (juce::int64) reached;
                 }
 
                 const auto channels = (int) numChannels;
+                auto emptyReads = 0;
 
                 while (numSamples > 0)
                 {
@@ -120,12 +125,25 @@ namespace dsg
                     numSamples -= frames;
                     position += frames;
 
-                    if (frames == 0 || (status != MPG123_OK && status != MPG123_NEW_FORMAT))
+                    emptyReads = frames > 0 ? 0 : emptyReads + 1;
+
+                    // A change of format is announced once, with no samples; the decoder converts the
+                    // new frames to the format pinned at opening, so decoding goes on.
+                    if (status == MPG123_NEW_FORMAT && emptyReads < 2)
+                        continue;
+
+                    if (frames == 0 || status != MPG123_OK)
                         break;
                 }
 
+                // The stream yields fewer frames than its scan counted (a stream whose sample rate
+                // changes is converted to the first rate, which the count ignores; a file cut short
+                // while it is read): the file ends where the frames ran out.
                 if (numSamples > 0)
-                    return fail (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                {
+                    lengthInSamples = std::min (lengthInSamples, position);
+                    silence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                }
 
                 return true;
             }
@@ -136,13 +154,11 @@ namespace dsg
             std::array<float, decodeChunkFloats> chunk {};
 
             // What the stream does not hold reads as silence.
-            static bool fail (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
+            static void silence (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
             {
                 for (int c = 0; c < numDestChannels; ++c)
                     if (destSamples[c] != nullptr)
                         juce::zeromem (destSamples[c] + startOffset, (size_t) numSamples * sizeof (float));
-
-                return false;
             }
 
             static mpg123_ssize_t readCallback (void* self, void* buffer, size_t bytes)

@@ -7,9 +7,10 @@ namespace dsg
     // Reads MP3 (MPEG 1, 2 and 2.5, layers I to III) through the system's libmpg123, a maintained
     // decoder, in place of the framework's own, which writes out of bounds on some damaged frames. The
     // reader decodes from any seekable input stream to 32-bit float samples, mono or stereo, with the
-    // length found by scanning the frames, so a header cannot claim more than the stream holds. Every
-    // frame is decoded whole (no gapless trimming of the encoder's delay and padding), as the
-    // framework's decoder read MPEG-1 files.
+    // length found by scanning the frames, so a header cannot claim more than the stream holds; where
+    // decoding yields fewer frames than the scan counted, the file ends there (its length drops to
+    // them and the rest reads as silence). Every frame is decoded whole (no gapless trimming of the
+    // encoder's delay and padding), as the framework's decoder read MPEG-1 files.
     // Reading only: there is no writer.
     class Mpg123AudioFormat final : public juce::AudioFormat
     {

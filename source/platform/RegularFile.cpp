@@ -14,7 +14,8 @@ namespace dsg::platform
 #if ! JUCE_WINDOWS
     namespace
     {
-        // A read-only stream over an open file descriptor, which it closes.
+        // A read-only stream over an open file descriptor, which it closes. Its length is the file's size
+        // at opening, lowered to where a read found the end when the file shrank meanwhile.
         class DescriptorInputStream final : public juce::InputStream
         {
         public:
@@ -42,7 +43,9 @@ namespace dsg::platform
             }
 
             // Reads no further than the size the file had when it was opened: a file that grows
-            // meanwhile cannot make a reader read past its limit.
+            // meanwhile cannot make a reader read past its limit. A file that shrank (or fails to read)
+            // ends where the read stopped, so that the stream reports itself exhausted there: a
+            // decoder that waits for the end instead of an empty read would otherwise never finish.
             int read (void* destBuffer, int maxBytesToRead) override
             {
                 const auto wanted = (size_t) juce::jlimit<juce::int64> (0, size - position, maxBytesToRead);
@@ -56,7 +59,10 @@ namespace dsg::platform
                         continue;
 
                     if (got <= 0)
+                    {
+                        size = position + (juce::int64) done;
                         break;
+                    }
 
                     done += (size_t) got;
                 }
@@ -67,7 +73,7 @@ namespace dsg::platform
 
         private:
             const int descriptor;
-            const juce::int64 size;
+            juce::int64 size;
             juce::int64 position = 0;
 
             JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)

@@ -2,8 +2,10 @@
 
 #include "analysis/AudioFiles.h"
 #include "io/AudioFileReading.h"
+#include "io/analysis/AudioAnalysis.h"
 
 #include <cmath>
+#include <unistd.h>
 
 // The audio formats user files are read with, MP3 through libmpg123.
 namespace dsg
@@ -27,6 +29,40 @@ namespace dsg
         {
             return audio.getRMSLevel (0, 0, audio.getNumSamples());
         }
+
+        // A FLAC file of the loop, with no padding block: its frames follow the stream information.
+        juce::File writeFlac (const test::loops::Loop& loop, const juce::File& folder, const juce::String& name)
+        {
+            const auto wav = folder.getChildFile (name + ".wav");
+            const auto flac = folder.getChildFile (name + ".flac");
+            EXPECT_TRUE (test::loops::writeWav (loop, wav));
+            EXPECT_TRUE (test::loops::runEncoder ({ "flac", "--silent", "--force", "--no-padding", "-o", flac.getFullPathName(), wav.getFullPathName() }));
+            return flac;
+        }
+
+        // How far the decoded frames lie from the loop's samples, over the first `frames`.
+        float largestDifference (const juce::AudioBuffer<float>& decoded, const test::loops::Loop& loop, int frames)
+        {
+            auto largest = 0.0f;
+
+            for (int i = 0; i < frames; ++i)
+                largest = std::max (largest, std::abs (decoded.getSample (0, i) - loop.audio.getSample (0, i)));
+
+            return largest;
+        }
+
+        bool allFinite (const juce::AudioBuffer<float>& audio)
+        {
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    if (! std::isfinite (audio.getSample (c, i)))
+                        return false;
+
+            return true;
+        }
+
+        // 16-bit samples differ from the floats they were written from by a step at most.
+        constexpr float sixteenBitStep = 1.0f / 32767.0f;
     } // namespace
 
     TEST (AudioFiles, Mp3FixturesDecodeToTheirLengthAndLevel)
@@ -97,5 +133,114 @@ namespace dsg
         auto longer = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("long.wav"), 8000, 1, 300 * 8000 * 2, 300 * 8000));
         ASSERT_EQ (longer.status, AudioOpenStatus::ok);
         EXPECT_EQ (readableFrames (*longer.reader, longer.fileBytes, 240.0), 240 * 8000);
+    }
+
+    TEST (AudioFiles, AFlacCutShortWhileItIsReadEndsWithTheFramesItHolds)
+    {
+        // A loop being analysed while another program rewrites it in place: the file shrinks to 4,000
+        // bytes after it was opened. The read ends (the decoder sees the end of the data rather than
+        // waiting on empty reads) with the frames those bytes hold.
+        const test::loops::ScratchFolder scratch;
+        auto loop = test::loops::drumLoop (120.0, 2);
+        loop.audio.applyGain (0.5f); // within full scale, so the file holds the loop's samples
+        const auto flac = writeFlac (loop, scratch.folder, "loop");
+
+        auto opened = openUserFile (flac);
+        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+        ASSERT_EQ (opened.reader->lengthInSamples, loop.audio.getNumSamples());
+        ASSERT_EQ (::truncate (flac.getFullPathName().toRawUTF8(), 4000), 0);
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, opened.reader->lengthInSamples, audio));
+
+        // The decoder holds what it had read before the file shrank and what the 4,000 bytes hold: a
+        // few blocks, where a read padded with silence to the length the file had would hold all
+        // 176,400 frames.
+        EXPECT_GT (audio.getNumSamples(), 0);
+        EXPECT_LT (audio.getNumSamples(), loop.audio.getNumSamples() / 4);
+
+        const auto decodedBefore = std::min (audio.getNumSamples(), 1000);
+        EXPECT_LE (largestDifference (audio, loop, decodedBefore), sixteenBitStep);
+    }
+
+    TEST (AudioFiles, AFlacHeaderClaimingHoursCostsWhatItsDataDecodesTo)
+    {
+        // A quarter of a second at 384 kHz whose stream information claims 2^36 - 1 frames: up to 240 s
+        // (92,160,000 frames, 369 MB) could be read, but decoding stops where the data ends, and the
+        // buffer holds the 96,000 frames and at most one block of padding.
+        const test::loops::ScratchFolder scratch;
+        const auto loop = test::loops::sineLoop (440.0, 0.25, 384000.0, 0.5f);
+        const auto flac = writeFlac (loop, scratch.folder, "sine");
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (flac.loadFileAsData (bytes));
+        auto* data = static_cast<unsigned char*> (bytes.getData());
+        ASSERT_EQ (juce::String::fromUTF8 ((const char*) data, 4), "fLaC");
+
+        // "fLaC", the block header, then 36 bits of frames from the low half of byte 13 of the block.
+        constexpr size_t totalFramesAt = 4 + 4 + 13;
+        data[totalFramesAt] |= 0x0f;
+        for (size_t i = totalFramesAt + 1; i < totalFramesAt + 5; ++i)
+            data[i] = 0xff;
+        ASSERT_TRUE (flac.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        auto opened = openUserFile (flac);
+        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+        EXPECT_EQ (opened.reader->sampleRate, 384000.0);
+        EXPECT_GT (opened.reader->lengthInSamples, (juce::int64) 1 << 31);
+
+        const auto allowed = readableFrames (*opened.reader, opened.fileBytes, 240.0);
+        EXPECT_EQ (allowed, 240 * 384000);
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, allowed, audio));
+        EXPECT_GE (audio.getNumSamples(), loop.audio.getNumSamples());
+        EXPECT_LE (audio.getNumSamples(), loop.audio.getNumSamples() + 8192);
+        EXPECT_LE (largestDifference (audio, loop, loop.audio.getNumSamples()), sixteenBitStep);
+    }
+
+    TEST (AudioFiles, AnMp3WhoseRateChangesMidStreamDecodesWhatItYields)
+    {
+        // A 44.1 kHz file and a 48 kHz file joined: the scan counts 1,152 frames for every MPEG frame,
+        // but the decoder converts the 48 kHz frames to 44.1 kHz and yields fewer. The file ends
+        // where the frames run out, and the analysis reads it.
+        const test::loops::ScratchFolder scratch;
+        const auto first = test::loops::writeLoopAs (test::loops::sineLoop (220.0, 1.0, 44100.0), scratch.folder, "first", "mp3");
+        const auto second = test::loops::writeLoopAs (test::loops::sineLoop (330.0, 1.0, 48000.0), scratch.folder, "second", "mp3");
+
+        juce::MemoryOutputStream both;
+        ASSERT_GT (both.writeFromInputStream (*first.createInputStream(), -1), 0);
+        ASSERT_GT (both.writeFromInputStream (*second.createInputStream(), -1), 0);
+        const auto joined = scratch.folder.getChildFile ("joined.mp3");
+        ASSERT_TRUE (joined.replaceWithData (both.getData(), both.getDataSize()));
+
+        const auto firstFrames = openUserFile (first).reader->lengthInSamples;
+        const auto secondFrames = openUserFile (second).reader->lengthInSamples;
+
+        auto opened = openUserFile (joined);
+        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+        EXPECT_EQ (opened.reader->sampleRate, 44100.0);
+        // The scan of each file alone skips its leading header frame; joined, the second one counts.
+        const auto counted = opened.reader->lengthInSamples;
+        EXPECT_NEAR ((double) counted, (double) (firstFrames + secondFrames), 1152.0);
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, counted, audio));
+
+        // Within two MPEG frames of the first file's frames and the second's at the first rate (the
+        // second file's header frame may or may not decode to a frame of silence).
+        const auto yielded = (double) firstFrames + (double) secondFrames * 44100.0 / 48000.0;
+        EXPECT_NEAR ((double) audio.getNumSamples(), yielded, 2 * 1152.0);
+        EXPECT_LT (audio.getNumSamples(), counted);
+        EXPECT_EQ (opened.reader->lengthInSamples, audio.getNumSamples());
+        EXPECT_TRUE (allFinite (audio));
+
+        // The second file is heard, not padded silence.
+        const auto lastHalfSecond = audio.getRMSLevel (0, audio.getNumSamples() - 22050, 20000);
+        EXPECT_GT (lastHalfSecond, 0.3f);
+
+        juce::String error;
+        EXPECT_TRUE (readAndAnalyseAudioFile (joined, {}, 120.0, &error).stepAnalysis.valid);
+        EXPECT_TRUE (error.isEmpty()) << error;
     }
 } // namespace dsg

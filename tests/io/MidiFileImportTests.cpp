@@ -197,18 +197,19 @@ namespace dsg
 
         const auto result = importMidiFile (writeMidi ("long.mid", 960, { events }), LaneType::Snare, 2);
         ASSERT_TRUE (result.ok);
-        EXPECT_EQ (result.noteCount, 17); // bars 0..15 and the long note
-        EXPECT_EQ (result.notesPastLongestPattern, 6); // bars 16..19, the last tick of bar 16 (rounded past it), and the far one
-        EXPECT_EQ (result.message, "Imported 17 MIDI notes from long.mid; 6 notes starting after bar 16 were left out.");
+        EXPECT_EQ (result.noteCount, 18); // bars 0..15, the long note and the last tick of bar 16
+        EXPECT_EQ (result.notesPastLongestPattern, 5); // bars 16..19 and the far one
+        EXPECT_EQ (result.message, "Imported 18 MIDI notes from long.mid; 5 notes starting after bar 16 were left out.");
         EXPECT_EQ (result.bars, 16);
-        EXPECT_EQ (result.notes.back().step, 15 * 16 + 4);
+        EXPECT_EQ (gridNotes ({ result.notes.back() }), (std::vector<GridNote> { { 255, 239, 1, 100, 38 } }));
 
-        // The editor writes the notes into a 2-bar project: those past bar 2 stay where they are, out of view.
+        // The editor writes the notes into a 2-bar project: those past bar 2 stay where they are, out of
+        // view, and nothing piles up on the last step.
         DustgrooveGeneratorAudioProcessor processor;
         writeSnareNotes (processor, result.notes);
 
         const auto live = test::requireTrack (processor.getProjectSnapshot(), LaneType::Snare);
-        ASSERT_EQ (live.notes.size(), 17u);
+        ASSERT_EQ (live.notes.size(), 18u);
         for (int bar = 0; bar < 16; ++bar)
             EXPECT_EQ (std::count_if (live.notes.begin(), live.notes.end(), [bar] (const NoteEvent& n)
                                       { return n.step == bar * 16 + 4; }),
@@ -216,7 +217,91 @@ namespace dsg
                 << bar;
         EXPECT_EQ (std::count_if (live.notes.begin(), live.notes.end(), [] (const NoteEvent& n)
                                   { return n.step == 255; }),
-                   0);
+                   1);
+        EXPECT_EQ (live.notes.back().microOffset, 239);
+    }
+
+    TEST (MidiImport, ANoteStartingInTheLastStepOfSixteenBarsStaysOnItAtItsTime)
+    {
+        // Past half a step a note moves to the next step, but after the last step of bar 16 none
+        // follows: the note stays on step 255, late, where it plays at its own tick.
+        const struct
+        {
+            int ppq;
+            double onTick;
+            int microOffset; // on step 255; -1 for a note left out
+        } rows[] = {
+            { 960, 16 * 3840 - 100, 140 }, // 100 ticks before the end of bar 16
+            { 960, 16 * 3840 - 120, 120 },
+            { 960, 16 * 3840 - 119, 121 },
+            { 960, 16 * 3840 - 1, 239 },
+            { 480, 16 * 1920 - 1, 238 }, // tick 61438 of the 960 grid
+            { 960, 16 * 3840, -1 },
+            { 480, 16 * 1920, -1 },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.onTick);
+            const auto result = importMidiFile (oneNoteFile (row.ppq, row.onTick, row.onTick + 10), LaneType::Snare, 16);
+
+            if (row.microOffset < 0)
+            {
+                EXPECT_FALSE (result.ok);
+                EXPECT_EQ (result.error, "No note-on events were found in the MIDI file within 16 bars: 1 note starting after bar 16 was left out.");
+                continue;
+            }
+
+            ASSERT_TRUE (result.ok) << result.error;
+            EXPECT_EQ (gridNotes (result.notes), (std::vector<GridNote> { { 255, row.microOffset, 1, 100, 38 } }));
+            EXPECT_EQ (result.notesPastLongestPattern, 0);
+            EXPECT_EQ (result.message, "Imported 1 MIDI notes from one.mid");
+            EXPECT_EQ (result.bars, 16);
+        }
+    }
+
+    TEST (MidiImport, TheLaneLimitKeepsTheEarliestNotesWhicheverTrackHoldsThem)
+    {
+        // The first track fills the lane with 4,100 notes, one per tick from tick 100; the second holds
+        // five earlier notes, a louder copy of tick 100 and a second copy of tick 4199. The lane keeps
+        // the five and ticks 100..4190, tick 100 at its loudest; the rest (ticks 4191..4199, the last
+        // one twice) is counted.
+        std::vector<TimedMidi> first, second;
+        for (int tick = 100; tick < 4200; ++tick)
+            first.push_back ({ (double) tick, noteOn (40) });
+        for (int tick = 0; tick < 5; ++tick)
+            second.push_back ({ (double) tick, noteOn (40, 90) });
+        second.push_back ({ 100.0, noteOn (40, 120) });
+        second.push_back ({ 101.0, noteOff (40) });
+        second.push_back ({ 4199.0, noteOn (40) });
+
+        const auto result = importMidiFile (writeMidi ("tracks.mid", 960, { first, second }), LaneType::Snare, 1);
+        ASSERT_TRUE (result.ok);
+        ASSERT_EQ (result.noteCount, maxLaneNotes);
+        EXPECT_EQ (result.notesOverLaneLimit, 10);
+        EXPECT_EQ (result.message, "Imported 4096 MIDI notes from tracks.mid; 10 notes over the lane's limit of 4096 notes were left out.");
+        EXPECT_EQ (gridNotes ({ result.notes[0], result.notes[4], result.notes[5] }), (std::vector<GridNote> { { 0, 0, 1, 90, 38 }, { 0, 4, 1, 90, 38 }, { 0, 100, 1, 120, 38 } }));
+        EXPECT_EQ (result.notes.back().step * ticksPerStep + result.notes.back().microOffset, 4190);
+        EXPECT_EQ (result.bars, 2); // the last note kept ends at tick 4430
+
+        // At the limit, of the notes sharing the last start kept, the loudest stays; the material they
+        // span counts for the bars, the notes after them do not.
+        std::vector<TimedMidi> bass;
+        for (int tick = 0; tick < maxLaneNotes - 1; ++tick)
+            bass.push_back ({ (double) tick, noteOn (40) });
+        bass.push_back ({ 5000.0, noteOn (41, 50) });
+        bass.push_back ({ 9000.0, noteOff (41) });
+        bass.push_back ({ 5000.0, noteOn (42, 110) });
+        bass.push_back ({ 5000.0, noteOn (43, 80) });
+        bass.push_back ({ 6000.0, noteOn (44) });
+        bass.push_back ({ 60000.0, noteOff (44) });
+
+        const auto sub = importMidiFile (writeMidi ("bass.mid", 960, { bass }), LaneType::Sub808, 1);
+        ASSERT_TRUE (sub.ok);
+        ASSERT_EQ (sub.noteCount, maxLaneNotes);
+        EXPECT_EQ (sub.notes.back().pitch, 42);
+        EXPECT_EQ (sub.notesOverLaneLimit, 3);
+        EXPECT_EQ (sub.bars, 4); // note 41 ends at tick 9000, in bar 3
     }
 
     TEST (MidiImport, AnImportOverTheLaneLimitKeepsTheFirstNotesAndSaysHowManyItLeftOut)
