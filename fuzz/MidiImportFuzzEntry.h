@@ -38,10 +38,7 @@ namespace dsg::fuzz
             const auto pitchOk = laneType == LaneType::Sub808 ? (note.pitch >= 24 && note.pitch <= 84)
                                                               : note.pitch == getLaneTypeInfo (laneType)->defaultMidiNote;
 
-            // Past half a step a note moves to the next step, but on the last one it stays, late.
-            const auto latestOffset = note.step == 255 ? 239 : 120;
-
-            if (! pitchOk || note.step < 0 || note.step >= 256 || note.microOffset < -119 || note.microOffset > latestOffset
+            if (! pitchOk || note.step < 0 || note.step >= 256 || note.microOffset < -119 || note.microOffset > 120
                 || note.length < 1 || note.velocity < 1 || note.velocity > 127 || note.isGhost || note.semanticRole.isNotEmpty())
                 return false;
 

@@ -62,14 +62,18 @@ namespace dsg
             return std::max (1, (int) std::lround ((double) std::max (off - on, 1) / ticksPerStep));
         }
 
-        // Past half a step a note belongs to the next step and arrives early; on the last step of the
-        // longest pattern no step follows, so there it stays, late.
+        // The latest start a note can keep: half a step after the last step of the longest pattern.
+        // Later starts in that step have no next step to move to, so they are kept here, on the
+        // latest offset a note may carry.
+        constexpr int latestStartTick = (longestPatternSteps - 1) * ticksPerStep + halfStepTicks;
+
+        // Past half a step a note belongs to the next step and arrives early.
         void placeOnGrid (NoteEvent& note, int startTick) noexcept
         {
             note.step = startTick / ticksPerStep;
             note.microOffset = startTick - note.step * ticksPerStep;
 
-            if (note.microOffset > halfStepTicks && note.step + 1 < longestPatternSteps)
+            if (note.microOffset > halfStepTicks)
             {
                 ++note.step;
                 note.microOffset -= ticksPerStep;
@@ -323,7 +327,7 @@ namespace dsg
                     const auto off = offTime.has_value() ? toGridTicks (*offTime, scale) : on + unmatchedLengthTicks;
                     const auto pitch = laneType == LaneType::Sub808 ? juce::jlimit (minSub808Note, maxSub808Note, message.getNoteNumber()) : laneNote;
 
-                    collector.add (start, pitch, lengthInSteps (on, off), juce::jlimit (1, 127, (int) message.getVelocity()), off);
+                    collector.add (std::min (start, latestStartTick), pitch, lengthInSteps (on, off), juce::jlimit (1, 127, (int) message.getVelocity()), off);
                 }
             }
 

@@ -201,7 +201,7 @@ namespace dsg
         EXPECT_EQ (result.notesPastLongestPattern, 5); // bars 16..19 and the far one
         EXPECT_EQ (result.message, "Imported 18 MIDI notes from long.mid; 5 notes starting after bar 16 were left out.");
         EXPECT_EQ (result.bars, 16);
-        EXPECT_EQ (gridNotes ({ result.notes.back() }), (std::vector<GridNote> { { 255, 239, 1, 100, 38 } }));
+        EXPECT_EQ (gridNotes ({ result.notes.back() }), (std::vector<GridNote> { { 255, 120, 1, 100, 38 } }));
 
         // The editor writes the notes into a 2-bar project: those past bar 2 stay where they are, out of
         // view, and nothing piles up on the last step.
@@ -218,24 +218,26 @@ namespace dsg
         EXPECT_EQ (std::count_if (live.notes.begin(), live.notes.end(), [] (const NoteEvent& n)
                                   { return n.step == 255; }),
                    1);
-        EXPECT_EQ (live.notes.back().microOffset, 239);
+        EXPECT_EQ (live.notes.back().microOffset, 120);
     }
 
-    TEST (MidiImport, ANoteStartingInTheLastStepOfSixteenBarsStaysOnItAtItsTime)
+    TEST (MidiImport, ANoteStartingInTheLastStepOfSixteenBarsIsKeptOnItsLatestOffset)
     {
         // Past half a step a note moves to the next step, but after the last step of bar 16 none
-        // follows: the note stays on step 255, late, where it plays at its own tick.
+        // follows: the note stays on step 255, at the latest offset a note carries, so that the
+        // project's own clamps leave it where it is.
         const struct
         {
             int ppq;
             double onTick;
             int microOffset; // on step 255; -1 for a note left out
         } rows[] = {
-            { 960, 16 * 3840 - 100, 140 }, // 100 ticks before the end of bar 16
+            { 960, 16 * 3840 - 100, 120 }, // 100 ticks before the end of bar 16
             { 960, 16 * 3840 - 120, 120 },
-            { 960, 16 * 3840 - 119, 121 },
-            { 960, 16 * 3840 - 1, 239 },
-            { 480, 16 * 1920 - 1, 238 }, // tick 61438 of the 960 grid
+            { 960, 16 * 3840 - 121, 119 },
+            { 960, 16 * 3840 - 119, 120 },
+            { 960, 16 * 3840 - 1, 120 },
+            { 480, 16 * 1920 - 1, 120 }, // tick 61438 of the 960 grid
             { 960, 16 * 3840, -1 },
             { 480, 16 * 1920, -1 },
         };
@@ -257,7 +259,18 @@ namespace dsg
             EXPECT_EQ (result.notesPastLongestPattern, 0);
             EXPECT_EQ (result.message, "Imported 1 MIDI notes from one.mid");
             EXPECT_EQ (result.bars, 16);
+
+            // A 16-bar project's clamps keep the note where the import put it.
+            auto note = result.notes.front();
+            sanitiseNote (note, 16);
+            EXPECT_EQ (gridNotes ({ note }), gridNotes (result.notes));
         }
+
+        // Two equal notes late in that step become one note there, as equal notes do anywhere.
+        std::vector<TimedMidi> late { { 16 * 3840 - 100.0, noteOn (40, 70) }, { 16 * 3840 - 20.0, noteOn (40, 110) } };
+        const auto merged = importMidiFile (writeMidi ("late.mid", 960, { late }), LaneType::Snare, 16);
+        ASSERT_TRUE (merged.ok);
+        EXPECT_EQ (gridNotes (merged.notes), (std::vector<GridNote> { { 255, 120, 1, 110, 38 } }));
     }
 
     TEST (MidiImport, TheLaneLimitKeepsTheEarliestNotesWhicheverTrackHoldsThem)
