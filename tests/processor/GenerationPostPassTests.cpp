@@ -59,7 +59,9 @@ TEST (GenerationPostPass, AChangingApplyRunsTheClassicRulesAndRetakesTheChangedB
         EXPECT_EQ (track.hasPerformanceBase, changed) << track.type;
 
         if (changed)
+        {
             EXPECT_EQ (track.baseNotes, track.notes) << track.type;
+        }
     }
 }
 

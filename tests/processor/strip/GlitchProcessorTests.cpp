@@ -226,8 +226,12 @@ TEST (StripGlitch, NumbersOfTheSliceGridRepeatsAndCrush)
 
     // A gated slice always keeps a step open.
     for (std::int64_t slice = 0; slice < 500; ++slice)
+    {
         if (const auto event = glitch.makeSliceEvent (slice, 5513); event.gate)
+        {
             ASSERT_NE (event.gateMask, 0u);
+        }
+    }
 }
 
 TEST (StripGlitch, AJumpOrATempoMoveStartsTheHistoryOver)

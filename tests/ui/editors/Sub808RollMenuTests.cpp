@@ -188,10 +188,10 @@ TEST_F (Sub808RollMenu, KeyAndScaleMenusSetTheLocalGuide)
     ASSERT_EQ (roll.menusShown, 1);
     EXPECT_EQ (roll.lastMenuArea, std::optional<juce::Rectangle<int>> (keyButton));
 
-    const auto keys = itemsOf (roll.lastMenu);
-    EXPECT_EQ (textsOf (keys), juce::StringArray ({ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }));
-    EXPECT_TRUE (find (keys, "D").ticked);
-    EXPECT_EQ (find (keys, "A").id, 10);
+    const auto keyItems = itemsOf (roll.lastMenu);
+    EXPECT_EQ (textsOf (keyItems), juce::StringArray ({ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }));
+    EXPECT_TRUE (find (keyItems, "D").ticked);
+    EXPECT_EQ (find (keyItems, "A").id, 10);
     roll.lastMenuResult (10);
     EXPECT_EQ (model().getGuideKeyRoot(), 9);
 
