@@ -4,7 +4,7 @@ namespace dsg
 {
     int PatternPass::offsetOf (double patternSample) const noexcept
     {
-        const auto at = std::floor ((passStart * samplesPerPosition + patternSample) * blockSamplesPerPatternSample + patternWindowDetail::roundingError);
+        const auto at = std::floor ((patternSample - sampleOrigin) * blockSamplesPerPatternSample + patternWindowDetail::roundingError);
         return (int) std::clamp (at, (double) firstSample, (double) std::max (firstSample, endSample - 1));
     }
 } // namespace dsg

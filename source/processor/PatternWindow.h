@@ -52,8 +52,7 @@ namespace dsg
         double sampleFirst = 0.0;
         double sampleEnd = 0.0;
 
-        double passStart = 0.0; // the pass's start, in positions from the stretch's origin
-        double samplesPerPosition = 1.0;
+        double sampleOrigin = 0.0; // the pass's pattern sample at the block's first sample
         double blockSamplesPerPatternSample = 1.0;
         int firstSample = 0; // the stretch's samples of the block: [firstSample, endSample)
         int endSample = 0;
@@ -95,7 +94,8 @@ namespace dsg
             bool musical = false;
         };
 
-        // Calls pass for each pass of the pattern that the stretch [from, to) crosses.
+        // Calls pass for each pass of the pattern that the stretch [from, to) crosses; `origin` is the
+        // position at the block's first sample.
         template <typename PassFn>
         void forEachPass (const PatternWindow& window, Border from, Border to, double origin, double step, int firstSample, int endSample, PassFn& pass)
         {
@@ -128,8 +128,7 @@ namespace dsg
                 p.first = std::max (relativeFrom, 0.0) - roundingError;
                 p.end = std::min (relativeTo + (1.0 + roundingError) / samplesPerPosition, length);
 
-                p.passStart = passStart - origin;
-                p.samplesPerPosition = samplesPerPosition;
+                p.sampleOrigin = (origin - passStart) * samplesPerPosition;
                 p.blockSamplesPerPatternSample = 1.0 / (step * samplesPerPosition);
                 p.firstSample = firstSample;
                 p.endSample = endSample;
