@@ -85,8 +85,9 @@ namespace dsg::test
         const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
         auto reported = reportedFrom + latencySamples * quartersPerSample;
 
-        if (hostLoop.has_value() && reportedFrom < transportLoop().ppqEnd && reported >= transportLoop().ppqEnd - 1.0e-9)
-            reported -= transportLoop().ppqEnd - transportLoop().ppqStart;
+        if (hostLoop.has_value())
+            if (const auto loop = transportLoop(); reportedFrom < loop.ppqEnd && reported >= loop.ppqEnd - 1.0e-9)
+                reported -= loop.ppqEnd - loop.ppqStart;
 
         head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
         head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reported) : reported) : std::nullopt;
@@ -142,7 +143,10 @@ namespace dsg::test
         const auto before = hostPpq;
         hostPpq += n * quartersPerSample;
 
-        if (const auto loop = hostLoop.has_value() ? transportLoop() : juce::AudioPlayHead::LoopPoints {}; hostLoop.has_value() && before < loop.ppqEnd && hostPpq >= loop.ppqEnd - 1.0e-9)
+        if (! hostLoop.has_value())
+            return;
+
+        if (const auto loop = transportLoop(); before < loop.ppqEnd && hostPpq >= loop.ppqEnd - 1.0e-9)
         {
             wraps.push_back (samplesRun + (std::int64_t) std::ceil ((loop.ppqEnd - before) / quartersPerSample - 1.0e-6));
             hostPpq -= loop.ppqEnd - loop.ppqStart;
