@@ -352,13 +352,14 @@ namespace dsg
         if (following && ! standing)
         {
             const auto expected = windowNextStart;
-            const auto behind = expected - hostStart;
+            const auto aheadOfHost = expected - hostStart;
 
             if (repeated)
             {
                 // The parts of a split cycle fill at most one block of the size the host prepared; a
-                // position repeated beyond that is a transport that stood still for a block.
-                if (previousBlockSamples + numSamples <= laneBufferCapacity || ! (behind >= 0.0))
+                // position repeated beyond that is a transport that stood still for a block (unless
+                // the window went back to the loop start meanwhile, and so cannot wait for it).
+                if (previousBlockSamples + numSamples <= laneBufferCapacity || ! (aheadOfHost >= 0.0))
                 {
                     window.start = window.origin = expected;
                     window.end = expected + span * hostSpeed;
@@ -377,7 +378,7 @@ namespace dsg
                 continues = true;
                 playedAheadOfHost = 0.0;
             }
-            else if (behind >= 0.0 && behind <= playedAheadOfHost + tolerance)
+            else if (aheadOfHost >= 0.0 && aheadOfHost <= playedAheadOfHost + tolerance)
             {
                 // The repeated position was a transport standing still, not a split cycle: what the
                 // window played ahead is not played again, and the host catches up with it.
