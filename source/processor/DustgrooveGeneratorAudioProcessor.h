@@ -11,6 +11,7 @@
 #include "processor/LaneSampleOperations.h"
 #include "processor/LockHoldProbe.h"
 #include "processor/OutputSpectrumAnalyser.h"
+#include "processor/PatternWindow.h"
 #include "processor/PlaybackEvents.h"
 #include "processor/SoundModuleProcessor.h"
 #include "processor/SoundTargets.h"
@@ -442,47 +443,30 @@ namespace dsg
         // by more than a knob's resolution. [any thread]
         static bool grooveMacrosMoved (const GenerationSettings& a, const GenerationSettings& b) noexcept;
 
-        // The stretch of the pattern that one block plays: loop positions [start, end) in samples at
-        // the pattern's tempo (unwrapped), spread evenly over the block's samples. While the host plays
-        // it follows the host's quarter notes, so it is longer or shorter than the block when the
-        // host's tempo differs from the pattern's.
-        struct PatternWindow
-        {
-            double start = 0.0;
-            double end = 0.0;
-            bool running = false; // pattern MIDI goes out in this block
-            bool followsHost = false; // anchored at the position of a playing host
-            bool restarted = false; // does not continue the previous block's window
-            double loopLength = 0.0; // in samples; with its fraction while following the host
-
-            // The host's loop range, in the window's samples: a window that runs past its end goes on
-            // from its start, and one that begins with the host just gone back there wraps at once.
-            bool hostLoops = false;
-            double hostLoopStart = 0.0;
-            double hostLoopEnd = 0.0;
-            bool wrapsAtStart = false;
-        };
-
         // Block processing stages; all but the first run under the lock. [audio thread]
         void followHostTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) noexcept;
         void applySettingsSnapshot (const GenerationSettings& snapshot) noexcept;
         BlockTransportInfo makeBlockTransport (const HostPositionSnapshot& host, const GenerationSettings& snapshot) const noexcept;
-        PatternWindow advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept;
+        // The window the block's MIDI plays: the host's while it plays and reports a position, else
+        // the voices' own while the preview plays; remembers where the next block goes on.
+        PatternWindow advancePatternWindow (const HostPositionSnapshot& host, int numSamples) noexcept;
+        // From the play position, looping the loop range in loop-range playback.
+        PatternWindow ownPatternWindow (int numSamples) const noexcept;
+        PatternWindow followHostWindow (const HostPositionSnapshot& host, int numSamples) noexcept;
         bool loopRangePlaybackActive() const noexcept;
         bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
-        // Continues the previous window from `expected` when the host's position agrees with it, also
-        // across the host's loop wrap, and follows a host that drifts or runs at its own speed; false
-        // when the host has jumped.
-        bool continueHostWindow (PatternWindow& window, double hostStart, double expected, double span, double rate) noexcept;
-        void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept; // loopLength: whole samples
+        // Continues the previous window from `expected` (ticks) when the host's position agrees with
+        // it, also across the host's loop wrap, and follows a host that drifts or runs at its own
+        // speed; false when the host has jumped.
+        bool continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance) noexcept;
+        // A window that got ahead of the host plays on only from where it got to, at the host's place.
+        void holdForHost (PatternWindow& window, double expected, double hostStart, double span) const noexcept;
+        void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, int numSamples) noexcept;
         // Sends a note-off for every sounding note at the offset. A restart marks them, so that the
         // same notes started again at the block's start go one sample later.
         void closeSoundingMidiNotes (juce::MidiBuffer& midi, int offset, bool restart) noexcept;
-        void scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept;
-        void triggerEventsInWindow (const PatternWindow& window, int numSamples) noexcept;
-        // Events starting in [from, to) at block sample (startSample - origin) * scale.
-        void triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept;
+        void scheduleVoices (const PatternWindow& window, int numSamples) noexcept;
         void triggerEvent (const PlaybackEvent& event, int offset, double lengthScale = 1.0) noexcept;
         bool needsStripPath() const noexcept;
         void renderBlock (juce::AudioBuffer<float>& buffer, bool useStrips, const BlockTransportInfo& transport) noexcept;
@@ -547,12 +531,14 @@ namespace dsg
         // while the host's position agrees with it within the host's rounding.
         bool windowWasRunning = false;
         bool windowFollowedHost = false;
-        double windowNextStart = 0.0; // in samples at windowBpm, inside the host's loop while it loops
-        bool windowWrapPending = false; // the previous window ended on the host's loop end
+        double windowNextStart = 0.0; // ticks while following the host, else samples; inside the loop while it loops
+        bool windowWrapPending = false; // the previous window ended on the loop end
         double windowBpm = 0.0;
+        int previousBlockSamples = 0;
         double windowHostPpq = 0.0; // the position the host reported for the previous block
         int hostPositionRepeats = 0; // blocks in a row that reported the position of the block before
-        double spanAtHostPosition = 0.0; // window samples played since the host reported that position
+        double spanAtHostPosition = 0.0; // ticks the host would have moved since it reported that position
+        double playedAheadOfHost = 0.0; // ticks played at repeated positions taken for the rest of a split cycle
         double hostSpeed = 1.0; // how much faster the host moves than its reported tempo says (learnt)
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which

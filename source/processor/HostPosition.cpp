@@ -26,6 +26,12 @@ namespace dsg
             snapshot.ppqPosition = *ppq;
         }
 
+        if (const auto samples = position->getTimeInSamples())
+        {
+            snapshot.hasTimeInSamples = true;
+            snapshot.timeInSamples = *samples;
+        }
+
         snapshot.isPlaying = position->getIsPlaying();
 
         if (const auto signature = position->getTimeSignature())

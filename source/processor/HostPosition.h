@@ -17,6 +17,10 @@ namespace dsg
         int timeSigNumerator = 4;
         int timeSigDenominator = 4;
 
+        // The host's own count of samples; exact where hosts round the quarter notes.
+        bool hasTimeInSamples = false;
+        std::int64_t timeInSamples = 0;
+
         // The host plays a loop range and goes back from its end to its start.
         bool isLooping = false;
         double loopStartPpq = 0.0; // quarter notes

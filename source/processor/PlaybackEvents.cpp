@@ -120,8 +120,10 @@ namespace dsg
             }
         }
 
+        // By tick, which orders the samples too (the conversion never decreases) and keeps the ticks in
+        // order where two fall on one sample: playback looks events up by either.
         std::stable_sort (events.begin(), events.end(), [] (const PlaybackEvent& a, const PlaybackEvent& b)
-                          { return a.startSample < b.startSample; });
+                          { return a.startTick < b.startTick; });
     }
 
     void retimePlaybackEvents (std::vector<PlaybackEvent>& events, double bpm, double sampleRate) noexcept

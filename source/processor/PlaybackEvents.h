@@ -41,7 +41,8 @@ namespace dsg
     // Playback gain 0..1 of a note on a lane of the given type and volume.
     float playbackGainFor (const NoteEvent& note, int laneType, float laneVolume) noexcept;
 
-    // The events of every audible lane, sorted by start sample. `events` is cleared and refilled.
+    // The events of every audible lane, sorted by start tick and so by start sample. `events` is
+    // cleared and refilled.
     void buildPlaybackEvents (const PatternProject& project, double sampleRate, std::vector<PlaybackEvent>& events);
 
     // Moves every event to the sample positions of its ticks at the given tempo and rate. The order

@@ -28,9 +28,9 @@ namespace dsg
         // has learnt the host's speed it may fall behind or run ahead by up to this share of a block.
         constexpr double hostSpeedToleranceShare = 0.25;
 
-        // A playing host whose reported position has not moved over blocks this long (in quarter notes;
-        // two ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
-        constexpr double standingSpanQuarters = 2.0 / 960.0;
+        // A playing host whose reported position has not moved over blocks this long (in ticks; two
+        // ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
+        constexpr double standingSpanTicks = 2.0;
 
         // The window follows a host that drifts from it (a tempo ramp, a rounded tempo) by this share of
         // the difference per block, ignoring differences below half a sample, and learns the host's own
@@ -44,97 +44,44 @@ namespace dsg
         // The host's tempo against the pattern's is believed within these bounds.
         constexpr double maxTempoRatio = 16.0;
 
-        // A host loop shorter than a block is followed through at most this many wraps per block.
-        constexpr int maxWrapsPerBlock = 64;
-
-        // The sample of a block at which a pattern time falls, given the pattern time at the block's
-        // first sample and the block samples per pattern sample. A time that lands within rounding
-        // error below a whole sample counts as on it.
-        int blockOffsetOf (double time, double origin, double scale, int numSamples) noexcept
+        // A position or loop point on a tick is taken as exactly on it, whatever rounding error the
+        // host's arithmetic left (far less than this share of a tick).
+        double onWholeTick (double ticks) noexcept
         {
-            constexpr double roundingError = 1.0e-6;
-            const auto offset = std::floor ((time - origin) * scale + roundingError);
-            return (int) std::clamp (offset, 0.0, (double) (numSamples - 1));
+            constexpr double onTick = 1.0e-4;
+            const auto nearest = std::round (ticks);
+            return std::abs (ticks - nearest) < onTick ? nearest : ticks;
         }
 
-        // One pass of the loop inside a block's window: the whole loop times [first, end) it covers and
-        // where they fall in the block.
-        struct LoopPass
+        double hostTicks (double ppq) noexcept
         {
-            std::int64_t first = 0;
-            std::int64_t end = 0;
-            double origin = 0.0; // the loop time at the block's first sample, in this pass's terms
-            double scale = 1.0; // block samples per pattern sample
-            int numSamples = 0;
-            bool atLoopStart = false; // the pass begins at loop time 0
+            return onWholeTick (ppq * ticksPerQuarterNote);
+        }
 
-            int offsetOf (double loopTime) const noexcept { return blockOffsetOf (loopTime, origin, scale, numSamples); }
+        // The host's position in ticks, and whether it is exact. Hosts round their quarter notes (some
+        // to 1/1920 quarter, over 8 samples at 85 bpm), but count their samples exactly: a position
+        // counted in samples that agrees with the quarter notes within a tick, at the host's tempo,
+        // is the same position to the sample. A tempo map or a pre-roll that moved the two apart
+        // leaves the quarter notes.
+        struct HostTicks
+        {
+            double ticks = 0.0;
+            bool exact = false;
         };
 
-        // Calls fn for each pass of the loop that the stretch [start, end) of a window crosses; `origin`
-        // is the window time at the block's first sample in the stretch's terms. Pass k covers the
-        // absolute positions [k * loop, (k + 1) * loop); neighbouring windows compute their shared
-        // border the same way, so an event falls into exactly one of them. The loop length may have a
-        // fraction: passes anchored at the host's quarter notes must not drift from them. No pass
-        // reaches `eventLimit`, the sample of the loop's end tick: events there or later belong to a
-        // longer loop whose trim is on its way, and within the fraction they would sound again just
-        // before the loop start.
-        template <typename Fn>
-        void forEachLoopPass (double start, double end, double origin, double scale, double loop, std::int64_t eventLimit, int numSamples, Fn&& fn)
+        HostTicks hostPositionTicks (const HostPositionSnapshot& host, double sampleRate) noexcept
         {
-            if (! (end > start) || ! (loop > 0.0) || numSamples <= 0)
-                return;
+            const auto fromQuarters = hostTicks (host.ppqPosition);
 
-            const auto firstPass = (std::int64_t) std::floor (start / loop);
-            const auto lastPass = (std::int64_t) std::ceil (end / loop) - 1;
-
-            for (auto k = firstPass; k <= lastPass; ++k)
+            if (host.hasTimeInSamples && host.hasBpm && host.bpm > 0.0 && sampleRate > 0.0)
             {
-                const auto passStart = (double) k * loop;
-                const auto from = std::max (start, passStart) - passStart;
-                const auto to = std::min (end, passStart + loop) - passStart;
+                const auto fromSamples = onWholeTick ((double) host.timeInSamples * host.bpm / 60.0 * ticksPerQuarterNote / sampleRate);
 
-                if (! (to > from))
-                    continue;
-
-                LoopPass pass;
-                pass.first = (std::int64_t) std::ceil (from);
-                pass.end = std::min ((std::int64_t) std::ceil (to), eventLimit);
-                pass.origin = origin - passStart;
-                pass.scale = scale;
-                pass.numSamples = numSamples;
-                pass.atLoopStart = from == 0.0;
-                fn (pass);
-            }
-        }
-
-        // Calls stretch (from, to, origin) for each stretch of the window between the host's loop wraps
-        // and wrap (block offset) at each wrap, in block order; returns where the next window begins.
-        template <typename Window, typename StretchFn, typename WrapFn>
-        double forEachWindowStretch (const Window& window, int numSamples, StretchFn&& stretch, WrapFn&& wrap)
-        {
-            const auto length = window.end - window.start;
-            const auto scale = length > 0.0 ? numSamples / length : 1.0;
-            auto from = window.start;
-            auto origin = window.start;
-            auto remaining = length;
-
-            if (window.wrapsAtStart)
-                wrap (0);
-
-            for (int wraps = 0; window.hostLoops && from < window.hostLoopEnd && from + remaining > window.hostLoopEnd && wraps < maxWrapsPerBlock; ++wraps)
-            {
-                stretch (from, window.hostLoopEnd, origin, scale);
-                wrap (blockOffsetOf (window.hostLoopEnd, origin, scale, numSamples));
-
-                // The loop start sounds at the block sample where the loop end would have.
-                remaining -= window.hostLoopEnd - from;
-                origin = window.hostLoopStart - (window.hostLoopEnd - origin);
-                from = window.hostLoopStart;
+                if (std::abs (fromSamples - fromQuarters) <= 1.0)
+                    return { fromSamples, true };
             }
 
-            stretch (from, from + remaining, origin, scale);
-            return from + remaining;
+            return { fromQuarters, false };
         }
 
         float pitchRatioForLaneNote (int laneType, int note) noexcept
@@ -142,13 +89,6 @@ namespace dsg
             const auto* info = getLaneTypeInfo (laneType);
             const auto defaultNote = info != nullptr ? info->defaultMidiNote : 36;
             return std::pow (2.0f, (float) (std::clamp (note, 0, 127) - defaultNote) / 12.0f);
-        }
-
-        // The first event of a sequence sorted by time whose time is at or after `time`.
-        juce::MidiMessageSequence::MidiEventHolder* const* firstMidiEventAtOrAfter (const juce::MidiMessageSequence& sequence, std::int64_t time) noexcept
-        {
-            return std::lower_bound (sequence.begin(), sequence.end(), time, [] (const juce::MidiMessageSequence::MidiEventHolder* e, std::int64_t t)
-                                     { return (std::int64_t) e->message.getTimeStamp() < t; });
         }
 
         // True when some lane has notes or a baseline but no stored settings, so that
@@ -196,17 +136,17 @@ namespace dsg
 
         const auto transport = makeBlockTransport (host, snapshot);
         const auto useStrips = needsStripPath();
-        const auto window = advancePatternWindow (host, loopLength, numSamples);
+        const auto window = advancePatternWindow (host, numSamples);
 
         // Voices that play the host's position start afresh where it jumped, like at a start.
         if (window.restarted && voicesFollowHost (window))
             voicePool.reset();
 
         playPreviewNotes();
-        writeMidiOutput (midi, window, loopLength, numSamples);
+        writeMidiOutput (midi, window, numSamples);
 
         if (previewPlaying)
-            scheduleVoices (window, loopLength, numSamples);
+            scheduleVoices (window, numSamples);
 
         renderBlock (buffer, useStrips, transport);
         spectrumAnalyser.pushBlock (buffer, currentSampleRate);
@@ -299,129 +239,218 @@ namespace dsg
         return transport;
     }
 
-    DustgrooveGeneratorAudioProcessor::PatternWindow DustgrooveGeneratorAudioProcessor::advancePatternWindow (const HostPositionSnapshot& host, std::int64_t loopLength, int numSamples) noexcept
+    PatternWindow DustgrooveGeneratorAudioProcessor::advancePatternWindow (const HostPositionSnapshot& host, int numSamples) noexcept
     {
-        PatternWindow window;
-        window.followsHost = host.hasPpqPosition && host.isPlaying && std::isfinite (host.ppqPosition);
-        window.running = window.followsHost || previewPlaying;
-
-        // Anchored at the host, the loop keeps the fraction of a sample that the whole-sample length
-        // drops, or the pattern would drift from the host's quarter notes by up to a sample per pass.
-        window.loopLength = window.followsHost ? ticksToSampleTime (loopLengthTicks(), project.settings.bpm, currentSampleRate) : (double) loopLength;
-
+        const auto followsHost = host.hasPpqPosition && host.isPlaying && std::isfinite (host.ppqPosition);
         const auto bpm = std::max ((double) project.settings.bpm, 1.0);
-        const auto samplesPerQuarter = 60.0 / bpm * currentSampleRate;
-        const auto following = windowWasRunning && windowFollowedHost;
-        auto continues = false;
+        PatternWindow window;
 
-        if (window.followsHost)
+        if (followsHost)
         {
-            // Pattern samples that pass per block sample: the host moves through the pattern at its
-            // own tempo, whatever the pattern's tempo is.
-            const auto hostRate = host.hasBpm && std::isfinite (host.bpm) && host.bpm > 0.0 ? host.bpm / bpm : 1.0;
-            const auto rate = std::clamp (hostRate, 1.0 / maxTempoRatio, maxTempoRatio);
-            const auto hostStart = host.ppqPosition * samplesPerQuarter;
-            const auto span = numSamples * rate;
-
-            const auto loopStart = host.loopStartPpq * samplesPerQuarter;
-            const auto loopEnd = host.loopEndPpq * samplesPerQuarter;
-            window.hostLoops = host.isLooping && std::isfinite (loopStart) && std::isfinite (loopEnd) && loopEnd - loopStart >= 1.0;
-            window.hostLoopStart = loopStart;
-            window.hostLoopEnd = loopEnd;
-
-            // A position repeated once continues the samples already played: a host that splits a
-            // cycle hands the remainder with the position of its first part. One that stays longer
-            // stands still, as during a pre-roll.
-            const auto repeated = following && host.ppqPosition == windowHostPpq;
-            hostPositionRepeats = repeated ? hostPositionRepeats + 1 : 0;
-            spanAtHostPosition = repeated ? spanAtHostPosition : 0.0;
-            const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanQuarters * samplesPerQuarter;
-
-            if (! following)
-                hostSpeed = 1.0;
-
-            if (following && ! standing)
-            {
-                // Where the previous window ended, at the current tempo.
-                const auto expected = windowNextStart * (windowBpm / bpm);
-
-                if (repeated)
-                {
-                    window.start = expected;
-                    window.end = expected + span * hostSpeed;
-                    window.wrapsAtStart = windowWrapPending;
-                    continues = true;
-                }
-                else
-                {
-                    continues = continueHostWindow (window, hostStart, expected, span, rate);
-                }
-            }
-
-            // A start, a jump or a standing transport: the block plays from the host's position (a
-            // standing one again in every block, so that whichever block really starts the roll plays
-            // the notes at its position).
-            if (! continues)
-            {
-                window.start = std::round (hostStart);
-                window.end = window.start + span * hostSpeed;
-            }
-
-            spanAtHostPosition += window.end - window.start;
-            windowHostPpq = host.ppqPosition;
+            window = followHostWindow (host, numSamples);
         }
-        else if (window.running)
+        else if (previewPlaying)
         {
-            window.start = (double) renderedSamples;
-            window.end = window.start + numSamples;
-            continues = windowWasRunning && ! windowFollowedHost && window.start == windowNextStart && bpm == windowBpm;
+            // Without a playing host the MIDI goes where the voices play.
+            window = ownPatternWindow (numSamples);
+            window.running = true;
+            window.restarted = ! (windowWasRunning && ! windowFollowedHost && window.start == windowNextStart && bpm == windowBpm);
+            window.wrapsAtStart = ! window.restarted && windowWrapPending;
         }
 
-        window.end = std::max (window.end, window.start);
-        window.restarted = ! continues;
+        // A stop closes the notes still sounding.
+        if (! window.running)
+            window.restarted = true;
 
         windowWasRunning = window.running;
         windowFollowedHost = window.followsHost;
-
-        // A window that ends right on the host's loop end is followed by one that wraps at its start.
-        const auto next = forEachWindowStretch (
-            window, numSamples, [] (double, double, double, double) {}, [] (int) {});
-        windowWrapPending = window.hostLoops && window.start < window.hostLoopEnd && next == window.hostLoopEnd;
-        windowNextStart = windowWrapPending ? window.hostLoopStart : next;
         windowBpm = bpm;
+        previousBlockSamples = numSamples;
+
+        const auto walk = walkPatternWindow (window, numSamples, [] (const PatternPass&) {}, [] (int) {});
+        windowWrapPending = window.running && walk.wrapPending;
+        windowNextStart = walk.next;
         return window;
     }
 
-    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, double expected, double span, double rate) noexcept
+    PatternWindow DustgrooveGeneratorAudioProcessor::ownPatternWindow (int numSamples) const noexcept
+    {
+        PatternWindow window;
+        window.passLength = (double) loopLengthSamples();
+        window.start = (double) playPosition;
+        window.end = window.start + numSamples;
+
+        if (loopRangePlaybackActive())
+        {
+            const auto rangeStart = ticksToSamples (project.previewLoop->startTick);
+            const auto rangeEnd = ticksToSamples (project.previewLoop->endTick);
+
+            // A range shorter than a sample plays nothing, and the position stays.
+            if (rangeEnd <= rangeStart)
+            {
+                window.end = window.start;
+            }
+            else
+            {
+                window.loops = true;
+                window.loopStart = (double) rangeStart;
+                window.loopEnd = (double) rangeEnd;
+
+                if (playPosition < rangeStart || playPosition >= rangeEnd)
+                {
+                    window.start = (double) rangeStart;
+                    window.startsOnPosition = true;
+                }
+
+                window.end = window.start + numSamples;
+            }
+        }
+
+        window.origin = window.start;
+        return window;
+    }
+
+    PatternWindow DustgrooveGeneratorAudioProcessor::followHostWindow (const HostPositionSnapshot& host, int numSamples) noexcept
+    {
+        PatternWindow window;
+        window.followsHost = true;
+        window.running = true;
+
+        const auto bpm = std::max ((double) project.settings.bpm, 1.0);
+        window.samplesPerPosition = ticksToSampleTime (1.0, bpm, currentSampleRate);
+        window.passLength = loopLengthTicks();
+
+        // Ticks that pass per block sample: the host moves through the pattern at its own tempo,
+        // whatever the pattern's tempo is.
+        const auto hostRate = host.hasBpm && std::isfinite (host.bpm) && host.bpm > 0.0 ? host.bpm / bpm : 1.0;
+        const auto ticksPerSample = std::clamp (hostRate, 1.0 / maxTempoRatio, maxTempoRatio) / window.samplesPerPosition;
+        const auto span = numSamples * ticksPerSample;
+        const auto [hostStart, exactHost] = hostPositionTicks (host, currentSampleRate);
+        const auto tolerance = (hostPositionToleranceSeconds * currentSampleRate + numSamples * hostSpeedToleranceShare) * ticksPerSample;
+
+        window.loopStart = hostTicks (host.loopStartPpq);
+        window.loopEnd = hostTicks (host.loopEndPpq);
+        window.loops = host.isLooping && std::isfinite (window.loopStart) && std::isfinite (window.loopEnd)
+                       && window.loopEnd - window.loopStart >= ticksPerSample;
+
+        // A position repeated once may continue the samples already played: a host that splits a
+        // cycle hands the remainder with the position of its first part. One that stays longer
+        // stands still, as during a pre-roll.
+        const auto following = windowWasRunning && windowFollowedHost;
+        const auto repeated = following && host.ppqPosition == windowHostPpq;
+        hostPositionRepeats = repeated ? hostPositionRepeats + 1 : 0;
+        spanAtHostPosition = repeated ? spanAtHostPosition : 0.0;
+        const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanTicks;
+        auto continues = false;
+
+        if (! following)
+        {
+            hostSpeed = 1.0;
+            playedAheadOfHost = 0.0;
+        }
+
+        if (following && ! standing)
+        {
+            const auto expected = windowNextStart;
+            const auto aheadOfHost = expected - hostStart;
+
+            if (repeated)
+            {
+                // The parts of a split cycle fill at most one block of the size the host prepared; a
+                // position repeated beyond that is a transport that stood still for a block (unless
+                // the window went back to the loop start meanwhile, and so cannot wait for it).
+                if (previousBlockSamples + numSamples <= laneBufferCapacity || ! (aheadOfHost >= 0.0))
+                {
+                    window.start = window.origin = expected;
+                    window.end = expected + span * hostSpeed;
+                    window.wrapsAtStart = windowWrapPending;
+                    playedAheadOfHost += span * hostSpeed;
+                }
+                else
+                {
+                    holdForHost (window, expected, hostStart, span);
+                }
+
+                continues = true;
+            }
+            else if (continueHostWindow (window, hostStart, exactHost, expected, span, tolerance))
+            {
+                continues = true;
+                playedAheadOfHost = 0.0;
+            }
+            else if (aheadOfHost >= 0.0 && aheadOfHost <= playedAheadOfHost + tolerance)
+            {
+                // The repeated position was a transport standing still, not a split cycle: what the
+                // window played ahead is not played again, and the host catches up with it.
+                holdForHost (window, expected, hostStart, span);
+                continues = true;
+            }
+        }
+
+        // A start, a jump or a standing transport: the block plays from the host's position (a
+        // standing one again in every block, so that whichever block really starts the roll plays
+        // the notes at its position).
+        if (! continues)
+        {
+            window.startsOnPosition = true;
+            window.start = window.origin = hostStart;
+            window.end = hostStart + span * hostSpeed;
+            playedAheadOfHost = 0.0;
+        }
+
+        window.restarted = ! continues;
+        spanAtHostPosition += span;
+        windowHostPpq = host.ppqPosition;
+        return window;
+    }
+
+    void DustgrooveGeneratorAudioProcessor::holdForHost (PatternWindow& window, double expected, double hostStart, double span) const noexcept
+    {
+        window.start = expected;
+        window.origin = hostStart;
+        window.end = hostStart + span * hostSpeed;
+        window.wrapsAtStart = false;
+    }
+
+    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance) noexcept
     {
         auto difference = hostStart - expected;
         auto start = expected;
         window.wrapsAtStart = windowWrapPending;
 
-        // A looping host may go back to its loop start a little before or after the window does. When
-        // it went first, the window wraps where it reaches the loop end, or at once when it is there.
-        if (window.hostLoops)
+        // A looping host may go back to its loop start a little before or after the window does: when
+        // the window is just short of the loop end or just past the loop start, the host may be a
+        // loop length away. When the host went first, the window wraps where it reaches the loop
+        // end, or at once when it is there. Anywhere else a loop length away is a jump.
+        if (window.loops)
         {
-            const auto loopLength = window.hostLoopEnd - window.hostLoopStart;
+            const auto loopLength = window.loopEnd - window.loopStart;
             auto hostWrappedFirst = false;
 
-            for (const auto shift : { -loopLength, loopLength })
+            if (std::abs (expected - window.loopEnd) <= tolerance)
             {
-                if (const auto shifted = hostStart - (expected + shift); std::abs (shifted) < std::abs (difference))
+                if (const auto shifted = hostStart - (expected - loopLength); std::abs (shifted) < std::abs (difference))
                 {
                     difference = shifted;
-                    hostWrappedFirst = shift < 0.0;
+                    hostWrappedFirst = true;
                 }
             }
 
-            if (hostWrappedFirst && expected >= window.hostLoopEnd)
+            if (expected >= window.loopStart && expected - window.loopStart <= tolerance)
+            {
+                if (const auto shifted = hostStart - (expected + loopLength); std::abs (shifted) < std::abs (difference))
+                {
+                    difference = shifted;
+                    hostWrappedFirst = false;
+                }
+            }
+
+            if (hostWrappedFirst && expected >= window.loopEnd)
             {
                 start = expected - loopLength;
                 window.wrapsAtStart = true;
             }
         }
-
-        const auto tolerance = hostPositionToleranceSeconds * currentSampleRate * rate + span * hostSpeedToleranceShare;
 
         if (! (std::abs (difference) <= tolerance))
         {
@@ -429,12 +458,17 @@ namespace dsg
             return false;
         }
 
+        // An exact host position places the block; the window goes on from where the last one ended.
+        // A rounded one is followed smoothly instead, so that its rounding does not move the notes.
         window.start = start;
-        window.end = start + span * hostSpeed;
+        window.origin = exactHost ? start + difference : start;
+        window.end = window.origin + span * hostSpeed;
 
-        if (std::abs (difference) > driftDeadbandSamples)
+        if (std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
         {
-            window.end += difference * driftCorrection;
+            if (! exactHost)
+                window.end += difference * driftCorrection;
+
             hostSpeed = std::clamp (hostSpeed + difference * speedLearning / span, minHostSpeed, maxHostSpeed);
         }
 
@@ -485,11 +519,11 @@ namespace dsg
         previewNoteQueue.clear();
     }
 
-    void DustgrooveGeneratorAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept
+    void DustgrooveGeneratorAudioProcessor::writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, int numSamples) noexcept
     {
         // Pattern MIDI goes out while the host plays (anchored at its position) or while the preview
-        // plays (anchored at the sample counter). A stopped host's position stands still, so it is
-        // not a reason to send the same events again in every block.
+        // plays (where the voices play). A stopped host's position stands still, so it is not a
+        // reason to send the same events again in every block.
         const auto bars = project.settings.bars;
         const auto eventsKept = playbackVersion == midiPlaybackVersion && bars == midiBars;
         midiPlaybackVersion = playbackVersion;
@@ -533,37 +567,51 @@ namespace dsg
             midi.addEvent (message, offset);
         };
 
-        auto sendPass = [this, &send, loopLength] (const LoopPass& pass)
-        {
-            // Note-offs at or past the loop end close their notes where the next pass begins. (Past
-            // the end lie only the events of a longer loop whose trim is on its way.)
-            if (pass.atLoopStart)
-            {
-                const auto offset = pass.offsetOf (0.0);
+        const auto inTicks = window.followsHost;
+        const auto numEvents = inTicks ? std::min (midiOutSequence.getNumEvents(), (int) midiOutTicks.size()) : midiOutSequence.getNumEvents();
+        auto keyOf = [this, inTicks] (int i)
+        { return inTicks ? (double) midiOutTicks[(size_t) i] : midiOutSequence.getEventPointer (i)->message.getTimeStamp(); };
 
-                for (auto it = firstMidiEventAtOrAfter (midiOutSequence, loopLength); it != midiOutSequence.end(); ++it)
-                    if ((*it)->message.isNoteOff())
-                        send ((*it)->message, offset);
+        // The first event at or after a position.
+        auto firstAt = [&keyOf, numEvents] (double position)
+        {
+            auto low = 0, high = numEvents;
+
+            while (low < high)
+            {
+                const auto mid = (low + high) / 2;
+
+                if (keyOf (mid) < position)
+                    low = mid + 1;
+                else
+                    high = mid;
             }
 
-            for (auto it = firstMidiEventAtOrAfter (midiOutSequence, pass.first); it != midiOutSequence.end(); ++it)
+            return low;
+        };
+
+        auto sendPass = [&] (const PatternPass& pass)
+        {
+            // Note-offs at or past the pattern's end close their notes where the next pass begins.
+            // (Past the end lie only the events of a longer pattern whose trim is on its way.)
+            if (pass.atPassStart())
+                for (auto i = firstAt (window.passLength); i < numEvents; ++i)
+                    if (const auto& message = midiOutSequence.getEventPointer (i)->message; message.isNoteOff())
+                        send (message, pass.offsetOf (0.0));
+
+            for (auto i = firstAt (pass.first); i < numEvents && keyOf (i) < pass.end; ++i)
             {
-                const auto time = (std::int64_t) (*it)->message.getTimeStamp();
+                const auto& message = midiOutSequence.getEventPointer (i)->message;
 
-                if (time >= pass.end)
-                    break;
-
-                send ((*it)->message, pass.offsetOf ((double) time));
+                if (pass.plays (keyOf (i), message.getTimeStamp()))
+                    send (message, pass.offsetOf (message.getTimeStamp()));
             }
         };
 
-        // Where the host goes back to its loop start, the notes still sounding end; the loop start's
-        // notes follow at the same sample.
-        forEachWindowStretch (
-            window, numSamples, [&] (double from, double to, double origin, double scale)
-            { forEachLoopPass (from, to, origin, scale, window.loopLength, loopLength, numSamples, sendPass); },
-            [this, &midi] (int offset)
-            { closeSoundingMidiNotes (midi, offset, false); });
+        // Where the loop goes back to its start, the notes still sounding end; the loop start's notes
+        // follow at the same sample.
+        walkPatternWindow (window, numSamples, sendPass, [this, &midi] (int offset)
+                           { closeSoundingMidiNotes (midi, offset, false); });
     }
 
     void DustgrooveGeneratorAudioProcessor::closeSoundingMidiNotes (juce::MidiBuffer& midi, int offset, bool restart) noexcept
@@ -579,77 +627,30 @@ namespace dsg
         }
     }
 
-    void DustgrooveGeneratorAudioProcessor::scheduleVoices (const PatternWindow& window, std::int64_t loopLength, int numSamples) noexcept
+    void DustgrooveGeneratorAudioProcessor::scheduleVoices (const PatternWindow& window, int numSamples) noexcept
     {
-        if (loopRangePlaybackActive())
+        // Following a playing host the voices play the MIDI's window; otherwise their own position,
+        // which the MIDI's window also follows while no host plays.
+        const auto voicesOwn = window.followsHost && ! voicesFollowHost (window);
+        const auto played = voicesOwn ? ownPatternWindow (numSamples) : window;
+        const auto inTicks = played.followsHost;
+
+        auto triggerPass = [this, inTicks] (const PatternPass& pass)
         {
-            const auto rangeStart = ticksToSamples (project.previewLoop->startTick);
-            const auto rangeEnd = ticksToSamples (project.previewLoop->endTick);
+            auto keyOf = [inTicks] (const PlaybackEvent& e)
+            { return inTicks ? (double) e.startTick : (double) e.startSample; };
 
-            if (rangeEnd <= rangeStart)
-                return;
+            auto it = std::lower_bound (playbackEvents.begin(), playbackEvents.end(), pass.first, [&keyOf] (const PlaybackEvent& e, double position)
+                                        { return keyOf (e) < position; });
 
-            auto pos = playPosition;
+            for (; it != playbackEvents.end() && keyOf (*it) < pass.end; ++it)
+                if (pass.plays (keyOf (*it), (double) it->startSample))
+                    triggerEvent (*it, pass.offsetOf ((double) it->startSample), pass.blockSamplesPerPatternSample);
+        };
 
-            if (pos < rangeStart || pos >= rangeEnd)
-                pos = rangeStart;
-
-            std::int64_t remaining = numSamples;
-            std::int64_t done = 0;
-
-            while (remaining > 0)
-            {
-                pos = std::clamp (pos, rangeStart, rangeEnd - 1);
-                const auto chunk = std::min (rangeEnd - pos, remaining);
-
-                triggerEventsInRange (pos, pos + chunk, (double) (pos - done), 1.0, numSamples);
-
-                remaining -= chunk;
-                done += chunk;
-                pos += chunk;
-
-                if (pos >= rangeEnd)
-                    pos = rangeStart;
-            }
-
-            playPosition = pos;
-            return;
-        }
-
-        if (voicesFollowHost (window))
-        {
-            playPosition = std::llround (windowNextStart);
-            triggerEventsInWindow (window, numSamples);
-            return;
-        }
-
-        PatternWindow own;
-        own.start = (double) playPosition;
-        own.end = own.start + numSamples;
-        own.loopLength = (double) loopLength;
-        triggerEventsInWindow (own, numSamples);
-        playPosition += numSamples;
-    }
-
-    void DustgrooveGeneratorAudioProcessor::triggerEventsInWindow (const PatternWindow& window, int numSamples) noexcept
-    {
-        auto triggerPass = [this] (const LoopPass& pass)
-        { triggerEventsInRange (pass.first, pass.end, pass.origin, pass.scale, pass.numSamples); };
-
-        // The voices ring on over the host's loop wraps, as they do over the pattern's.
-        forEachWindowStretch (
-            window, numSamples, [&] (double from, double to, double origin, double scale)
-            { forEachLoopPass (from, to, origin, scale, window.loopLength, loopLengthSamples(), numSamples, triggerPass); },
-            [] (int) {});
-    }
-
-    void DustgrooveGeneratorAudioProcessor::triggerEventsInRange (std::int64_t from, std::int64_t to, double origin, double scale, int numSamples) noexcept
-    {
-        auto it = std::lower_bound (playbackEvents.begin(), playbackEvents.end(), from, [] (const PlaybackEvent& e, std::int64_t t)
-                                    { return e.startSample < t; });
-
-        for (; it != playbackEvents.end() && it->startSample < to; ++it)
-            triggerEvent (*it, blockOffsetOf ((double) it->startSample, origin, scale, numSamples), scale);
+        // The voices ring on over loop wraps.
+        const auto walk = walkPatternWindow (played, numSamples, triggerPass, [] (int) {});
+        playPosition = inTicks ? std::llround (walk.next * played.samplesPerPosition) : (std::int64_t) walk.next;
     }
 
     void DustgrooveGeneratorAudioProcessor::triggerEvent (const PlaybackEvent& event, int offset, double lengthScale) noexcept

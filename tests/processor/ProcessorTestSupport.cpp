@@ -24,7 +24,7 @@ namespace dsg::test
     void BlockDriver::startHost (double atPpq)
     {
         head.playing = true;
-        hostPpq = atPpq;
+        hostPpq = onTransportGrid (atPpq);
     }
 
     void BlockDriver::stopHost()
@@ -34,7 +34,18 @@ namespace dsg::test
 
     void BlockDriver::jumpHost (double toPpq)
     {
-        hostPpq = toPpq;
+        hostPpq = onTransportGrid (toPpq);
+    }
+
+    double BlockDriver::onTransportGrid (double ppq) const
+    {
+        const auto samplesPerQuarter = 60.0 / hostBpm * sampleRate;
+        return wholeSamples ? std::floor (ppq * samplesPerQuarter + 1.0e-6) / samplesPerQuarter : ppq;
+    }
+
+    juce::AudioPlayHead::LoopPoints BlockDriver::transportLoop() const
+    {
+        return { onTransportGrid (hostLoop->ppqStart), onTransportGrid (hostLoop->ppqEnd) };
     }
 
     void BlockDriver::run (std::int64_t numSamples, int blockSize)
@@ -54,8 +65,8 @@ namespace dsg::test
             const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
             auto first = remainderSamples > 0 && n > remainderSamples ? n - remainderSamples : n;
 
-            if (splitAtLoopEnd && hostLoop.has_value() && head.playing && ! positionStands && hostPpq < hostLoop->ppqEnd)
-                first = std::min (first, std::max (1, (int) std::ceil ((hostLoop->ppqEnd - hostPpq) / quartersPerSample - 1.0e-6)));
+            if (splitAtLoopEnd && hostLoop.has_value() && head.playing && ! positionStands && hostPpq < transportLoop().ppqEnd)
+                first = std::min (first, std::max (1, (int) std::ceil ((transportLoop().ppqEnd - hostPpq) / quartersPerSample - 1.0e-6)));
 
             const auto reportedFrom = hostPpq;
             processOneBlock (buffer, midiBuffer, first, reportedFrom);
@@ -71,10 +82,18 @@ namespace dsg::test
     {
         buffer.setSize (2, n, false, false, true);
 
-        head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
-        head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reportedFrom) : reportedFrom) : std::nullopt;
-        head.loop = reportPosition ? hostLoop : std::nullopt;
         const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
+        auto reported = reportedFrom + latencySamples * quartersPerSample;
+
+        if (hostLoop.has_value())
+            if (const auto loop = transportLoop(); reportedFrom < loop.ppqEnd && reported >= loop.ppqEnd - 1.0e-9)
+                reported -= loop.ppqEnd - loop.ppqStart;
+
+        head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
+        head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reported) : reported) : std::nullopt;
+        head.loop = reportPosition ? hostLoop : std::nullopt;
+        head.timeInSamples = reportPosition && reportSamples ? std::optional<juce::int64> (std::max<juce::int64> (0, std::llround (reported * 60.0 / hostBpm * sampleRate)))
+                                                             : std::nullopt;
 
         processor.processBlock (buffer, midiBuffer);
 
@@ -124,10 +143,13 @@ namespace dsg::test
         const auto before = hostPpq;
         hostPpq += n * quartersPerSample;
 
-        if (hostLoop.has_value() && before < hostLoop->ppqEnd && hostPpq >= hostLoop->ppqEnd - 1.0e-9)
+        if (! hostLoop.has_value())
+            return;
+
+        if (const auto loop = transportLoop(); before < loop.ppqEnd && hostPpq >= loop.ppqEnd - 1.0e-9)
         {
-            wraps.push_back (samplesRun + (std::int64_t) std::ceil ((hostLoop->ppqEnd - before) / quartersPerSample - 1.0e-6));
-            hostPpq -= hostLoop->ppqEnd - hostLoop->ppqStart;
+            wraps.push_back (samplesRun + (std::int64_t) std::ceil ((loop.ppqEnd - before) / quartersPerSample - 1.0e-6));
+            hostPpq -= loop.ppqEnd - loop.ppqStart;
         }
     }
 

@@ -106,6 +106,7 @@ namespace dsg::test
         std::optional<double> bpm;
         std::optional<double> ppq;
         std::optional<LoopPoints> loop; // reported as looping when set
+        std::optional<juce::int64> timeInSamples;
 
         juce::Optional<PositionInfo> getPosition() const override
         {
@@ -117,6 +118,9 @@ namespace dsg::test
 
             if (ppq.has_value())
                 info.setPpqPosition (*ppq);
+
+            if (timeInSamples.has_value())
+                info.setTimeInSamples (*timeInSamples);
 
             if (loop.has_value())
             {
@@ -181,6 +185,19 @@ namespace dsg::test
 
         double speed = 1.0; // the transport moves this many times faster than the tempo it reports
 
+        // The play head reports a position this many samples ahead of the transport, gone back to the
+        // loop start when it passed the loop end, as a host that delays the plug-in's output by its
+        // track's latency does (Ardour): the plug-in's wrap comes in the block before the transport's.
+        int latencySamples = 0;
+
+        // The transport counts whole samples, as real hosts do: it starts on a whole sample and goes
+        // back from the loop end's sample to the loop start's, rounded down as Ardour's are (the loop
+        // points it reports stay the quarter notes).
+        bool wholeSamples = false;
+
+        // The play head also reports the position as a count of samples (never below 0).
+        bool reportSamples = false;
+
         std::vector<SentMidi> midi;
         std::vector<std::int64_t> wraps; // the samples of the run at which the host went back to its loop start
         juce::StringArray blockFaults; // events out of order, outside their block or a note-on before its note-off at one sample
@@ -198,6 +215,10 @@ namespace dsg::test
 
         void processOneBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiBuffer, int numSamples, double reportedFrom);
         void advanceHost (int numSamples);
+
+        // Where the transport goes back from and to, in quarter notes.
+        juce::AudioPlayHead::LoopPoints transportLoop() const;
+        double onTransportGrid (double ppq) const;
     };
 
     // Every note-on has a matching note-off later, and nothing is left sounding.
