@@ -175,7 +175,9 @@ TEST (DrillEngine, LockedAndDisabledPartnersAreReadNotWritten)
 
         for (size_t t = 0; t < project.tracks.size(); ++t)
             if (project.tracks[t].type != LaneType::Sub808)
+            {
                 EXPECT_EQ (project.tracks[t].notes, before.tracks[t].notes) << laneKindName (project.tracks[t].type);
+            }
 
         EXPECT_EQ (requireTrack (project, LaneType::Sub808).notes.front().step, 5);
     }

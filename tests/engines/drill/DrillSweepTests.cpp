@@ -70,7 +70,9 @@ namespace
 
             for (auto s : bar.hatAnchorSteps)
                 if (s >= 0)
+                {
                     EXPECT_TRUE (hasRoleAt (hats, base + s, drillRole::hatBackbone)) << w << " hat anchor " << s;
+                }
 
             const auto barHats = notesOfBar (hats, b);
             EXPECT_LE ((int) barHats.size(), bar.hatDensity == drillHatSparse ? 8 : (bar.hatDensity == drillHatDense ? 14 : 11)) << w;
@@ -79,9 +81,13 @@ namespace
             for (const auto& h : barHats)
             {
                 if (h.semanticRole == drillRole::hatBackbone)
+                {
                     EXPECT_EQ (h.microOffset, 0) << w;
+                }
                 else if (! isProtectedDrillHat (h))
+                {
                     EXPECT_TRUE (h.microOffset >= -60 && h.microOffset <= 90) << w;
+                }
             }
 
             EXPECT_LE ((int) notesOfBar (fx, b).size(), bar.phraseRole == drillRelease ? 3 : 2) << w;
@@ -89,7 +95,9 @@ namespace
             for (const auto& a : notesOfBar (fx, b))
                 for (const auto& h : hats)
                     if (h.semanticRole == drillRole::hatBackbone)
+                    {
                         EXPECT_GT (std::abs (tickOf (a) - tickOf (h)), 80) << w;
+                    }
 
             std::vector<int> snareSteps;
 
@@ -148,7 +156,9 @@ namespace
             EXPECT_TRUE (n.velocity >= 72 && n.velocity <= 118) << where;
 
             if (i + 1 < sub.sub808Notes.size())
+            {
                 EXPECT_LE (n.step + n.length, sub.sub808Notes[i + 1].step + (n.glideToNext || n.isLegato ? 1 : 0)) << where;
+            }
 
             // A slide joins a Release or Move note to the next note of its bar, 2 to 5 semitones away.
             const auto slidesOn = i + 1 < sub.sub808Notes.size() && n.glideToNext;
@@ -216,7 +226,9 @@ TEST (DrillSweep, EverySeedAndLengthGivesASoundPatternAndLeavesLockedLanesAlone)
             }
 
             if (lockKick)
+            {
                 EXPECT_EQ (requireTrack (project, LaneType::Kick).notes, lockedKick) << where;
+            }
         }
     }
 

@@ -274,7 +274,9 @@ TEST (DustgrooveRebuildShapers, DustgrooveGoldGhostsClapsAndHats)
             EXPECT_EQ (positionsInBar (hats.notes, b), withExtra ({ 0, 2, 4, 6, 8, 10, 12, 14 }, extra, 7)) << seed;
 
             if (extra)
+            {
                 EXPECT_EQ (noteAt (hats, b * 16 + 7)->microOffset, std::clamp (swing / 2 + 4, 12, 34));
+            }
         }
     }
 }

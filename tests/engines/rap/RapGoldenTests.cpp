@@ -1,5 +1,6 @@
 #include "engines/dustgroove/DustgrooveGoldenFiles.h"
 #include "engines/rap/RapEngine.h"
+#include "generation/PassTestHelpers.h"
 
 // Checked-in dumps of Rap patterns for fixed seeds; rewrite them with VORK_UPDATE_GOLDEN=1 when a change
 // of the notes is meant, and review the diff.
@@ -38,7 +39,7 @@ namespace
 
             for (auto& track : project.tracks)
                 if (track.type == LaneType::HatFX)
-                    track.notes = { NoteEvent { 44, 2, 1, 70 }, NoteEvent { 44, 14, 1, 90 } };
+                    track.notes = { dsg::testing::note (2, 44, 70), dsg::testing::note (14, 44, 90) };
 
             engine.generate (project);
             text << "# seed " << take.seed << " bars " << take.bars << " bpm " << (int) take.bpm << " density " << take.density << " key " << take.keyRoot << "\n";

@@ -181,7 +181,9 @@ TEST (TrapKickSnare, EveryBarHasItsAnchorsAndStaysUnderTheCap)
                     EXPECT_EQ (anchors.count (0), 1u) << nameOf (index) << " bar " << bar;
 
                     if (index == 3)
+                    {
                         EXPECT_EQ (anchors.count (halfTime ? 10 : 8), 1u) << "RageTrap bar " << bar << " seed " << seed;
+                    }
                 }
 
                 for (size_t i = 1; i < list.size(); ++i)
@@ -208,10 +210,14 @@ TEST (TrapKickSnare, KickLaneIsOnePerStepWithAccentedAnchors)
             EXPECT_EQ (n.pitch, 36);
 
             if (i > 0)
+            {
                 EXPECT_LT (lane.notes[i - 1].step, n.step);
+            }
 
             if (n.step % 16 == 0)
+            {
                 EXPECT_TRUE (n.velocity >= range.min + 13 && n.velocity <= std::min (127, range.max + 3)) << nameOf (index);
+            }
         }
 
         for (int bar = 0; bar < 4; ++bar)

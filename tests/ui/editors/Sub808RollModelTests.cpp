@@ -107,14 +107,14 @@ TEST_F (Sub808RollModel, SplitNeedsAStepOnEachSideOfTheSnappedTick)
 
     const Case cases[] {
         { Sub808EditModel::snapSixteenth, 0, 4, 480, true, 2, 2, 0, 2 },
-        { Sub808EditModel::snapSixteenth, 0, 3, 360, false }, // snaps to 480, the last step
-        { Sub808EditModel::snapSixteenth, 0, 2, 240, false },
+        { Sub808EditModel::snapSixteenth, 0, 3, 360, false, 0, 0, 0, 0 }, // snaps to 480, the last step
+        { Sub808EditModel::snapSixteenth, 0, 2, 240, false, 0, 0, 0, 0 },
         { Sub808EditModel::snapFree, 0, 3, 300, true, 2, 1, 60, 2 },
         { Sub808EditModel::snapEighth, 0, 4, 500, true, 2, 2, 0, 2 },
-        { Sub808EditModel::snapEighth, 1, 4, 720, false }, // snaps to 960, one step before the end
+        { Sub808EditModel::snapEighth, 1, 4, 720, false, 0, 0, 0, 0 }, // snaps to 960, one step before the end
         { Sub808EditModel::snapQuarter, 0, 8, 1000, true, 4, 4, 0, 4 },
-        { Sub808EditModel::snapQuarter, 0, 4, 500, false },
-        { Sub808EditModel::snapTriplet, 0, 2, 300, false },
+        { Sub808EditModel::snapQuarter, 0, 4, 500, false, 0, 0, 0, 0 },
+        { Sub808EditModel::snapTriplet, 0, 2, 300, false, 0, 0, 0, 0 },
         { Sub808EditModel::snapTriplet, 0, 3, 300, true, 2, 1, 80, 2 },
     };
 

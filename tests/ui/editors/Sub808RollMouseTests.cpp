@@ -446,7 +446,7 @@ TEST_F (Sub808RollMouse, TheRollShowsTheLaneAsTheProjectHoldsIt)
     ASSERT_EQ (lane.sub808Notes.size(), 3u);
     EXPECT_EQ (lane.notes.size(), 3u);
     EXPECT_EQ (model().getSelectedIndices().size(), 1u);
-    EXPECT_EQ (notes()[model().getSelectedIndices()[0]].pitch, 45);
+    EXPECT_EQ (notes()[(size_t) model().getSelectedIndices()[0]].pitch, 45);
 
     // Locked: the lane refuses the edit and the roll shows it unchanged.
     lane.locked = true;

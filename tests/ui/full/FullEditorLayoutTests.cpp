@@ -162,7 +162,9 @@ namespace dsg
                         EXPECT_GE (button.getX(), 0);
 
                         if (! c.windowShowing)
+                        {
                             EXPECT_TRUE (out.rollButtonStrip.contains (button)) << button.toString() << " / " << out.rollButtonStrip.toString();
+                        }
                     }
 
                     if (! rollShown)

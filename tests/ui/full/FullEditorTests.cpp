@@ -1,3 +1,4 @@
+#include "generation/PassTestHelpers.h"
 #include "io/DragLog.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -96,7 +97,7 @@ namespace dsg
         commitTurn();
         const auto steps = editor->getHistory().getUndoCount();
 
-        editor->getGridEditor().onLaneNotesChanged (laneId, { NoteEvent { 36, 3, 1, 100 } });
+        editor->getGridEditor().onLaneNotesChanged (laneId, { testing::note (3) });
         commitTurn();
         editor->runTimerTick();
         commitTurn();

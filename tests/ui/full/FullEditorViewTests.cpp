@@ -178,7 +178,9 @@ namespace dsg
             const auto gridRow = grid.getLaneRowIndex (row.getLaneId());
 
             if (gridRow >= 0)
+            {
                 EXPECT_EQ (inEditor (*editor, row, row.getLocalBounds()).getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+            }
         }
     }
 
@@ -300,9 +302,13 @@ namespace dsg
             EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (editorCentre), 1) << name << " at " << dialog->getScreenBounds().toString();
 
             if (width > 0)
+            {
                 EXPECT_EQ (dialog->getBounds().getWidth(), width) << name;
+            }
             if (height > 0)
+            {
                 EXPECT_EQ (dialog->getBounds().getHeight(), height) << name;
+            }
         };
 
         editor->showHotkeysManager();

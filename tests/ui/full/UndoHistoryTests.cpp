@@ -1,3 +1,4 @@
+#include "generation/PassTestHelpers.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/EditHistory.h"
 
@@ -94,7 +95,7 @@ namespace dsg
 
         // The same notes in another order store the same project.
         auto& notes = live.tracks.front().notes;
-        notes = { NoteEvent { 36, 4, 1, 100 }, NoteEvent { 36, 4, 1, 90 }, NoteEvent { 38, 0, 1, 100 } };
+        notes = { testing::note (4), testing::note (4, 36, 90), testing::note (0, 38) };
         before = live;
         std::reverse (notes.begin(), notes.end());
         history.recordProjectEdit (before, live);
