@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 
 // JUCE's own message loop step. The shared library is built without modal loops (it is a plug-in),
 // so MessageManager::runDispatchLoopUntil is not compiled in; the tests step the loop themselves.
@@ -38,6 +39,25 @@ namespace dsg::test
         while (juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
+    }
+
+    // Runs pending messages until the condition holds, for a few seconds at most; false when it never
+    // held. What the window system does (mapping a window, moving the keyboard focus) takes as long as
+    // the machine needs, so a test waits for it this way, never for a fixed time.
+    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+
+        return true;
     }
 
     // A mouse event at a position in the component's own coordinates, from the main mouse source.

@@ -54,6 +54,31 @@ namespace dsg
         return canonicalTree (a).isEquivalentTo (canonicalTree (b));
     }
 
+    bool laneRowsDiffer (const PatternProject& a, const PatternProject& b)
+    {
+        const auto rowsTree = [] (const PatternProject& project)
+        {
+            PatternProject rows;
+            rows.runtimeLaneProfile = project.runtimeLaneProfile;
+            rows.runtimeLaneOrder = project.runtimeLaneOrder;
+            rows.tracks = project.tracks;
+
+            for (auto& track : rows.tracks)
+            {
+                track.notes.clear();
+                track.baseNotes.clear();
+                track.sub808Notes.clear();
+                track.sub808BaseNotes.clear();
+                track.performanceBase = {};
+                track.hasPerformanceBase = false;
+            }
+
+            return writePatternProject (rows);
+        };
+
+        return ! rowsTree (a).isEquivalentTo (rowsTree (b));
+    }
+
     //==============================================================================
     EditHistory::EditHistory (std::function<PatternProject()> snapshot, std::function<PatternProject (const PatternProject&)> restoreProject)
         : takeSnapshot (std::move (snapshot))

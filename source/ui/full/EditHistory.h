@@ -15,6 +15,11 @@ namespace dsg
     // notes by different keys, so the same notes can stand in a different order).
     bool projectsAreEquivalent (const PatternProject& a, const PatternProject& b);
 
+    // Whether the lane list shows the two projects differently: their lane layouts (lanes, names,
+    // custom lanes), their lane order or anything of a track but its notes (sample, volume, the
+    // toggles, the 808 settings).
+    bool laneRowsDiffer (const PatternProject& a, const PatternProject& b);
+
     // The full editor's undo and redo history of whole-project snapshots. Every edit ends in
     // recordProjectEdit; the edits of one message-loop turn merge into one step, committed by a posted
     // call (or earlier, by a flush). At most 128 steps are kept. It lives in memory only.

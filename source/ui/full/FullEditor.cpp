@@ -54,6 +54,14 @@ namespace dsg
             onVisibleAreaChanged (newVisibleArea);
     }
 
+    bool KeysFirstViewport::keyPressed (const juce::KeyPress& key)
+    {
+        if (respondsToKey (key) && onScrollKey != nullptr && onScrollKey (key))
+            return true;
+
+        return juce::Viewport::keyPressed (key);
+    }
+
     DetachedSub808Window::DetachedSub808Window()
         : juce::DocumentWindow ("Sub808 Piano Roll", juce::Colour (0xff12161c), juce::DocumentWindow::allButtons, true)
     {
@@ -121,6 +129,11 @@ namespace dsg
         sub808Viewport.setScrollBarsShown (true, true);
         sub808Viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
         sub808Viewport.setVisible (false);
+
+        // The roll sits inside the viewport, so its keys meet the viewport's scrolling before they reach
+        // the editor (or, detached, the window's listener): the dispatch gets the arrows first.
+        sub808Viewport.onScrollKey = [this] (const juce::KeyPress& key)
+        { return keyPressed (key, &sub808Viewport); };
 
         wireRoll();
         attachParameters();

@@ -51,6 +51,17 @@ namespace dsg
         void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
     };
 
+    // A viewport that offers each key it scrolls with (arrows, page keys, Home, End) to its owner first:
+    // the 808 roll's arrow keys move and transpose its selected notes, and scroll the view only when
+    // they edited nothing.
+    class KeysFirstViewport final : public juce::Viewport
+    {
+    public:
+        std::function<bool (const juce::KeyPress&)> onScrollKey; // true when the key was used
+
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
     // The window the 808 roll moves into when it is detached. Its close button only reports; the editor
     // keeps the window (hidden) for the next detach.
     class DetachedSub808Window final : public juce::DocumentWindow
@@ -314,7 +325,7 @@ namespace dsg
         juce::TextButton sub808WindowButton { "Window" };
         juce::TextButton fullGridButton { "Full" };
         ScrollLinkedViewport gridViewport;
-        juce::Viewport sub808Viewport;
+        KeysFirstViewport sub808Viewport;
         GridEditorComponent gridEditor;
         Sub808PianoRollComponent sub808Roll;
 

@@ -27,7 +27,7 @@ namespace dsg
     {
         bool restartTimer = false; // the rate changed: restart at intervalMs
         int intervalMs = 200;
-        bool refresh = false; // refresh the views (without lane rebuild)
+        bool refresh = false; // refresh the views (the lane rows only when the lanes changed)
     };
 
     // One tick: 5 Hz while idle, 30 Hz while the preview or the host plays; a refresh when the project

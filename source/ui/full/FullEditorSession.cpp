@@ -248,11 +248,17 @@ namespace dsg
         // The project is copied and compared only when the processor says it changed.
         const auto counter = processor.getProjectChangeCounter();
         auto changed = false;
+        auto rebuildLanes = false;
 
         if (timerNeedsProjectComparison (counter, lastComparedChangeCounter, history.getCurrentProject().has_value()))
         {
             const auto baseline = history.getCurrentProject().has_value() ? *history.getCurrentProject() : takeSnapshot();
-            changed = history.reconcile (baseline, takeSnapshot());
+            const auto now = takeSnapshot();
+            changed = history.reconcile (baseline, now);
+
+            // A change made outside the editor (a restored host state, a generation) may bring other
+            // lanes, samples, names or order: the rows and the grid then take the new project.
+            rebuildLanes = changed && laneRowsDiffer (baseline, now);
             lastComparedChangeCounter = counter;
             hasComparedChangeCounter = true;
         }
@@ -269,7 +275,7 @@ namespace dsg
             startTimer (decision.intervalMs);
 
         if (decision.refresh)
-            refreshFromProject (false);
+            refreshFromProject (rebuildLanes);
     }
 
     //==============================================================================

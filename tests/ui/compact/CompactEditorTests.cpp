@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "ui/HeaderToggleSupport.h"
 #include "ui/RecordingEditorPorts.h"
+#include "ui/RestoredStateSupport.h"
 #include "ui/SoundModuleEditorSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/compact/Vst3SafeHeaderEditor.h"
@@ -368,6 +369,28 @@ namespace dsg
 {
     // The lane rows take their medium layout once the left column is narrower than the wide row needs,
     // and the header reads in full, its Swing "%" kept after the parameters are attached.
+    // The compact editor follows a state restored from outside as well, at its next timer tick.
+    TEST_F (CompactEditorFixture, RowsFollowAStateRestoredFromOutsideAtTheNextTick)
+    {
+        test::writeTwoSamplesPerLane();
+        processor.rescanLaneSamples();
+        openEditor();
+        const auto state = test::saveStateWithOtherLanes();
+
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        editor->timerCallback();
+
+        const auto project = processor.getProjectSnapshot();
+        ASSERT_TRUE (project.tracks.front().selectedSampleName.endsWith ("_B"));
+        ASSERT_EQ (editor->getTrackList().getNumRows(), 12);
+        test::expectRowsShowTheLanes (editor->getTrackList(), project);
+
+        std::vector<juce::String> gridLanes;
+        for (const auto& row : editor->getGridView().buildRows())
+            gridLanes.push_back (row.laneId);
+        EXPECT_EQ (gridLanes, editor->getTrackList().getRowLaneIds());
+    }
+
     TEST_F (CompactEditorFixture, RowsFitTheColumnAndTheHeaderReadsInFullAtTheMinimumSize)
     {
         processor.generatePattern();

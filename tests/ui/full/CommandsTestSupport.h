@@ -118,11 +118,8 @@ namespace dsg::test
             return processor.project.runtimeLaneProfile.lanes.back().laneId;
         }
 
-        const juce::File& documents() const
-        {
-            static const auto folder = platform::getDocumentsFolder();
-            return folder;
-        }
+        // This test's Documents folder (every test has its own, so it is never kept between tests).
+        juce::File documents() const { return platform::getDocumentsFolder(); }
     };
 
     inline juce::StringArray lines (std::initializer_list<juce::String> strings)

@@ -1,4 +1,5 @@
 #include "model/CustomLanes.h"
+#include "ui/RestoredStateSupport.h"
 #include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/FullEditorTestSupport.h"
@@ -43,7 +44,17 @@ namespace dsg
             test::ignoreXErrors();
             editor.addToDesktop (0);
             editor.setVisible (true);
-            test::pumpMessages (30);
+        }
+
+        // The keys go to the component, as after a click in it. Its window takes the focus only once
+        // the window system has mapped it, so the grab is repeated until it holds.
+        bool giveKeyboardFocus (juce::Component& component)
+        {
+            return test::pumpUntil ([&component]
+                                    {
+                                        if (! component.hasKeyboardFocus (false))
+                                            component.grabKeyboardFocus();
+                                        return component.hasKeyboardFocus (false); });
         }
 
         // A key press as the window system delivers it to the window that has the focus.
@@ -153,6 +164,48 @@ namespace dsg
 
             gridViewport.setViewPosition (0, 0);
         }
+    }
+
+    // A state restored from outside the editor (the host, or the Standalone's "Load a saved state...")
+    // with renamed lanes, other samples and one more lane: after the next timer tick the rows show what
+    // plays, and the grid has the same lanes beside them.
+    TEST_F (FullEditorLaneRows, FollowAStateRestoredFromOutsideAtTheNextTick)
+    {
+        test::writeTwoSamplesPerLane();
+        processor.rescanLaneSamples();
+        editor->refreshFromProject (true);
+        editor->runTimerTick();
+        const auto state = test::saveStateWithOtherLanes();
+        const auto hat = laneOfType (LaneType::HiHat);
+        ASSERT_TRUE (editor->getLaneList().getRow (0)->sampleLabel.getText().endsWith ("_A"));
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        editor->runTimerTick();
+
+        const auto project = processor.getProjectSnapshot();
+        auto& list = editor->getLaneList();
+        auto& grid = editor->getGridEditor();
+        ASSERT_TRUE (project.findTrackForLane (hat)->selectedSampleName.endsWith ("_B"));
+        ASSERT_EQ (list.getNumRows(), 12);
+        test::expectRowsShowTheLanes (list, project);
+
+        EXPECT_EQ (grid.getRowSlots(), list.getRowLaneIds());
+        for (int i = 0; i < list.getNumRows(); ++i)
+        {
+            auto& row = *list.getRow (i);
+            const auto gridRow = grid.getLaneRowIndex (row.getLaneId());
+
+            if (gridRow >= 0)
+            {
+                EXPECT_EQ (inEditor (*editor, row, row.getLocalBounds()).getY(), inEditor (*editor, grid, grid.getLaneRowBounds (gridRow)).getY()) << row.getLaneId();
+            }
+            else
+            {
+                EXPECT_EQ (row.getLaneId(), laneOfType (LaneType::Sub808)); // edited in the 808 roll
+            }
+        }
+
+        test::renderSnapshot (*editor, "full_editor_lanes_after_a_restored_state");
     }
 
     // The grid's lane view menu changes rows of the grid only; the list follows it.
@@ -360,25 +413,26 @@ namespace dsg
         for (const auto& dialog : dialogs)
         {
             SCOPED_TRACE (dialog.name);
-            grid.grabKeyboardFocus();
-            test::pumpMessages (20);
-            ASSERT_TRUE (grid.hasKeyboardFocus (false));
+            ASSERT_TRUE (giveKeyboardFocus (grid));
 
             dialog.open();
-            test::pumpMessages (30);
+            ASSERT_TRUE (test::pumpUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
             auto* open = juce::Component::getCurrentlyModalComponent();
-            ASSERT_NE (open, nullptr);
-            EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the dialog has the keys";
+            EXPECT_TRUE (test::pumpUntil ([this]
+                                          { return ! editor->hasKeyboardFocus (true); }))
+                << "the dialog has the keys";
 
             if (auto* window = dynamic_cast<juce::DialogWindow*> (open))
                 window->closeButtonPressed();
             else
                 open->exitModalState (dialog.answer);
-            test::pumpMessages (50);
 
-            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-            EXPECT_TRUE (grid.hasKeyboardFocus (false));
-            EXPECT_TRUE (editor->getPeer()->isFocused());
+            EXPECT_TRUE (test::pumpUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+            EXPECT_TRUE (test::pumpUntil ([this, &grid]
+                                          { return grid.hasKeyboardFocus (false) && editor->getPeer()->isFocused(); }))
+                << "the grid has the keys again";
         }
 
         EXPECT_EQ (processor.getProjectSnapshot().runtimeLaneProfile.findLane (kick), nullptr) << "the confirmed question deleted the lane";
@@ -397,15 +451,12 @@ namespace dsg
         processor.setLaneEnabled (sub808, true);
         editor->getGridEditor().onLaneSelected (sub808);
         editor->handleSub808ViewMenuResult (4);
-        test::pumpMessages (30);
 
         auto* window = findDesktopWindow<DetachedSub808Window>();
         ASSERT_NE (window, nullptr);
         ASSERT_TRUE (window->isVisible());
         auto& roll = editor->getSub808Roll();
-        roll.grabKeyboardFocus(); // a click in the roll
-        test::pumpMessages (20);
-        ASSERT_TRUE (roll.hasKeyboardFocus (false));
+        ASSERT_TRUE (giveKeyboardFocus (roll)); // a click in the roll
 
         editor->runTimerTick();
         commitTurn();
@@ -426,6 +477,108 @@ namespace dsg
         EXPECT_TRUE (pressKey (*window, '2', 0));
         EXPECT_EQ (roll.getTool(), GridEditorTool::Brush);
         EXPECT_TRUE (window->isVisible()) << "the keys left the roll where it was";
+    }
+
+    // The roll sits in a viewport whose scroll bars would take the arrow keys wherever they can still
+    // move. Pressed in the roll (docked or detached) with the view around a selected note, the arrows
+    // edit the note; with nothing selected they scroll. The grid's Left still nudges its selection.
+    TEST_F (FullEditorKeyboardFocus, ArrowKeysInTheRollEditTheSelectionAndScrollWithoutOne)
+    {
+        showOnTheDesktop (*editor);
+        editor->getHeader().zoomSlider.setValue (3.0, juce::sendNotificationSync); // a roll wider than its view
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        processor.setLaneEnabled (sub808, true);
+        processor.setLaneLocked (sub808, false);
+        editor->getGridEditor().onLaneSelected (sub808);
+
+        auto& roll = editor->getSub808Roll();
+        auto& viewport = editor->getSub808Viewport();
+        const auto rollNotes = [this, &sub808]
+        { return processor.getProjectSnapshot().findTrackForLane (sub808)->sub808Notes; };
+
+        // Where the scroll bars stand: a key moves them at once, the view follows on the next turn.
+        const auto scrolledTo = [&viewport]
+        { return juce::Point<int> ((int) viewport.getHorizontalScrollBar().getCurrentRangeStart(), (int) viewport.getVerticalScrollBar().getCurrentRangeStart()); };
+
+        for (const auto& [menuResult, name] : { std::pair { 2, "docked" }, { 4, "detached" } })
+        {
+            SCOPED_TRACE (name);
+            editor->handleSub808ViewMenuResult (menuResult);
+            juce::Component* window = editor.get();
+            if (menuResult == 4)
+                window = findDesktopWindow<DetachedSub808Window>();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (viewport.isShowing());
+
+            // One note in the middle of the pattern and of the pitch rows, selected, and the view
+            // scrolled to it: both scroll bars can move either way.
+            Sub808NoteEvent placed;
+            placed.pitch = 48;
+            placed.step = processor.getProjectSnapshot().settings.bars * 8;
+            placed.length = 2;
+            editor->applySub808Notes ({ placed });
+            commitTurn();
+            ASSERT_EQ (rollNotes().size(), 1u);
+            ASSERT_TRUE (roll.getEditModel().selectAll());
+
+            Sub808RollGeometry geometry;
+            geometry.pixelsPerStep = roll.getPixelsPerStep();
+            geometry.rowHeight = roll.getRowHeight();
+            geometry.width = roll.getWidth();
+            NoteEvent drawn;
+            drawn.pitch = placed.pitch;
+            drawn.step = placed.step;
+            drawn.length = placed.length;
+            const auto centre = geometry.noteBounds (drawn).getCentre();
+            viewport.setViewPosition (centre.x - viewport.getViewWidth() / 2, centre.y - viewport.getViewHeight() / 2);
+            const auto position = viewport.getViewPosition();
+            ASSERT_GT (position.x, 0);
+            ASSERT_LT (position.x, roll.getWidth() - viewport.getViewWidth());
+            ASSERT_GT (position.y, 0);
+            ASSERT_LT (position.y, roll.getHeight() - viewport.getViewHeight());
+            ASSERT_TRUE (giveKeyboardFocus (roll));
+
+            EXPECT_TRUE (pressKey (*window, juce::KeyPress::upKey, 0));
+            EXPECT_EQ (rollNotes().front().pitch, placed.pitch + 1);
+            EXPECT_TRUE (pressKey (*window, juce::KeyPress::leftKey, 0));
+            EXPECT_EQ (rollNotes().front().step, placed.step - 1);
+            EXPECT_EQ (scrolledTo(), position) << "the view stayed on the note";
+
+            if (menuResult == 2)
+                test::renderSnapshot (*editor, "full_editor_808_arrow_keys_moved_the_note");
+
+            roll.getEditModel().deselectAll();
+            const auto notesBefore = rollNotes();
+            EXPECT_TRUE (pressKey (*window, juce::KeyPress::upKey, 0));
+            EXPECT_LT (scrolledTo().y, position.y);
+            EXPECT_TRUE (pressKey (*window, juce::KeyPress::leftKey, 0));
+            EXPECT_LT (scrolledTo().x, position.x);
+            EXPECT_EQ (rollNotes(), notesBefore) << "scrolling edits nothing";
+        }
+
+        // The grid, with no horizontal scroll bar to take Left, nudges its selected note.
+        const auto kick = laneOfType (LaneType::Kick);
+        editor->getGridEditor().onLaneSelected (kick);
+        auto& grid = editor->getGridEditor();
+        EXPECT_FALSE (editor->getGridViewport().getHorizontalScrollBar().isVisible());
+
+        const auto kickTicks = [this, &kick]
+        {
+            int sum = 0;
+            for (const auto& note : processor.getProjectSnapshot().findTrackForLane (kick)->notes)
+                sum += note.step * ticksPerStep + note.microOffset;
+            return sum;
+        };
+        const auto& kickNotes = grid.getProject().findTrackForLane (kick)->notes;
+        const auto later = std::find_if (kickNotes.begin(), kickNotes.end(), [] (const NoteEvent& n)
+                                         { return n.step > 0; });
+        ASSERT_NE (later, kickNotes.end());
+        grid.selectOnly ({ kick, (int) std::distance (kickNotes.begin(), later) });
+        ASSERT_TRUE (giveKeyboardFocus (grid));
+        const auto before = kickTicks();
+
+        EXPECT_TRUE (pressKey (*editor, juce::KeyPress::leftKey, 0));
+        EXPECT_LT (kickTicks(), before);
     }
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "generation/PassTestHelpers.h"
+#include "model/CustomLanes.h"
 #include "ui/UiTestSupport.h"
 #include "ui/full/EditHistory.h"
 
@@ -103,6 +104,56 @@ namespace dsg
         EXPECT_EQ (history.getUndoCount(), 0u);
 
         EXPECT_FALSE (projectsAreEquivalent (before, makeDefaultPatternProject()));
+    }
+
+    // What the lane list shows of a project: its lanes and their order, and every track value but the
+    // notes (which change on every groove-control move and must not rebuild the rows).
+    TEST (FullEditorLaneRowsDiffer, OnLanesOrderAndTrackValuesButNotOnNotes)
+    {
+        const auto base = makeDefaultPatternProject();
+        const auto& firstId = base.tracks.front().laneId;
+
+        struct Case
+        {
+            const char* change;
+            std::function<void (PatternProject&)> apply;
+            bool differs;
+        };
+
+        const Case cases[] = {
+            { "nothing", [] (PatternProject&) {}, false },
+            { "notes", [] (PatternProject& p)
+              {
+                  p.tracks.front().notes = { testing::note (3) };
+                  p.tracks.front().baseNotes = p.tracks.front().notes;
+                  p.tracks.back().sub808Notes.push_back ({});
+                  p.generationCounter += 1;
+                  p.previewStartStep = 5;
+              },
+              false },
+            { "sample", [] (PatternProject& p)
+              { p.tracks.front().selectedSampleName = "EE_Hat_Cl_Bs"; },
+              true },
+            { "name", [&firstId] (PatternProject& p)
+              { p.renameLane (firstId, "Hats"); },
+              true },
+            { "one more lane", [] (PatternProject& p)
+              { p.addLane (makeCustomLaneEntry (p, "Shaker")); },
+              true },
+            { "lane order", [] (PatternProject& p)
+              { std::reverse (p.runtimeLaneOrder.begin(), p.runtimeLaneOrder.end()); },
+              true },
+            { "mute", [] (PatternProject& p)
+              { p.tracks.front().muted = true; },
+              true },
+        };
+
+        for (const auto& c : cases)
+        {
+            auto changed = base;
+            c.apply (changed);
+            EXPECT_EQ (laneRowsDiffer (base, changed), c.differs) << c.change;
+        }
     }
 
     TEST_F (UndoHistory, GestureIsOneStepAndReconcileRecordsOutsideChanges)
