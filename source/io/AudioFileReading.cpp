@@ -1,6 +1,8 @@
 #include "io/AudioFileReading.h"
 
+#include "io/CheckedAudioFormats.h"
 #include "io/Mpg123AudioFormat.h"
+#include "io/VorbisAudioFormat.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -13,16 +15,10 @@ namespace dsg
 {
     namespace
     {
-        // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
-        // file's rate (its copy at the session rate) and with the inverse ratio (its table of progress
-        // steps), so a header claiming 1 Hz or 4 GHz would make a small file size a huge allocation.
-        constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
-
         // The framework's WAV and AIFF readers never finish reading frames larger than their 5760-byte
         // buffer, and the AIFF reader divides by the frame size: a header claiming thousands of channels
         // or samples of thousands of bits would hang a reader, one of 4 bits would crash it. Up to 64
         // channels of 8 to 32 bits keep every frame within 1..256 bytes.
-        constexpr unsigned int maxFileChannels = 64;
         constexpr unsigned int minFileBits = 8, maxFileBits = 32;
 
         // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
@@ -80,26 +76,41 @@ namespace dsg
             JUCE_DECLARE_NON_COPYABLE (EndWatchingInputStream)
         };
 
-        bool isReadableLayout (const juce::AudioFormatReader& reader) noexcept
-        {
-            return reader.numChannels >= 1 && reader.numChannels <= maxFileChannels
-                   && reader.bitsPerSample >= minFileBits && reader.bitsPerSample <= maxFileBits
-                   && reader.sampleRate >= minFileSampleRate && reader.sampleRate <= maxFileSampleRate;
-        }
+        const juce::String noReaderProblem { "No reader here reads this kind of file." };
+        const juce::String noMemoryProblem { "Opening it needs more memory than is left." };
+        const juce::String failedProblem { "Opening it failed." };
 
-        OpenedAudioFile checked (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 fileBytes)
+        OpenedAudioFile unsupported (const juce::String& problem)
         {
             OpenedAudioFile opened;
             opened.status = AudioOpenStatus::unsupported;
-            opened.fileBytes = fileBytes;
-
-            if (reader != nullptr && isReadableLayout (*reader))
-            {
-                opened.status = AudioOpenStatus::ok;
-                opened.reader = std::move (reader);
-            }
-
+            opened.problem = problem.isNotEmpty() ? problem : noReaderProblem;
             return opened;
+        }
+
+        OpenedAudioFile checked (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 fileBytes, const juce::String& problem)
+        {
+            if (reader == nullptr)
+                return unsupported (problem);
+
+            if (! isReadableLayout (reader->numChannels, reader->sampleRate) || reader->bitsPerSample < minFileBits || reader->bitsPerSample > maxFileBits)
+                return unsupported ("It has " + juce::String (reader->numChannels) + " channels of " + juce::String (reader->bitsPerSample) + "-bit samples at "
+                                    + juce::String (reader->sampleRate, 0) + " Hz, " + readableLayoutText + ".");
+
+            OpenedAudioFile opened;
+            opened.status = AudioOpenStatus::ok;
+            opened.fileBytes = fileBytes;
+            opened.reader = std::move (reader);
+            return opened;
+        }
+
+        // A reader of the stream by the format, and why there is none.
+        std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, juce::InputStream* stream, bool deleteStreamIfOpeningFails, juce::String& problem)
+        {
+            if (auto* explaining = dynamic_cast<ExplainingAudioFormat*> (&format))
+                return std::unique_ptr<juce::AudioFormatReader> (explaining->createReaderExplaining (stream, deleteStreamIfOpeningFails, problem));
+
+            return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream, deleteStreamIfOpeningFails));
         }
 
         // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
@@ -125,13 +136,18 @@ namespace dsg
         return name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff");
     }
 
+    bool isReadableLayout (unsigned int channels, double sampleRate) noexcept
+    {
+        return channels >= 1 && channels <= maxFileChannels && sampleRate >= minFileSampleRate && sampleRate <= maxFileSampleRate;
+    }
+
     void registerAudioFileFormats (juce::AudioFormatManager& formats)
     {
         // Named one by one rather than the framework's basic set, which would bring its own MP3 decoder.
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        formats.registerFormat (new CheckedWavAudioFormat(), true);
+        formats.registerFormat (new CheckedAiffAudioFormat(), false);
         formats.registerFormat (new juce::FlacAudioFormat(), false);
-        formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+        formats.registerFormat (new VorbisAudioFormat(), false);
         formats.registerFormat (new Mpg123AudioFormat(), false);
     }
 
@@ -140,39 +156,83 @@ namespace dsg
         OpenedAudioFile opened;
 
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            return opened;
-
-        opened.status = AudioOpenStatus::unsupported;
-
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
-            auto* format = formats.getKnownFormat (i);
-
-            if (! format->canHandleFile (file))
-                continue;
-
-            auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
-
-            if (regular.status != platform::RegularFileStatus::ok)
-            {
-                opened.status = regular.status == platform::RegularFileStatus::notRegular ? AudioOpenStatus::notRegular
-                                                                                          : AudioOpenStatus::unsupported;
-                return opened;
-            }
-
-            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new EndWatchingInputStream (std::move (regular.stream)), true));
-
-            if (reader != nullptr)
-                return checked (std::move (reader), regular.size);
+            opened.problem = "It does not exist.";
+            return opened;
         }
 
-        return opened;
+        try
+        {
+            juce::String problem;
+
+            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            {
+                auto* format = formats.getKnownFormat (i);
+
+                if (! format->canHandleFile (file))
+                    continue;
+
+                auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
+
+                if (regular.status == platform::RegularFileStatus::notRegular)
+                {
+                    opened.status = AudioOpenStatus::notRegular;
+                    opened.problem = "It is not a regular file.";
+                    return opened;
+                }
+
+                if (regular.status != platform::RegularFileStatus::ok)
+                    return unsupported ("It cannot be opened for reading.");
+
+                auto reader = createReader (*format, new EndWatchingInputStream (std::move (regular.stream)), true, problem);
+
+                if (reader != nullptr || problem.isNotEmpty())
+                    return checked (std::move (reader), regular.size, problem);
+            }
+
+            return unsupported (problem);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return unsupported (noMemoryProblem);
+        }
+        catch (...)
+        {
+            return unsupported (failedProblem);
+        }
     }
 
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<EndWatchingInputStream> (std::make_unique<juce::MemoryInputStream> (data, size, false))));
-        return checked (std::move (reader), (juce::int64) size);
+        try
+        {
+            // As the format manager does with a stream: each format in turn, from the same start.
+            EndWatchingInputStream* stream = new EndWatchingInputStream (std::make_unique<juce::MemoryInputStream> (data, size, false));
+            std::unique_ptr<juce::InputStream> unclaimed (stream);
+            juce::String problem;
+
+            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            {
+                stream->setPosition (0);
+                auto reader = createReader (*formats.getKnownFormat (i), stream, false, problem);
+
+                if (reader != nullptr)
+                    unclaimed.release();
+
+                if (reader != nullptr || problem.isNotEmpty())
+                    return checked (std::move (reader), (juce::int64) size, problem);
+            }
+
+            return unsupported (problem);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return unsupported (noMemoryProblem);
+        }
+        catch (...)
+        {
+            return unsupported (failedProblem);
+        }
     }
 
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds)
@@ -208,7 +268,9 @@ namespace dsg
         // The frames of an uncompressed file are there: its size bounded `frames` exactly.
         bool decodeWhole (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
         {
+            // Cleared first: a reader that leaves samples unwritten leaves silence, not old memory.
             out.setSize (channels, frames);
+            out.clear();
             return readFrames (reader, out, 0);
         }
 
@@ -277,7 +339,7 @@ namespace dsg
                 return false;
             }
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
             out.setSize (0, 0);
             return false;

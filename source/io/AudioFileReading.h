@@ -9,8 +9,23 @@
 // more frames are read than the file can hold, and the samples come back finite and bounded.
 namespace dsg
 {
-    // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (the last through libmpg123, see Mpg123AudioFormat).
+    // WAV and AIFF (behind a check of their chunks, see CheckedAudioFormats), FLAC, Ogg Vorbis (through
+    // libvorbisfile, see VorbisAudioFormat) and MP3 (through libmpg123, see Mpg123AudioFormat).
     void registerAudioFileFormats (juce::AudioFormatManager& formats);
+
+    // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
+    // file's rate (its copy at the session rate) and with the inverse ratio (its table of progress
+    // steps), so a header claiming 1 Hz or 4 GHz would make a small file size a huge allocation.
+    inline constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
+
+    // Channels a file may have: up to 64 keep every frame of the WAV and AIFF readers within 256 bytes.
+    inline constexpr unsigned int maxFileChannels = 64;
+
+    // True for 1 to maxFileChannels channels at minFileSampleRate to maxFileSampleRate.
+    bool isReadableLayout (unsigned int channels, double sampleRate) noexcept;
+
+    // What a refusal by isReadableLayout says, after the layout it names.
+    inline constexpr const char* readableLayoutText = "outside what is read (1 to 64 channels at 8 to 384 kHz)";
 
     enum class AudioOpenStatus
     {
@@ -25,13 +40,16 @@ namespace dsg
         AudioOpenStatus status = AudioOpenStatus::missing;
         std::unique_ptr<juce::AudioFormatReader> reader;
         juce::int64 fileBytes = 0; // the size of what the reader reads
+        juce::String problem; // unless ok: a sentence on why the file is not read
     };
 
     // Opens a reader of the file: the formats whose extension the file has are tried in turn, each on
-    // a fresh stream of the regular file.
+    // a fresh stream of the regular file. Never throws: a file that makes opening fail in any way
+    // (memory running out included) is unsupported.
     OpenedAudioFile openAudioFile (const juce::File& file, juce::AudioFormatManager& formats);
 
     // Opens a reader of a file's contents in memory, whatever its format; the data must outlive it.
+    // Never throws, as openAudioFile.
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats);
 
     // True for WAV and AIFF, whose frames take a fixed number of bytes: what a file holds bounds their
@@ -51,6 +69,6 @@ namespace dsg
     // made finite and bounded: NaN and infinities become 0, values beyond maxDecodedSampleMagnitude
     // are clamped to it. A compressed file is decoded block by block and ends where its data ends
     // (within a block of padding), however many frames its header claims, so `out` may be shorter.
-    // False, with `out` empty, when memory runs out or the reader fails.
+    // False, with `out` empty, when memory runs out or the reader fails; never throws.
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
 } // namespace dsg

@@ -190,7 +190,7 @@ namespace dsg
     } // namespace
 
     Mpg123AudioFormat::Mpg123AudioFormat()
-        : juce::AudioFormat ("MP3 file", ".mp3")
+        : CompressedAudioFormat ("MP3 file", ".mp3")
     {
     }
 

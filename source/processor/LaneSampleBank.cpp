@@ -1,6 +1,7 @@
 #include "processor/LaneSampleBank.h"
 
 #include "io/AudioFileReading.h"
+#include "io/DragLog.h"
 
 #include <cmath>
 #include <limits>
@@ -115,7 +116,12 @@ namespace dsg
             target.buffers.assign (target.entries.size(), nullptr);
 
             for (size_t i = 0; i < target.entries.size(); ++i)
-                loadSampleFile (target.entries[i].file, target.buffers[i]);
+            {
+                juce::String problem;
+
+                if (! loadSampleFile (target.entries[i].file, target.buffers[i], &problem))
+                    appendLogLine (processorLogTag, "lane sample not loaded: " + target.entries[i].file.getFullPathName() + ": " + problem);
+            }
         }
 
         return decoded;
@@ -157,13 +163,21 @@ namespace dsg
         return releasable;
     }
 
-    bool LaneSampleBank::loadSampleFile (const juce::File& file, SampleBufferRef& out)
+    bool LaneSampleBank::loadSampleFile (const juce::File& file, SampleBufferRef& out, juce::String* problem)
     {
         out = nullptr;
 
+        const auto fail = [problem] (const juce::String& why)
+        {
+            if (problem != nullptr)
+                *problem = why;
+
+            return false;
+        };
+
         auto opened = openAudioFile (file, formatManager);
         if (opened.status != AudioOpenStatus::ok)
-            return false;
+            return fail (opened.problem);
 
         auto& reader = *opened.reader;
         const auto channels = (int) std::min<unsigned int> (reader.numChannels, maxSampleChannels);
@@ -175,7 +189,7 @@ namespace dsg
             buffer->sampleRate = reader.sampleRate;
 
             if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSeconds), buffer->audio))
-                return false;
+                return fail ("Its audio could not be decoded.");
 
             prepareSampleForSession (*buffer, sessionRate.load());
             out = std::move (buffer);
@@ -184,7 +198,11 @@ namespace dsg
         catch (const std::bad_alloc&)
         {
             // A file too large for the memory left is listed without audio, as one that cannot be read.
-            return false;
+            return fail ("It needs more memory than is left.");
+        }
+        catch (...)
+        {
+            return fail ("Its audio could not be decoded.");
         }
     }
 

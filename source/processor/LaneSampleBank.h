@@ -103,7 +103,8 @@ namespace dsg
         LaneSampleBank();
 
         // Lists the library's entries into new slots and decodes every file. Reads nothing else of the
-        // bank than its format manager, so it runs without the project lock. [message thread]
+        // bank than its format manager, so it runs without the project lock. A file that is not read
+        // stays listed without audio, and the diagnostic log names it with the reason. [message thread]
         LaneSampleSlots decode (const LaneSampleLibrary& library);
 
         // Swaps decoded slots in; `decoded` receives the old content (destroy it after unlocking).
@@ -118,10 +119,10 @@ namespace dsg
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
         // Decodes a regular file (all its frames, of a compressed stream the first minute; the first two
-        // channels; finite samples) and prepares it for the session rate. False, with `out` null, when
-        // it is not a regular file, no reader accepts it (rates outside 8..384 kHz included), reading
-        // fails or memory runs out.
-        bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
+        // channels; finite samples) and prepares it for the session rate. False, with `out` null and a
+        // sentence on why in `problem` (when given), when it is not a regular file, no reader accepts it
+        // (rates outside 8..384 kHz included), reading fails or memory runs out. Never throws.
+        bool loadSampleFile (const juce::File& file, SampleBufferRef& out, juce::String* problem = nullptr);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,
         // `after` their copies prepared for the new rate.

@@ -124,10 +124,11 @@ namespace dsg
     {
         const test::loops::ScratchFolder scratch;
 
-        // A header claiming 1.9 GB at 384 kHz in a file of 1,068 bytes: 512 frames are there.
+        // A header claiming 1.9 GB at 384 kHz in a file of 1,068 bytes: the 512 frames that are there
+        // (the data chunk is cut at the end of the file before the reader sees it).
         auto opened = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("claims.wav"), 384000, 1, 1900000000u, 512));
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
-        EXPECT_EQ (readableFrames (*opened.reader, opened.fileBytes, 240.0), 1068 / 2);
+        EXPECT_EQ (readableFrames (*opened.reader, opened.fileBytes, 240.0), 512);
 
         // Within the file, the time limit holds: 240 s at 8 kHz of a file holding 300 s.
         auto longer = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("long.wav"), 8000, 1, 300 * 8000 * 2, 300 * 8000));

@@ -4,6 +4,7 @@
 
 #include "AudioFiles.h"
 #include "io/AudioFileReading.h"
+#include "io/UnusualAudioFiles.h"
 #include "processor/LaneSampleBank.h"
 
 #include <cmath>
@@ -68,6 +69,11 @@ namespace
         loops::writeRawWav (folder.getChildFile ("claims-more.wav"), 8000, 1, 16000, 100);
         loops::writeRawWav (folder.getChildFile ("empty.wav"), 8000, 1, 0, 0);
         loops::writeRawWav (folder.getChildFile ("huge-frames.wav"), 8127, 64769, 0x57003e80u, 1);
+
+        // Files from the wild: metadata chunks claiming gigabytes or ending without their pad byte,
+        // sample sizes between whole bytes, float tags over integer data, chained Ogg Vorbis streams.
+        for (const auto* name : dsg::test::unusual::caseNames)
+            dsg::test::unusual::writeCase (name, scratch.folder).file.copyFileTo (folder.getChildFile (name));
     }
 
     juce::File mp3FindingsFolder()
