@@ -89,11 +89,15 @@ namespace dsg
 
         int bytesPerSample (int bits) noexcept { return (bits + 7) / 8; }
 
-        // What no integer sample size may be.
-        juce::String sampleSizeProblem (int channels, int bits)
+        // What no sample size may be: the readers decode integer samples of 8 to 32 bits and float
+        // samples of 32.
+        juce::String sampleSizeProblem (int channels, int bits, bool isFloat)
         {
             if (channels < 1)
                 return "It declares no channels.";
+
+            if (isFloat && bits != 32)
+                return "Its " + juce::String (bits) + "-bit float samples are not read: float samples of 32 bits are.";
 
             if (bits < minSampleBits || bits > maxSampleBits)
                 return "Its " + juce::String (bits) + "-bit samples are not read: integer samples of 8 to 32 bits are.";
@@ -134,16 +138,13 @@ namespace dsg
         // What makes the format unreadable; empty when its frames can be read as whole-byte samples.
         juce::String wavFormatProblem (const WavFormat& f)
         {
-            if (f.tag == wavFloat)
-                return f.bits == 32 ? juce::String() : "Its " + juce::String (f.bits) + "-bit float samples are not read: float samples of 32 bits are.";
-
             if (f.tag == wavExtensible)
                 return "Its extensible format chunk names no sub-format a reader here decodes.";
 
-            if (f.tag != wavPcm)
+            if (f.tag != wavPcm && f.tag != wavFloat)
                 return "Its samples are compressed (WAV format 0x" + juce::String::toHexString (f.tag).paddedLeft ('0', 4) + "), which no reader here decodes.";
 
-            if (auto problem = sampleSizeProblem (f.channels, f.bits); problem.isNotEmpty())
+            if (auto problem = sampleSizeProblem (f.channels, f.bits, f.tag == wavFloat); problem.isNotEmpty())
                 return problem;
 
             // A sample size between whole bytes (12, 20 bits) fills its bytes, left-justified, when the
@@ -214,14 +215,11 @@ namespace dsg
 
         juce::String aiffFormatProblem (const AiffFormat& f)
         {
-            if (isFloatAiff (f))
-                return f.bits == 32 ? juce::String() : "Its " + juce::String (f.bits) + "-bit float samples are not read: float samples of 32 bits are.";
-
-            if (! (isCompression (f, "NONE") || isCompression (f, "twos") || isCompression (f, "sowt")))
+            if (! (isFloatAiff (f) || isCompression (f, "NONE") || isCompression (f, "twos") || isCompression (f, "sowt")))
                 return "Its samples are compressed ('" + juce::String (f.compression, 4).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
                        + "'), which no reader here decodes.";
 
-            return sampleSizeProblem (f.channels, f.bits);
+            return sampleSizeProblem (f.channels, f.bits, isFloatAiff (f));
         }
 
         void writeAiffHeader (juce::MemoryBlock& header, const AiffFormat& f, juce::int64 dataBytes)

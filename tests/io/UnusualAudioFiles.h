@@ -49,6 +49,7 @@ namespace dsg::test::unusual
         "float-tag-24-bit.wav",
         "12-bit-packed.wav",
         "ulaw.aifc",
+        "no-channels.aifc",
         "chained-stereo-then-mono.ogg",
         "chained-ogg-in-a.wav",
         "chained-mono-then-stereo.ogg",
@@ -377,6 +378,16 @@ namespace dsg::test::unusual
         {
             bytes = aiff (kick16, "ulaw", 2, true);
             c.refusal = "'ulaw'";
+        }
+        else if (name == "no-channels.aifc")
+        {
+            // 32-bit float samples of no channels: frames of no bytes.
+            bytes = aiff (kick16, "fl32", 2, true);
+            constexpr size_t channelsAt = 20, bitsAt = 26; // in the COMM chunk, the first after the form type
+            bytes[channelsAt] = bytes[channelsAt + 1] = 0;
+            bytes[bitsAt] = 0;
+            bytes[bitsAt + 1] = 32;
+            c.refusal = "no channels";
         }
         else if (name.startsWith ("float-tag"))
         {
