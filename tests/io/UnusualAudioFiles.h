@@ -319,12 +319,14 @@ namespace dsg::test::unusual
         }
         else if (name == "cue-claiming-2-gb.wav" || name == "smpl-claiming-2-gb.wav")
         {
-            // 16 KB whose last chunk claims 0x7ffffff0 bytes (and, for the cue chunk, 0x7fffffff points).
+            // 16 KB whose last chunk claims 0x7ffffff0 bytes: a cue chunk of 0x7fffffff points, or a
+            // sampler chunk of 0x7fffffff loops after its seven fields.
             const auto cueChunk = name.startsWith ("cue");
             juce::MemoryOutputStream out;
             out << integerWav (kick16, 1, 2, 2);
             out.write (cueChunk ? "cue " : "smpl", 4);
-            out.writeInt (cueChunk ? 0x7ffffff0 : (int) 0x80000000u);
+            out.writeInt (0x7ffffff0);
+            out.writeRepeatedByte (0, cueChunk ? 0 : 7 * 4);
             out.writeInt (0x7fffffff);
             out.writeRepeatedByte (0, 16384 - out.getDataSize());
             bytes = out.getMemoryBlock();
