@@ -105,7 +105,7 @@ namespace dsg
 
                 if (startSampleInFile != position && ! moveTo (startSampleInFile))
                 {
-                    silence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                    writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
                     return false;
                 }
 
@@ -117,7 +117,7 @@ namespace dsg
                 if (decoded < numSamples)
                 {
                     lengthInSamples = std::min (lengthInSamples, position);
-                    silence (destSamples, numDestChannels, startOffsetInDestBuffer + decoded, numSamples - decoded);
+                    writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer + decoded, numSamples - decoded);
                 }
 
                 return true;
@@ -239,14 +239,6 @@ namespace dsg
                 return done;
             }
 
-            // What the stream does not hold reads as silence.
-            static void silence (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
-            {
-                for (int c = 0; c < numDestChannels; ++c)
-                    if (destSamples[c] != nullptr)
-                        juce::zeromem (destSamples[c] + startOffset, (size_t) numSamples * sizeof (float));
-            }
-
             static mpg123_ssize_t readCallback (void* self, void* buffer, size_t bytes)
             {
                 auto& in = *static_cast<Mpg123Reader*> (self)->input;
@@ -276,23 +268,12 @@ namespace dsg
     } // namespace
 
     Mpg123AudioFormat::Mpg123AudioFormat()
-        : juce::AudioFormat ("MP3 file", ".mp3")
+        : DecoderAudioFormat ("MP3 file", ".mp3")
     {
     }
 
     juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
     {
-        if (sourceStream == nullptr)
-            return nullptr;
-
-        auto reader = std::make_unique<Mpg123Reader> (sourceStream);
-
-        if (reader->isOpen())
-            return reader.release();
-
-        if (! deleteStreamIfOpeningFails)
-            reader->input = nullptr;
-
-        return nullptr;
+        return openReader<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails);
     }
 } // namespace dsg

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "io/DecoderAudioFormat.h"
 
 namespace dsg
 {
@@ -14,24 +14,11 @@ namespace dsg
     // (its length drops to them and the rest reads as silence). Every frame is decoded whole (no
     // gapless trimming of the encoder's delay and padding), as the framework's decoder read MPEG-1
     // files. Reading only: there is no writer.
-    class Mpg123AudioFormat final : public juce::AudioFormat
+    class Mpg123AudioFormat final : public DecoderAudioFormat
     {
     public:
         Mpg123AudioFormat();
 
-        juce::Array<int> getPossibleSampleRates() override { return {}; }
-        juce::Array<int> getPossibleBitDepths() override { return {}; }
-        bool canDoStereo() override { return true; }
-        bool canDoMono() override { return true; }
-        bool isCompressed() override { return true; }
-
         juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-
-        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-        {
-            return nullptr;
-        }
-
-        using juce::AudioFormat::createWriterFor;
     };
 } // namespace dsg
