@@ -119,9 +119,9 @@ namespace dsg
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
         // Decodes a regular file (all its frames, of a compressed stream the first minute; finite
-        // samples) as the voices hear it, mono, and prepares it for the session rate. False, with `out` null, when
-        // it is not a regular file, no reader accepts it (rates outside 8..384 kHz included), reading
-        // fails or memory runs out.
+        // samples) as the voices hear it, mono, and prepares it for the session rate. False, with `out`
+        // null, when it is not a regular file, no reader accepts it (rates outside 8..384 kHz
+        // included), reading fails or memory runs out.
         bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,
