@@ -1,12 +1,14 @@
 #include "io/AudioFileReading.h"
 
 #include "io/CheckedAudioFormats.h"
+#include "io/LibFlacAudioFormat.h"
 #include "io/Mpg123AudioFormat.h"
 #include "io/VorbisAudioFormat.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -21,14 +23,10 @@ namespace dsg
         // channels of 8 to 32 bits keep every frame within 1..256 bytes.
         constexpr unsigned int minFileBits = 8, maxFileBits = 32;
 
-        // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
-        // comes closest, at a few thousand.
-        constexpr juce::int64 maxCompressedFramesPerByte = 8192;
-
-        // A compressed file is decoded in reads of this many frames (0.19 s at 44.1 kHz), kept until
-        // the decoder runs dry: what it costs follows what it holds, and the silence a reader pads the
+        // Files are decoded in reads of this many frames (0.19 s at 44.1 kHz); a compressed one until
+        // its decoder runs dry: what it costs follows what it holds, and the silence a reader pads the
         // last read with is at most one read long.
-        constexpr int compressedReadFrames = 8192;
+        constexpr int readBlockFrames = 8192;
 
         // Hands a reader its file and notes when the reader wants bytes past the end: a decoder that
         // asks for more once the data is gone has decoded all it will, whatever the header claims.
@@ -114,13 +112,13 @@ namespace dsg
         }
 
         // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
-        void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept
+        void makeSamplesFinite (juce::AudioBuffer<float>& buffer, int frames) noexcept
         {
             for (int c = 0; c < buffer.getNumChannels(); ++c)
             {
                 auto* samples = buffer.getWritePointer (c);
 
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                for (int i = 0; i < frames; ++i)
                 {
                     const auto x = samples[i];
                     samples[i] = std::isfinite (x) ? juce::jlimit (-maxDecodedSampleMagnitude, maxDecodedSampleMagnitude, x) : 0.0f;
@@ -146,7 +144,7 @@ namespace dsg
         // Named one by one rather than the framework's basic set, which would bring its own MP3 decoder.
         formats.registerFormat (new CheckedWavAudioFormat(), true);
         formats.registerFormat (new CheckedAiffAudioFormat(), false);
-        formats.registerFormat (new juce::FlacAudioFormat(), false);
+        formats.registerFormat (new LibFlacAudioFormat(), false);
         formats.registerFormat (new VorbisAudioFormat(), false);
         formats.registerFormat (new Mpg123AudioFormat(), false);
     }
@@ -274,52 +272,134 @@ namespace dsg
             return readFrames (reader, out, 0);
         }
 
-        // A compressed file's header may claim far more than its data decodes to, and the framework's
-        // readers pad what is missing with silence. Reads go on, one block at a time, until `frames`
-        // are read or the decoder has run dry (or the reader has found its end earlier than it said),
-        // so a small file costs little whatever its header claims.
-        bool decodeUntilTheEnd (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        // Decodes up to `frames` frames of the first `channels` channels from the start, one block at a
+        // time, made finite and bounded, and hands each block to `take` with the frames it holds. A
+        // compressed file's header may claim far more than its data decodes to, and the framework's
+        // readers pad what is missing with silence: its reads go on until the decoder has run dry (or
+        // the reader has found its end earlier than it said), so a small file costs little whatever
+        // its header claims.
+        template <typename Take>
+        bool decodeInBlocks (juce::AudioFormatReader& reader, int channels, juce::int64 frames, Take&& take)
         {
             auto* watch = dynamic_cast<EndWatchingInputStream*> (reader.input);
+            const auto compressed = ! isUncompressedAudio (reader);
 
             if (watch != nullptr)
                 watch->forgetEnd();
 
-            std::vector<juce::AudioBuffer<float>> blocks;
-            auto framesRead = 0;
+            juce::AudioBuffer<float> block (channels, readBlockFrames);
 
-            while (framesRead < frames)
+            for (juce::int64 done = 0; done < frames;)
             {
-                blocks.emplace_back (channels, std::min (compressedReadFrames, frames - framesRead));
+                const auto count = (int) std::min<juce::int64> (readBlockFrames, frames - done);
 
-                if (! readFrames (reader, blocks.back(), framesRead))
+                // A reader that leaves frames unwritten leaves silence, not the last block's samples.
+                block.clear();
+
+                if (! reader.read (&block, 0, count, done, true, channels > 1))
                     return false;
 
-                framesRead += blocks.back().getNumSamples();
+                makeSamplesFinite (block, count);
+                const auto held = compressed ? (int) juce::jlimit<juce::int64> (0, count, reader.lengthInSamples - done) : count;
+                take (block, held);
+                done += count;
 
-                if ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples < framesRead)
+                if (compressed && ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples <= done))
                     break;
-            }
-
-            framesRead = (int) juce::jlimit<juce::int64> (0, framesRead, reader.lengthInSamples);
-            out.setSize (channels, framesRead);
-
-            auto start = 0;
-
-            for (auto& block : blocks)
-            {
-                const auto count = std::min (block.getNumSamples(), framesRead - start);
-
-                for (int c = 0; c < channels && count > 0; ++c)
-                    out.copyFrom (c, start, block, c, 0, count);
-
-                start += std::max (count, 0);
-                block = {}; // freed once copied
             }
 
             return true;
         }
+
+        // The claimed frames are reserved, not written: what a file holds is what it costs.
+        bool decodeUntilTheEnd (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        {
+            out.setSize (channels, (int) std::min<juce::int64> (frames, std::max<juce::int64> (0, reader.lengthInSamples)));
+            auto framesRead = 0;
+
+            const auto decoded = decodeInBlocks (reader, channels, out.getNumSamples(), [&] (const juce::AudioBuffer<float>& block, int count)
+                                                 {
+                                                     for (int c = 0; c < channels; ++c)
+                                                         out.copyFrom (c, framesRead, block, c, 0, count);
+
+                                                     framesRead += count; });
+
+            out.setSize (channels, framesRead, true, false, true);
+            return decoded;
+        }
     } // namespace
+
+    void mixDownToMono (const juce::AudioBuffer<float>& audio, int frames, bool mixFirstTwo, float* mono) noexcept
+    {
+        const auto* left = audio.getReadPointer (0);
+
+        if (audio.getNumChannels() < 2 || ! mixFirstTwo)
+        {
+            std::copy (left, left + frames, mono);
+            return;
+        }
+
+        const auto* right = audio.getReadPointer (1);
+
+        // Halving each side first gives the same mean and cannot overflow at the ends of the float range.
+        for (int i = 0; i < frames; ++i)
+            mono[i] = left[i] * 0.5f + right[i] * 0.5f;
+    }
+
+    bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float*, int)>& take)
+    {
+        if (frames <= 0 || frames > std::numeric_limits<int>::max())
+            return false;
+
+        const auto channels = mixFirstTwo && reader.numChannels >= 2 ? 2 : 1;
+        std::vector<float> mono ((size_t) readBlockFrames);
+
+        try
+        {
+            return decodeInBlocks (reader, channels, frames, [&] (const juce::AudioBuffer<float>& block, int count)
+                                   {
+                                       mixDownToMono (block, count, mixFirstTwo, mono.data());
+                                       take (mono.data(), count); });
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+
+    bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames)
+    {
+        out.clear();
+
+        try
+        {
+            // Room for what the header claims is reserved, not written: a claim of more than the file
+            // holds costs address space only until the end, when the vector is fitted to what it holds.
+            out.reserve ((size_t) juce::jlimit<juce::int64> (0, frames, reader.lengthInSamples) + spareFrames);
+
+            if (! decodeMonoBlocks (reader, frames, mixFirstTwo, [&out] (const float* mono, int count)
+                                    { out.insert (out.end(), mono, mono + count); }))
+            {
+                out = {};
+                return false;
+            }
+
+            if (out.capacity() > out.size() + spareFrames + (size_t) readBlockFrames)
+            {
+                std::vector<float> fitted;
+                fitted.reserve (out.size() + spareFrames);
+                fitted.assign (out.begin(), out.end());
+                out = std::move (fitted);
+            }
+
+            return true;
+        }
+        catch (...)
+        {
+            out = {};
+            return false;
+        }
+    }
 
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out)
     {
@@ -345,7 +425,7 @@ namespace dsg
             return false;
         }
 
-        makeSamplesFinite (out);
+        makeSamplesFinite (out, out.getNumSamples());
         return true;
     }
 } // namespace dsg

@@ -2,15 +2,18 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Opening and decoding the audio files a user hands over (lane samples, loops for the analysis). A file
 // is opened only when it is a regular file, its header is checked before anything is allocated, no
 // more frames are read than the file can hold, and the samples come back finite and bounded.
 namespace dsg
 {
-    // WAV and AIFF (behind a check of their chunks, see CheckedAudioFormats), FLAC, Ogg Vorbis (through
-    // libvorbisfile, see VorbisAudioFormat) and MP3 (through libmpg123, see Mpg123AudioFormat).
+    // WAV and AIFF (behind a check of their chunks, see CheckedAudioFormats), FLAC (through libFLAC, see
+    // LibFlacAudioFormat), Ogg Vorbis (through libvorbisfile, see VorbisAudioFormat) and MP3 (through
+    // libmpg123, see Mpg123AudioFormat).
     void registerAudioFileFormats (juce::AudioFormatManager& formats);
 
     // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
@@ -62,6 +65,10 @@ namespace dsg
     // claiming more costs nothing.
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
 
+    // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
+    // comes closest, at a few thousand.
+    inline constexpr juce::int64 maxCompressedFramesPerByte = 8192;
+
     // Samples further from zero than this are taken as broken data and clamped (+18 dB over full scale).
     inline constexpr float maxDecodedSampleMagnitude = 8.0f;
 
@@ -71,4 +78,17 @@ namespace dsg
     // (within a block of padding), however many frames its header claims, so `out` may be shorter.
     // False, with `out` empty, when memory runs out or the reader fails; never throws.
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
+
+    // Frame i of the first `frames` heard in mono: the first channel, or, with `mixFirstTwo` and two
+    // channels or more, the mean of the first two.
+    void mixDownToMono (const juce::AudioBuffer<float>& audio, int frames, bool mixFirstTwo, float* mono) noexcept;
+
+    // Decodes as decodeAudioFrames does, one block at a time, and hands the mono mix of each block
+    // (mixDownToMono) to `take`: no more than a block of the file's channels is held at once. False
+    // when memory runs out or the reader fails; what was taken stays taken.
+    bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float* mono, int count)>& take);
+
+    // The same into `out`, which holds the decoded frames and has room for `spareFrames` more. False,
+    // with `out` empty, when memory runs out or the reader fails.
+    bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames = 0);
 } // namespace dsg

@@ -369,7 +369,7 @@ namespace dsg
     } // namespace
 
     VorbisAudioFormat::VorbisAudioFormat()
-        : CompressedAudioFormat ("Ogg-Vorbis file", ".ogg")
+        : DecoderAudioFormat ("Ogg-Vorbis file", ".ogg")
     {
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/CompressedAudioFormat.h"
+#include "io/DecoderAudioFormat.h"
 #include "io/ExplainingAudioFormat.h"
 
 namespace dsg
@@ -17,7 +17,7 @@ namespace dsg
     // decodes again from the start), so the decoder's own position never matters. Where the audio ends
     // before the length the granule positions claim, the file ends there: its length drops to what was
     // decoded and the rest reads as silence.
-    class VorbisAudioFormat final : public CompressedAudioFormat, public ExplainingAudioFormat
+    class VorbisAudioFormat final : public DecoderAudioFormat, public ExplainingAudioFormat
     {
     public:
         VorbisAudioFormat();
