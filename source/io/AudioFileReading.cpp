@@ -1,10 +1,14 @@
 #include "io/AudioFileReading.h"
 
+#include "io/CheckedAudioFormats.h"
+#include "io/LibFlacAudioFormat.h"
 #include "io/Mpg123AudioFormat.h"
+#include "io/VorbisAudioFormat.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -13,26 +17,16 @@ namespace dsg
 {
     namespace
     {
-        // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
-        // file's rate (its copy at the session rate) and with the inverse ratio (its table of progress
-        // steps), so a header claiming 1 Hz or 4 GHz would make a small file size a huge allocation.
-        constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
-
         // The framework's WAV and AIFF readers never finish reading frames larger than their 5760-byte
         // buffer, and the AIFF reader divides by the frame size: a header claiming thousands of channels
         // or samples of thousands of bits would hang a reader, one of 4 bits would crash it. Up to 64
         // channels of 8 to 32 bits keep every frame within 1..256 bytes.
-        constexpr unsigned int maxFileChannels = 64;
         constexpr unsigned int minFileBits = 8, maxFileBits = 32;
 
-        // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
-        // comes closest, at a few thousand.
-        constexpr juce::int64 maxCompressedFramesPerByte = 8192;
-
-        // A compressed file is decoded in reads of this many frames (0.19 s at 44.1 kHz), kept until
-        // the decoder runs dry: what it costs follows what it holds, and the silence a reader pads the
+        // Files are decoded in reads of this many frames (0.19 s at 44.1 kHz); a compressed one until
+        // its decoder runs dry: what it costs follows what it holds, and the silence a reader pads the
         // last read with is at most one read long.
-        constexpr int compressedReadFrames = 8192;
+        constexpr int readBlockFrames = 8192;
 
         // Hands a reader its file and notes when the reader wants bytes past the end: a decoder that
         // asks for more once the data is gone has decoded all it will, whatever the header claims.
@@ -80,36 +74,51 @@ namespace dsg
             JUCE_DECLARE_NON_COPYABLE (EndWatchingInputStream)
         };
 
-        bool isReadableLayout (const juce::AudioFormatReader& reader) noexcept
-        {
-            return reader.numChannels >= 1 && reader.numChannels <= maxFileChannels
-                   && reader.bitsPerSample >= minFileBits && reader.bitsPerSample <= maxFileBits
-                   && reader.sampleRate >= minFileSampleRate && reader.sampleRate <= maxFileSampleRate;
-        }
+        const juce::String noReaderProblem { "No reader here reads this kind of file." };
+        const juce::String noMemoryProblem { "Opening it needs more memory than is left." };
+        const juce::String failedProblem { "Opening it failed." };
 
-        OpenedAudioFile checked (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 fileBytes)
+        OpenedAudioFile unsupported (const juce::String& problem)
         {
             OpenedAudioFile opened;
             opened.status = AudioOpenStatus::unsupported;
-            opened.fileBytes = fileBytes;
-
-            if (reader != nullptr && isReadableLayout (*reader))
-            {
-                opened.status = AudioOpenStatus::ok;
-                opened.reader = std::move (reader);
-            }
-
+            opened.problem = problem.isNotEmpty() ? problem : noReaderProblem;
             return opened;
         }
 
+        OpenedAudioFile checked (std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 fileBytes, const juce::String& problem)
+        {
+            if (reader == nullptr)
+                return unsupported (problem);
+
+            if (! isReadableLayout (reader->numChannels, reader->sampleRate) || reader->bitsPerSample < minFileBits || reader->bitsPerSample > maxFileBits)
+                return unsupported ("It has " + juce::String (reader->numChannels) + " channels of " + juce::String (reader->bitsPerSample) + "-bit samples at "
+                                    + juce::String (reader->sampleRate, 0) + " Hz, " + readableLayoutText + ".");
+
+            OpenedAudioFile opened;
+            opened.status = AudioOpenStatus::ok;
+            opened.fileBytes = fileBytes;
+            opened.reader = std::move (reader);
+            return opened;
+        }
+
+        // A reader of the stream by the format, and why there is none.
+        std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, juce::InputStream* stream, bool deleteStreamIfOpeningFails, juce::String& problem)
+        {
+            if (auto* explaining = dynamic_cast<ExplainingAudioFormat*> (&format))
+                return std::unique_ptr<juce::AudioFormatReader> (explaining->createReaderExplaining (stream, deleteStreamIfOpeningFails, problem));
+
+            return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream, deleteStreamIfOpeningFails));
+        }
+
         // NaN and infinities become 0; values beyond maxDecodedSampleMagnitude are clamped to it.
-        void makeSamplesFinite (juce::AudioBuffer<float>& buffer) noexcept
+        void makeSamplesFinite (juce::AudioBuffer<float>& buffer, int frames) noexcept
         {
             for (int c = 0; c < buffer.getNumChannels(); ++c)
             {
                 auto* samples = buffer.getWritePointer (c);
 
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                for (int i = 0; i < frames; ++i)
                 {
                     const auto x = samples[i];
                     samples[i] = std::isfinite (x) ? juce::jlimit (-maxDecodedSampleMagnitude, maxDecodedSampleMagnitude, x) : 0.0f;
@@ -125,13 +134,18 @@ namespace dsg
         return name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff");
     }
 
+    bool isReadableLayout (unsigned int channels, double sampleRate) noexcept
+    {
+        return channels >= 1 && channels <= maxFileChannels && sampleRate >= minFileSampleRate && sampleRate <= maxFileSampleRate;
+    }
+
     void registerAudioFileFormats (juce::AudioFormatManager& formats)
     {
         // Named one by one rather than the framework's basic set, which would bring its own MP3 decoder.
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
-        formats.registerFormat (new juce::FlacAudioFormat(), false);
-        formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+        formats.registerFormat (new CheckedWavAudioFormat(), true);
+        formats.registerFormat (new CheckedAiffAudioFormat(), false);
+        formats.registerFormat (new LibFlacAudioFormat(), false);
+        formats.registerFormat (new VorbisAudioFormat(), false);
         formats.registerFormat (new Mpg123AudioFormat(), false);
     }
 
@@ -140,39 +154,83 @@ namespace dsg
         OpenedAudioFile opened;
 
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            return opened;
-
-        opened.status = AudioOpenStatus::unsupported;
-
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
-            auto* format = formats.getKnownFormat (i);
-
-            if (! format->canHandleFile (file))
-                continue;
-
-            auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
-
-            if (regular.status != platform::RegularFileStatus::ok)
-            {
-                opened.status = regular.status == platform::RegularFileStatus::notRegular ? AudioOpenStatus::notRegular
-                                                                                          : AudioOpenStatus::unsupported;
-                return opened;
-            }
-
-            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new EndWatchingInputStream (std::move (regular.stream)), true));
-
-            if (reader != nullptr)
-                return checked (std::move (reader), regular.size);
+            opened.problem = "It does not exist.";
+            return opened;
         }
 
-        return opened;
+        try
+        {
+            juce::String problem;
+
+            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            {
+                auto* format = formats.getKnownFormat (i);
+
+                if (! format->canHandleFile (file))
+                    continue;
+
+                auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
+
+                if (regular.status == platform::RegularFileStatus::notRegular)
+                {
+                    opened.status = AudioOpenStatus::notRegular;
+                    opened.problem = "It is not a regular file.";
+                    return opened;
+                }
+
+                if (regular.status != platform::RegularFileStatus::ok)
+                    return unsupported ("It cannot be opened for reading.");
+
+                auto reader = createReader (*format, new EndWatchingInputStream (std::move (regular.stream)), true, problem);
+
+                if (reader != nullptr || problem.isNotEmpty())
+                    return checked (std::move (reader), regular.size, problem);
+            }
+
+            return unsupported (problem);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return unsupported (noMemoryProblem);
+        }
+        catch (...)
+        {
+            return unsupported (failedProblem);
+        }
     }
 
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<EndWatchingInputStream> (std::make_unique<juce::MemoryInputStream> (data, size, false))));
-        return checked (std::move (reader), (juce::int64) size);
+        try
+        {
+            // As the format manager does with a stream: each format in turn, from the same start.
+            EndWatchingInputStream* stream = new EndWatchingInputStream (std::make_unique<juce::MemoryInputStream> (data, size, false));
+            std::unique_ptr<juce::InputStream> unclaimed (stream);
+            juce::String problem;
+
+            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            {
+                stream->setPosition (0);
+                auto reader = createReader (*formats.getKnownFormat (i), stream, false, problem);
+
+                if (reader != nullptr)
+                    unclaimed.release();
+
+                if (reader != nullptr || problem.isNotEmpty())
+                    return checked (std::move (reader), (juce::int64) size, problem);
+            }
+
+            return unsupported (problem);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return unsupported (noMemoryProblem);
+        }
+        catch (...)
+        {
+            return unsupported (failedProblem);
+        }
     }
 
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds)
@@ -208,56 +266,140 @@ namespace dsg
         // The frames of an uncompressed file are there: its size bounded `frames` exactly.
         bool decodeWhole (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
         {
+            // Cleared first: a reader that leaves samples unwritten leaves silence, not old memory.
             out.setSize (channels, frames);
+            out.clear();
             return readFrames (reader, out, 0);
         }
 
-        // A compressed file's header may claim far more than its data decodes to, and the framework's
-        // readers pad what is missing with silence. Reads go on, one block at a time, until `frames`
-        // are read or the decoder has run dry (or the reader has found its end earlier than it said),
-        // so a small file costs little whatever its header claims.
-        bool decodeUntilTheEnd (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        // Decodes up to `frames` frames of the first `channels` channels from the start, one block at a
+        // time, made finite and bounded, and hands each block to `take` with the frames it holds. A
+        // compressed file's header may claim far more than its data decodes to, and the framework's
+        // readers pad what is missing with silence: its reads go on until the decoder has run dry (or
+        // the reader has found its end earlier than it said), so a small file costs little whatever
+        // its header claims.
+        template <typename Take>
+        bool decodeInBlocks (juce::AudioFormatReader& reader, int channels, juce::int64 frames, Take&& take)
         {
             auto* watch = dynamic_cast<EndWatchingInputStream*> (reader.input);
+            const auto compressed = ! isUncompressedAudio (reader);
 
             if (watch != nullptr)
                 watch->forgetEnd();
 
-            std::vector<juce::AudioBuffer<float>> blocks;
-            auto framesRead = 0;
+            juce::AudioBuffer<float> block (channels, readBlockFrames);
 
-            while (framesRead < frames)
+            for (juce::int64 done = 0; done < frames;)
             {
-                blocks.emplace_back (channels, std::min (compressedReadFrames, frames - framesRead));
+                const auto count = (int) std::min<juce::int64> (readBlockFrames, frames - done);
 
-                if (! readFrames (reader, blocks.back(), framesRead))
+                // A reader that leaves frames unwritten leaves silence, not the last block's samples.
+                block.clear();
+
+                if (! reader.read (&block, 0, count, done, true, channels > 1))
                     return false;
 
-                framesRead += blocks.back().getNumSamples();
+                makeSamplesFinite (block, count);
+                const auto held = compressed ? (int) juce::jlimit<juce::int64> (0, count, reader.lengthInSamples - done) : count;
+                take (block, held);
+                done += count;
 
-                if ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples < framesRead)
+                if (compressed && ((watch != nullptr && watch->hasRunDry()) || reader.lengthInSamples <= done))
                     break;
-            }
-
-            framesRead = (int) juce::jlimit<juce::int64> (0, framesRead, reader.lengthInSamples);
-            out.setSize (channels, framesRead);
-
-            auto start = 0;
-
-            for (auto& block : blocks)
-            {
-                const auto count = std::min (block.getNumSamples(), framesRead - start);
-
-                for (int c = 0; c < channels && count > 0; ++c)
-                    out.copyFrom (c, start, block, c, 0, count);
-
-                start += std::max (count, 0);
-                block = {}; // freed once copied
             }
 
             return true;
         }
+
+        // The claimed frames are reserved, not written: what a file holds is what it costs.
+        bool decodeUntilTheEnd (juce::AudioFormatReader& reader, int channels, int frames, juce::AudioBuffer<float>& out)
+        {
+            out.setSize (channels, (int) std::min<juce::int64> (frames, std::max<juce::int64> (0, reader.lengthInSamples)));
+            auto framesRead = 0;
+
+            const auto decoded = decodeInBlocks (reader, channels, out.getNumSamples(), [&] (const juce::AudioBuffer<float>& block, int count)
+                                                 {
+                                                     for (int c = 0; c < channels; ++c)
+                                                         out.copyFrom (c, framesRead, block, c, 0, count);
+
+                                                     framesRead += count; });
+
+            out.setSize (channels, framesRead, true, false, true);
+            return decoded;
+        }
     } // namespace
+
+    void mixDownToMono (const juce::AudioBuffer<float>& audio, int frames, bool mixFirstTwo, float* mono) noexcept
+    {
+        const auto* left = audio.getReadPointer (0);
+
+        if (audio.getNumChannels() < 2 || ! mixFirstTwo)
+        {
+            std::copy (left, left + frames, mono);
+            return;
+        }
+
+        const auto* right = audio.getReadPointer (1);
+
+        // Halving each side first gives the same mean and cannot overflow at the ends of the float range.
+        for (int i = 0; i < frames; ++i)
+            mono[i] = left[i] * 0.5f + right[i] * 0.5f;
+    }
+
+    bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float*, int)>& take)
+    {
+        if (frames <= 0 || frames > std::numeric_limits<int>::max())
+            return false;
+
+        const auto channels = mixFirstTwo && reader.numChannels >= 2 ? 2 : 1;
+        std::vector<float> mono ((size_t) readBlockFrames);
+
+        try
+        {
+            return decodeInBlocks (reader, channels, frames, [&] (const juce::AudioBuffer<float>& block, int count)
+                                   {
+                                       mixDownToMono (block, count, mixFirstTwo, mono.data());
+                                       take (mono.data(), count); });
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+
+    bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames)
+    {
+        out.clear();
+
+        try
+        {
+            // Room for what the header claims is reserved, not written: a claim of more than the file
+            // holds costs address space only until the end, when the vector is fitted to what it holds.
+            out.reserve ((size_t) juce::jlimit<juce::int64> (0, frames, reader.lengthInSamples) + spareFrames);
+
+            if (! decodeMonoBlocks (reader, frames, mixFirstTwo, [&out] (const float* mono, int count)
+                                    { out.insert (out.end(), mono, mono + count); }))
+            {
+                out = {};
+                return false;
+            }
+
+            if (out.capacity() > out.size() + spareFrames + (size_t) readBlockFrames)
+            {
+                std::vector<float> fitted;
+                fitted.reserve (out.size() + spareFrames);
+                fitted.assign (out.begin(), out.end());
+                out = std::move (fitted);
+            }
+
+            return true;
+        }
+        catch (...)
+        {
+            out = {};
+            return false;
+        }
+    }
 
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out)
     {
@@ -277,13 +419,13 @@ namespace dsg
                 return false;
             }
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
             out.setSize (0, 0);
             return false;
         }
 
-        makeSamplesFinite (out);
+        makeSamplesFinite (out, out.getNumSamples());
         return true;
     }
 } // namespace dsg

@@ -2,15 +2,33 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Opening and decoding the audio files a user hands over (lane samples, loops for the analysis). A file
 // is opened only when it is a regular file, its header is checked before anything is allocated, no
 // more frames are read than the file can hold, and the samples come back finite and bounded.
 namespace dsg
 {
-    // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (the last through libmpg123, see Mpg123AudioFormat).
+    // WAV and AIFF (behind a check of their chunks, see CheckedAudioFormats), FLAC (through libFLAC, see
+    // LibFlacAudioFormat), Ogg Vorbis (through libvorbisfile, see VorbisAudioFormat) and MP3 (through
+    // libmpg123, see Mpg123AudioFormat).
     void registerAudioFileFormats (juce::AudioFormatManager& formats);
+
+    // Rates a file may have. Work on a lane sample grows with the ratio of the session rate to the
+    // file's rate (its copy at the session rate) and with the inverse ratio (its table of progress
+    // steps), so a header claiming 1 Hz or 4 GHz would make a small file size a huge allocation.
+    inline constexpr double minFileSampleRate = 8000.0, maxFileSampleRate = 384000.0;
+
+    // Channels a file may have: up to 64 keep every frame of the WAV and AIFF readers within 256 bytes.
+    inline constexpr unsigned int maxFileChannels = 64;
+
+    // True for 1 to maxFileChannels channels at minFileSampleRate to maxFileSampleRate.
+    bool isReadableLayout (unsigned int channels, double sampleRate) noexcept;
+
+    // What a refusal by isReadableLayout says, after the layout it names.
+    inline constexpr const char* readableLayoutText = "outside what is read (1 to 64 channels at 8 to 384 kHz)";
 
     enum class AudioOpenStatus
     {
@@ -25,13 +43,16 @@ namespace dsg
         AudioOpenStatus status = AudioOpenStatus::missing;
         std::unique_ptr<juce::AudioFormatReader> reader;
         juce::int64 fileBytes = 0; // the size of what the reader reads
+        juce::String problem; // unless ok: a sentence on why the file is not read
     };
 
     // Opens a reader of the file: the formats whose extension the file has are tried in turn, each on
-    // a fresh stream of the regular file.
+    // a fresh stream of the regular file. Never throws: a file that makes opening fail in any way
+    // (memory running out included) is unsupported.
     OpenedAudioFile openAudioFile (const juce::File& file, juce::AudioFormatManager& formats);
 
     // Opens a reader of a file's contents in memory, whatever its format; the data must outlive it.
+    // Never throws, as openAudioFile.
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats);
 
     // True for WAV and AIFF, whose frames take a fixed number of bytes: what a file holds bounds their
@@ -44,6 +65,10 @@ namespace dsg
     // claiming more costs nothing.
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
 
+    // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
+    // comes closest, at a few thousand.
+    inline constexpr juce::int64 maxCompressedFramesPerByte = 8192;
+
     // Samples further from zero than this are taken as broken data and clamped (+18 dB over full scale).
     inline constexpr float maxDecodedSampleMagnitude = 8.0f;
 
@@ -51,6 +76,19 @@ namespace dsg
     // made finite and bounded: NaN and infinities become 0, values beyond maxDecodedSampleMagnitude
     // are clamped to it. A compressed file is decoded block by block and ends where its data ends
     // (within a block of padding), however many frames its header claims, so `out` may be shorter.
-    // False, with `out` empty, when memory runs out or the reader fails.
+    // False, with `out` empty, when memory runs out or the reader fails; never throws.
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
+
+    // Frame i of the first `frames` heard in mono: the first channel, or, with `mixFirstTwo` and two
+    // channels or more, the mean of the first two.
+    void mixDownToMono (const juce::AudioBuffer<float>& audio, int frames, bool mixFirstTwo, float* mono) noexcept;
+
+    // Decodes as decodeAudioFrames does, one block at a time, and hands the mono mix of each block
+    // (mixDownToMono) to `take`: no more than a block of the file's channels is held at once. False
+    // when memory runs out or the reader fails; what was taken stays taken.
+    bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float* mono, int count)>& take);
+
+    // The same into `out`, which holds the decoded frames and has room for `spareFrames` more. False,
+    // with `out` empty, when memory runs out or the reader fails.
+    bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames = 0);
 } // namespace dsg

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -208,6 +209,130 @@ namespace dsg
             std::map<int, int> distinctAtStart; // how many distinct notes of `kept` start at each tick
             int overLaneLimit = 0; // note-ons left out so far
         };
+
+        // The tracks of a Standard MIDI File and its time division.
+        struct MidiTracks
+        {
+            int timeFormat = 0;
+            std::vector<juce::MidiMessageSequence> tracks;
+        };
+
+        juce::uint32 bigEndian32 (const juce::uint8* bytes) noexcept { return juce::ByteOrder::bigEndianInt (bytes); }
+
+        // One track's events, read as the framework's file reader reads them (with the status byte a
+        // running status continues from `runningStatus`, which is left at the track's last), then
+        // sorted by time with a note-off before a note-on at the same time, as that reader does.
+        juce::MidiMessageSequence readTrackEvents (const juce::uint8* data, int size, juce::uint8& runningStatus)
+        {
+            std::vector<juce::MidiMessage> events;
+            double time = 0.0;
+
+            while (size > 0)
+            {
+                const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
+
+                if (! delay.isValid())
+                    break;
+
+                data += delay.bytesUsed;
+                size -= delay.bytesUsed;
+                time += delay.value;
+
+                if (size <= 0)
+                    break;
+
+                auto used = 0;
+                juce::MidiMessage message (data, size, used, runningStatus, time);
+
+                if (used <= 0)
+                    break;
+
+                data += used;
+                size -= used;
+
+                if (const auto status = *message.getRawData(); (status & 0xf0) != 0xf0)
+                    runningStatus = status;
+
+                events.push_back (std::move (message));
+            }
+
+            std::stable_sort (events.begin(), events.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
+                              {
+                                  if (a.getTimeStamp() < b.getTimeStamp())
+                                      return true;
+                                  if (b.getTimeStamp() < a.getTimeStamp())
+                                      return false;
+                                  return a.isNoteOff() && b.isNoteOn(); });
+
+            juce::MidiMessageSequence track;
+
+            for (auto& event : events)
+                track.addEvent (std::move (event));
+
+            return track;
+        }
+
+        // Reads the header and every track chunk the way sequencers do: all track chunks present count,
+        // whatever number the header declares; chunks of other types are passed over, and so are bytes
+        // after the last whole chunk. A track that starts in running status continues the status the
+        // track before it ended in, as the writers of such files meant. Nothing when the data holds no
+        // header or a track is cut short.
+        std::optional<MidiTracks> readMidiTracks (const juce::uint8* data, size_t size)
+        {
+            constexpr size_t chunkHeaderBytes = 8, headerFieldBytes = 6;
+            constexpr size_t riffWords = 8; // words after "RIFF" searched for the header, as the framework does
+            size_t at = 0;
+
+            if (size >= 4 && std::memcmp (data, "RIFF", 4) == 0)
+            {
+                for (size_t word = 1; word <= riffWords && (word + 1) * 4 <= size; ++word)
+                {
+                    if (std::memcmp (data + word * 4, "MThd", 4) == 0)
+                    {
+                        at = word * 4;
+                        break;
+                    }
+                }
+            }
+
+            if (size - at < chunkHeaderBytes + headerFieldBytes || std::memcmp (data + at, "MThd", 4) != 0)
+                return std::nullopt;
+
+            const auto headerBytes = bigEndian32 (data + at + 4);
+
+            if (headerBytes < headerFieldBytes || headerBytes > size - at - chunkHeaderBytes)
+                return std::nullopt;
+
+            MidiTracks contents;
+            contents.timeFormat = (short) juce::ByteOrder::bigEndianShort (data + at + chunkHeaderBytes + 4);
+            at += chunkHeaderBytes + headerBytes;
+            juce::uint8 runningStatus = 0;
+
+            while (size - at >= chunkHeaderBytes)
+            {
+                const auto* chunk = data + at;
+                const auto declared = (size_t) bigEndian32 (chunk + 4);
+                const auto available = size - at - chunkHeaderBytes;
+                const auto isTrack = std::memcmp (chunk, "MTrk", 4) == 0;
+
+                // A track cut short is a damaged file; anything else that runs past the end is not a
+                // chunk at all, only bytes after the last one.
+                if (declared > available)
+                {
+                    if (isTrack)
+                        return std::nullopt;
+
+                    break;
+                }
+
+                if (isTrack)
+                    contents.tracks.push_back (readTrackEvents (chunk + chunkHeaderBytes, (int) declared, runningStatus));
+
+                at += chunkHeaderBytes + declared;
+            }
+
+            return contents;
+        }
     } // namespace
 
     std::vector<std::optional<double>> matchNoteOffTimes (const juce::MidiMessageSequence& track)
@@ -278,14 +403,14 @@ namespace dsg
             if (data == nullptr || numBytes > (size_t) maxMidiImportFileBytes)
                 return failure ("Failed to read MIDI data.");
 
-            juce::MemoryInputStream stream (data, numBytes, false);
-            juce::MidiFile midi;
+            // Read without the framework's note pairing, which is quadratic on long runs of unmatched
+            // notes; ours is not.
+            const auto midi = readMidiTracks (static_cast<const juce::uint8*> (data), numBytes);
 
-            // The framework's own pairing is quadratic on long runs of unmatched notes; ours is not.
-            if (! midi.readFrom (stream, false))
+            if (! midi.has_value())
                 return failure ("Failed to read MIDI data.");
 
-            const auto ppq = (int) midi.getTimeFormat();
+            const auto ppq = midi->timeFormat;
             if (ppq <= 0)
                 return failure ("Only PPQ-based MIDI files are supported.");
 
@@ -295,9 +420,8 @@ namespace dsg
             LaneNoteCollector collector;
             auto pastLongestPattern = 0;
 
-            for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto& track : midi->tracks)
             {
-                const auto& track = *midi.getTrack (t);
                 const auto offTimes = matchNoteOffTimes (track);
 
                 for (int i = 0; i < track.getNumEvents(); ++i)

@@ -31,8 +31,11 @@ namespace dsg
     // beyond the pattern are kept (the caller tells the user to raise the bar count); notes starting
     // after the longest pattern (16 bars) are left out, as no project can hold them, and so are the
     // notes after the first maxLaneNotes; the message says how many. A note starting in the second
-    // half of the last step of 16 bars stays on that step, at its latest offset (+120 ticks). Only a regular file is read. Never
-    // throws; a failure leaves ok false with its sentence in error.
+    // half of the last step of 16 bars stays on that step, at its latest offset (+120 ticks). The file
+    // is read as sequencers read it: every track chunk counts whatever the header declares, other
+    // chunks and trailing bytes are passed over, and a track starting in running status continues the
+    // status of the track before. Only a regular file is read. Never throws; a failure leaves ok false
+    // with its sentence in error.
     MidiImportResult importMidiFile (const juce::File& file, int laneType, int requestedBars);
 
     // The same on the bytes of a file already in memory (everything after the file checks).

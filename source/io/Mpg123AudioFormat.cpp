@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace dsg
@@ -31,7 +32,12 @@ namespace dsg
                 // long as they always did, and a sample stays where it was in the loop.
                 mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
 
-                // Float output at whatever rate and channel count the stream has.
+                // A hole of zeros or junk (an interrupted download) is searched across to the frames
+                // after it, however long it is; the search never reads past the end of the stream, so
+                // its cost follows the file's size.
+                mpg123_param (handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+
+                // Any rate and channel count while the frames are counted.
                 const long* rates = nullptr;
                 size_t rateCount = 0;
                 mpg123_rates (&rates, &rateCount);
@@ -44,28 +50,39 @@ namespace dsg
                     || mpg123_open_handle (handle, this) != MPG123_OK)
                     return;
 
-                long rate = 0;
-                int channels = 0, encoding = 0;
+                // The length by a walk over every frame, not by what a header says.
+                const auto frames = countFrames();
 
-                // The length by a scan of every frame, not by what a header says.
-                if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || mpg123_scan (handle) != MPG123_OK
-                    || rate <= 0 || channels < 1 || channels > 2 || encoding != MPG123_ENC_FLOAT_32)
+                if (frames.firstRate <= 0 || frames.frameCount == 0)
                     return;
 
-                // From here on the format stays as the stream began, so the interleaving never changes.
+                // The whole stream comes out at the rate it begins with: frames of another rate (files
+                // of different rates joined) are converted to it by the decoder, and a stereo part makes
+                // all of it stereo, so the interleaving never changes.
+                const auto channels = frames.anyStereo ? 2 : 1;
                 mpg123_format_none (handle);
-                mpg123_format (handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
+                mpg123_format (handle, frames.firstRate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-                const auto length = mpg123_length (handle);
+                long rate = 0;
+                int decodedChannels = 0, encoding = 0;
 
-                if (length <= 0 || mpg123_seek (handle, 0, SEEK_SET) != 0)
+                if (mpg123_seek (handle, 0, SEEK_SET) != 0 || mpg123_getformat (handle, &rate, &decodedChannels, &encoding) != MPG123_OK
+                    || rate != frames.firstRate || decodedChannels != channels || encoding != MPG123_ENC_FLOAT_32)
+                    return;
+
+                // Converted frames yield about their share at the first rate; the conversion rounds each
+                // frame, so its count is an upper bound that the end of decoding corrects.
+                const auto length = frames.samplesAtFirstRate + (double) frames.convertedFrames;
+
+                if (! (length >= 1.0) || length > (double) std::numeric_limits<juce::int64>::max() / 2)
                     return;
 
                 sampleRate = (double) rate;
                 numChannels = (unsigned int) channels;
                 bitsPerSample = 32;
                 usesFloatingPointData = true;
-                lengthInSamples = (juce::int64) length;
+                lengthInSamples = (juce::int64) std::ceil (length);
+                rateChanges = frames.convertedFrames > 0;
             }
 
             ~Mpg123Reader() override
@@ -86,25 +103,110 @@ namespace dsg
                 if (numSamples <= 0)
                     return true;
 
-                if (startSampleInFile != position)
+                if (startSampleInFile != position && ! moveTo (startSampleInFile))
                 {
-                    const auto reached = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
-
-                    if (reached < 0)
-                    {
-                        silence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-                        return false;
-                    }
-
-                    position = (juce::int64) reached;
+                    writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+                    return false;
                 }
 
-                const auto channels = (int) numChannels;
-                auto emptyReads = 0;
+                const auto decoded = decode (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
 
-                while (numSamples > 0)
+                // The stream yields fewer frames than its walk counted (frames converted from another
+                // rate yield a little less than their bound; a file cut short while it is read): the
+                // file ends where the frames ran out.
+                if (decoded < numSamples)
                 {
-                    const auto wantedFrames = std::min ((size_t) numSamples, decodeChunkFloats / (size_t) channels);
+                    lengthInSamples = std::min (lengthInSamples, position);
+                    writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer + decoded, numSamples - decoded);
+                }
+
+                return true;
+            }
+
+        private:
+            mpg123_handle* handle = nullptr;
+            juce::int64 position = 0;
+            bool rateChanges = false; // frames of another rate follow the first
+            std::array<float, decodeChunkFloats> chunk {};
+
+            struct FrameCount
+            {
+                long firstRate = 0;
+                bool anyStereo = false;
+                juce::int64 frameCount = 0;
+                juce::int64 convertedFrames = 0; // frames at another rate than the first
+                double samplesAtFirstRate = 0.0;
+            };
+
+            // Walks the frame headers from the start (nothing is decoded) and adds up their samples at
+            // the rate of the first frame.
+            FrameCount countFrames()
+            {
+                FrameCount count;
+
+                for (auto status = mpg123_framebyframe_next (handle); status == MPG123_OK || status == MPG123_NEW_FORMAT; status = mpg123_framebyframe_next (handle))
+                {
+                    mpg123_frameinfo info {};
+                    const auto samples = mpg123_spf (handle);
+
+                    if (mpg123_info (handle, &info) != MPG123_OK || info.rate <= 0 || samples <= 0)
+                        break;
+
+                    if (count.frameCount++ == 0)
+                        count.firstRate = info.rate;
+
+                    count.anyStereo = count.anyStereo || info.mode != MPG123_M_MONO;
+
+                    if (info.rate == count.firstRate)
+                    {
+                        count.samplesAtFirstRate += samples;
+                    }
+                    else
+                    {
+                        count.samplesAtFirstRate += (double) samples * (double) count.firstRate / (double) info.rate;
+                        ++count.convertedFrames;
+                    }
+                }
+
+                return count;
+            }
+
+            // Frames at another rate make the decoder's own seek miss (it counts every frame at the
+            // output rate): such a stream is read again from the start up to the target.
+            bool moveTo (juce::int64 target)
+            {
+                if (! rateChanges)
+                {
+                    const auto reached = mpg123_seek (handle, (off_t) target, SEEK_SET);
+                    position = (juce::int64) std::max<off_t> (reached, 0);
+                    return reached >= 0;
+                }
+
+                if (target < position)
+                {
+                    if (mpg123_seek (handle, 0, SEEK_SET) != 0)
+                        return false;
+
+                    position = 0;
+                }
+
+                while (position < target)
+                    if (decode (nullptr, 0, 0, (int) std::min<juce::int64> (target - position, decodeChunkFloats)) == 0)
+                        break;
+
+                return true;
+            }
+
+            // Decodes up to `numSamples` frames into the destination channels (none: the frames are
+            // skipped); returns how many the stream yielded.
+            int decode (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
+            {
+                const auto channels = (int) numChannels;
+                auto done = 0, emptyReads = 0;
+
+                while (done < numSamples)
+                {
+                    const auto wantedFrames = std::min ((size_t) (numSamples - done), decodeChunkFloats / (size_t) channels);
                     size_t bytes = 0;
                     const auto status = mpg123_read (handle, chunk.data(), wantedFrames * (size_t) channels * sizeof (float), &bytes);
                     const auto frames = (int) (bytes / (sizeof (float) * (size_t) channels));
@@ -114,17 +216,15 @@ namespace dsg
                         if (destSamples[c] == nullptr)
                             continue;
 
-                        auto* dest = reinterpret_cast<float*> (destSamples[c]) + startOffsetInDestBuffer;
+                        auto* dest = reinterpret_cast<float*> (destSamples[c]) + startOffset + done;
                         const auto source = std::min (c, channels - 1);
 
                         for (int i = 0; i < frames; ++i)
                             dest[i] = chunk[(size_t) (i * channels + source)];
                     }
 
-                    startOffsetInDestBuffer += frames;
-                    numSamples -= frames;
+                    done += frames;
                     position += frames;
-
                     emptyReads = frames > 0 ? 0 : emptyReads + 1;
 
                     // A change of format is announced once, with no samples; the decoder converts the
@@ -136,29 +236,7 @@ namespace dsg
                         break;
                 }
 
-                // The stream yields fewer frames than its scan counted (a stream whose sample rate
-                // changes is converted to the first rate, which the count ignores; a file cut short
-                // while it is read): the file ends where the frames ran out.
-                if (numSamples > 0)
-                {
-                    lengthInSamples = std::min (lengthInSamples, position);
-                    silence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-                }
-
-                return true;
-            }
-
-        private:
-            mpg123_handle* handle = nullptr;
-            juce::int64 position = 0;
-            std::array<float, decodeChunkFloats> chunk {};
-
-            // What the stream does not hold reads as silence.
-            static void silence (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
-            {
-                for (int c = 0; c < numDestChannels; ++c)
-                    if (destSamples[c] != nullptr)
-                        juce::zeromem (destSamples[c] + startOffset, (size_t) numSamples * sizeof (float));
+                return done;
             }
 
             static mpg123_ssize_t readCallback (void* self, void* buffer, size_t bytes)
@@ -190,23 +268,12 @@ namespace dsg
     } // namespace
 
     Mpg123AudioFormat::Mpg123AudioFormat()
-        : juce::AudioFormat ("MP3 file", ".mp3")
+        : DecoderAudioFormat ("MP3 file", ".mp3")
     {
     }
 
     juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
     {
-        if (sourceStream == nullptr)
-            return nullptr;
-
-        auto reader = std::make_unique<Mpg123Reader> (sourceStream);
-
-        if (reader->isOpen())
-            return reader.release();
-
-        if (! deleteStreamIfOpeningFails)
-            reader->input = nullptr;
-
-        return nullptr;
+        return openReader<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails);
     }
 } // namespace dsg

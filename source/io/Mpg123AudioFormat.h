@@ -1,35 +1,24 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "io/DecoderAudioFormat.h"
 
 namespace dsg
 {
     // Reads MP3 (MPEG 1, 2 and 2.5, layers I to III) through the system's libmpg123, a maintained
     // decoder, in place of the framework's own, which writes out of bounds on some damaged frames. The
     // reader decodes from any seekable input stream to 32-bit float samples, mono or stereo, with the
-    // length found by scanning the frames, so a header cannot claim more than the stream holds; where
-    // decoding yields fewer frames than the scan counted, the file ends there (its length drops to
-    // them and the rest reads as silence). Every frame is decoded whole (no gapless trimming of the
-    // encoder's delay and padding), as the framework's decoder read MPEG-1 files.
-    // Reading only: there is no writer.
-    class Mpg123AudioFormat final : public juce::AudioFormat
+    // length found by walking the frames, so a header cannot claim more than the stream holds. Files of
+    // different rates joined into one play whole at the rate the stream begins with (the decoder
+    // converts the other frames), stereo when any part is; a hole of junk or zeros is crossed to the
+    // frames after it. Where decoding yields fewer frames than the walk counted, the file ends there
+    // (its length drops to them and the rest reads as silence). Every frame is decoded whole (no
+    // gapless trimming of the encoder's delay and padding), as the framework's decoder read MPEG-1
+    // files. Reading only: there is no writer.
+    class Mpg123AudioFormat final : public DecoderAudioFormat
     {
     public:
         Mpg123AudioFormat();
 
-        juce::Array<int> getPossibleSampleRates() override { return {}; }
-        juce::Array<int> getPossibleBitDepths() override { return {}; }
-        bool canDoStereo() override { return true; }
-        bool canDoMono() override { return true; }
-        bool isCompressed() override { return true; }
-
         juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-
-        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-        {
-            return nullptr;
-        }
-
-        using juce::AudioFormat::createWriterFor;
     };
 } // namespace dsg

@@ -1,6 +1,7 @@
 #include "processor/LaneSampleBank.h"
 
 #include "io/AudioFileReading.h"
+#include "io/DragLog.h"
 
 #include <cmath>
 #include <limits>
@@ -11,9 +12,6 @@ namespace dsg
     {
         const juce::String emptySampleName { "(empty)" };
         const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
-
-        // The voices hear the mean of the first two channels; further ones are not decoded.
-        constexpr int maxSampleChannels = 2;
 
         // A WAV or AIFF file is read whole: its bytes bound its frames. A compressed stream (Ogg Vorbis
         // in a WAV file) may claim far more frames than its bytes hold, so only its first minute is.
@@ -30,6 +28,21 @@ namespace dsg
 
             slot.selectedIndex = juce::jlimit (0, (int) slot.entries.size() - 1, slot.selectedIndex);
             slot.selectedName = slot.entries[(size_t) slot.selectedIndex].name;
+        }
+
+        // True when `audio` shows the frames of `mono`, which repeats its last frame once.
+        bool audioShowsMono (const SampleBuffer& buffer) noexcept
+        {
+            return buffer.audio.getNumChannels() == 1 && ! buffer.mono.empty() && buffer.audio.getReadPointer (0) == buffer.mono.data()
+                   && (size_t) buffer.audio.getNumSamples() + 1 == buffer.mono.size();
+        }
+
+        // The mono frames are all a voice reads of a sample: `audio` shows them instead of holding its
+        // own copy (its storage, if any, is freed).
+        void showMonoAsAudio (SampleBuffer& buffer)
+        {
+            float* channels[] { buffer.mono.data() };
+            buffer.audio.setDataToReferTo (channels, 1, (int) buffer.mono.size() - 1);
         }
     } // namespace
 
@@ -61,19 +74,25 @@ namespace dsg
     {
         const auto& audio = buffer.audio;
         const auto frames = audio.getNumSamples();
-        buffer.mono.clear();
         buffer.atSessionRate.clear();
         buffer.progressSteps.clear();
         buffer.sessionRate = sessionRate;
 
         if (frames <= 0 || audio.getNumChannels() <= 0)
+        {
+            buffer.mono.clear();
             return;
+        }
 
-        buffer.mono.resize ((size_t) frames + 1);
-        for (int i = 0; i < frames; ++i)
-            buffer.mono[(size_t) i] = monoSampleAt (audio, i);
+        if (! audioShowsMono (buffer))
+        {
+            buffer.mono.resize ((size_t) frames + 1);
+            for (int i = 0; i < frames; ++i)
+                buffer.mono[(size_t) i] = monoSampleAt (audio, i);
 
-        buffer.mono[(size_t) frames] = buffer.mono[(size_t) frames - 1];
+            buffer.mono[(size_t) frames] = buffer.mono[(size_t) frames - 1];
+            showMonoAsAudio (buffer);
+        }
 
         // The positions accumulate as a voice's do, so the values, the count and the progress are the
         // voice's own.
@@ -115,7 +134,12 @@ namespace dsg
             target.buffers.assign (target.entries.size(), nullptr);
 
             for (size_t i = 0; i < target.entries.size(); ++i)
-                loadSampleFile (target.entries[i].file, target.buffers[i]);
+            {
+                juce::String problem;
+
+                if (! loadSampleFile (target.entries[i].file, target.buffers[i], &problem))
+                    appendLogLine (processorLogTag, "lane sample not loaded: " + target.entries[i].file.getFullPathName() + ": " + problem);
+            }
         }
 
         return decoded;
@@ -157,16 +181,23 @@ namespace dsg
         return releasable;
     }
 
-    bool LaneSampleBank::loadSampleFile (const juce::File& file, SampleBufferRef& out)
+    bool LaneSampleBank::loadSampleFile (const juce::File& file, SampleBufferRef& out, juce::String* problem)
     {
         out = nullptr;
 
+        const auto fail = [problem] (const juce::String& why)
+        {
+            if (problem != nullptr)
+                *problem = why;
+
+            return false;
+        };
+
         auto opened = openAudioFile (file, formatManager);
         if (opened.status != AudioOpenStatus::ok)
-            return false;
+            return fail (opened.problem);
 
         auto& reader = *opened.reader;
-        const auto channels = (int) std::min<unsigned int> (reader.numChannels, maxSampleChannels);
         const auto maxSeconds = isUncompressedAudio (reader) ? std::numeric_limits<double>::infinity() : maxCompressedSampleSeconds;
 
         try
@@ -174,8 +205,15 @@ namespace dsg
             auto buffer = std::make_shared<SampleBuffer>();
             buffer->sampleRate = reader.sampleRate;
 
-            if (! decodeAudioFrames (reader, channels, readableFrames (reader, opened.fileBytes, maxSeconds), buffer->audio))
-                return false;
+            // Decoded straight to the mono frames the voices read, with room for the repeated last one.
+            if (! decodeMonoFrames (reader, readableFrames (reader, opened.fileBytes, maxSeconds), true, buffer->mono, 1))
+                return fail ("Its audio could not be decoded.");
+
+            if (! buffer->mono.empty())
+            {
+                buffer->mono.push_back (buffer->mono.back());
+                showMonoAsAudio (*buffer);
+            }
 
             prepareSampleForSession (*buffer, sessionRate.load());
             out = std::move (buffer);
@@ -184,7 +222,11 @@ namespace dsg
         catch (const std::bad_alloc&)
         {
             // A file too large for the memory left is listed without audio, as one that cannot be read.
-            return false;
+            return fail ("It needs more memory than is left.");
+        }
+        catch (...)
+        {
+            return fail ("Its audio could not be decoded.");
         }
     }
 

@@ -11,10 +11,11 @@
 
 namespace dsg
 {
-    // A decoded sample file: its frames, of its first two channels (all that the voices hear), and the
-    // file's own sample rate.
+    // A decoded sample file: its frames, and the file's own sample rate.
     struct SampleBuffer
     {
+        // The frames; once prepared (prepareSampleForSession) one channel, the frames heard mono,
+        // showing the frames of `mono` rather than holding a copy of them.
         juce::AudioBuffer<float> audio;
         double sampleRate = 0.0; // 0 when unknown (a buffer not read from a file): played at the session rate
 
@@ -75,9 +76,9 @@ namespace dsg
     // Pitch ratio 1 reads a sample at this many of its frames per session sample.
     double sessionReadRatio (const SampleBuffer& buffer, double sessionRate) noexcept;
 
-    // Fills the buffer's mono frames and its frames at the session rate: the values a voice at pitch 1
-    // reads, interpolated at exactly the positions it passes (so playing them is the same as reading
-    // the file), up to where it stops.
+    // Fills the buffer's mono frames (unless `audio` already shows them; it does afterwards) and its
+    // frames at the session rate: the values a voice at pitch 1 reads, interpolated at exactly the
+    // positions it passes (so playing them is the same as reading the file), up to where it stops.
     void prepareSampleForSession (SampleBuffer& buffer, double sessionRate);
 
     // Voices and the bank share decoded samples; a voice keeps its sample alive past a reload.
@@ -103,7 +104,8 @@ namespace dsg
         LaneSampleBank();
 
         // Lists the library's entries into new slots and decodes every file. Reads nothing else of the
-        // bank than its format manager, so it runs without the project lock. [message thread]
+        // bank than its format manager, so it runs without the project lock. A file that is not read
+        // stays listed without audio, and the diagnostic log names it with the reason. [message thread]
         LaneSampleSlots decode (const LaneSampleLibrary& library);
 
         // Swaps decoded slots in; `decoded` receives the old content (destroy it after unlocking).
@@ -117,11 +119,11 @@ namespace dsg
         // [project lock]
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
-        // Decodes a regular file (all its frames, of a compressed stream the first minute; the first two
-        // channels; finite samples) and prepares it for the session rate. False, with `out` null, when
-        // it is not a regular file, no reader accepts it (rates outside 8..384 kHz included), reading
-        // fails or memory runs out.
-        bool loadSampleFile (const juce::File& file, SampleBufferRef& out);
+        // Decodes a regular file (all its frames, of a compressed stream the first minute; finite
+        // samples) as the voices hear it, mono, and prepares it for the session rate. False, with `out`
+        // null and a sentence on why in `problem` (when given), when it is not a regular file, no reader
+        // accepts it (rates outside 8..384 kHz included), reading fails or memory runs out. Never throws.
+        bool loadSampleFile (const juce::File& file, SampleBufferRef& out, juce::String* problem = nullptr);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,
         // `after` their copies prepared for the new rate.

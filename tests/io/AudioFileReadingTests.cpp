@@ -124,10 +124,11 @@ namespace dsg
     {
         const test::loops::ScratchFolder scratch;
 
-        // A header claiming 1.9 GB at 384 kHz in a file of 1,068 bytes: 512 frames are there.
+        // A header claiming 1.9 GB at 384 kHz in a file of 1,068 bytes: the 512 frames that are there
+        // (the data chunk is cut at the end of the file before the reader sees it).
         auto opened = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("claims.wav"), 384000, 1, 1900000000u, 512));
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
-        EXPECT_EQ (readableFrames (*opened.reader, opened.fileBytes, 240.0), 1068 / 2);
+        EXPECT_EQ (readableFrames (*opened.reader, opened.fileBytes, 240.0), 512);
 
         // Within the file, the time limit holds: 240 s at 8 kHz of a file holding 300 s.
         auto longer = openUserFile (test::loops::writeRawWav (scratch.folder.getChildFile ("long.wav"), 8000, 1, 300 * 8000 * 2, 300 * 8000));
@@ -201,9 +202,9 @@ namespace dsg
 
     TEST (AudioFiles, AnMp3WhoseRateChangesMidStreamDecodesWhatItYields)
     {
-        // A 44.1 kHz file and a 48 kHz file joined: the scan counts 1,152 frames for every MPEG frame,
-        // but the decoder converts the 48 kHz frames to 44.1 kHz and yields fewer. The file ends
-        // where the frames run out, and the analysis reads it.
+        // A 44.1 kHz file and a 48 kHz file joined: the decoder converts the 48 kHz frames to 44.1 kHz,
+        // and the walk over the frames counts each of them at its share of 44.1 kHz, so the length
+        // holds all of it; the file ends where the frames run out, and the analysis reads it.
         const test::loops::ScratchFolder scratch;
         const auto first = test::loops::writeLoopAs (test::loops::sineLoop (220.0, 1.0, 44100.0), scratch.folder, "first", "mp3");
         const auto second = test::loops::writeLoopAs (test::loops::sineLoop (330.0, 1.0, 48000.0), scratch.folder, "second", "mp3");
@@ -220,18 +221,18 @@ namespace dsg
         auto opened = openUserFile (joined);
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
         EXPECT_EQ (opened.reader->sampleRate, 44100.0);
-        // The scan of each file alone skips its leading header frame; joined, the second one counts.
-        const auto counted = opened.reader->lengthInSamples;
-        EXPECT_NEAR ((double) counted, (double) (firstFrames + secondFrames), 1152.0);
-
-        juce::AudioBuffer<float> audio;
-        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, counted, audio));
 
         // Within two MPEG frames of the first file's frames and the second's at the first rate (the
         // second file's header frame may or may not decode to a frame of silence).
         const auto yielded = (double) firstFrames + (double) secondFrames * 44100.0 / 48000.0;
+        const auto counted = opened.reader->lengthInSamples;
+        EXPECT_NEAR ((double) counted, yielded, 2 * 1152.0);
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, counted, audio));
+
         EXPECT_NEAR ((double) audio.getNumSamples(), yielded, 2 * 1152.0);
-        EXPECT_LT (audio.getNumSamples(), counted);
+        EXPECT_LE (audio.getNumSamples(), counted);
         EXPECT_EQ (opened.reader->lengthInSamples, audio.getNumSamples());
         EXPECT_TRUE (allFinite (audio));
 

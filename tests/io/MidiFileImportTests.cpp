@@ -392,6 +392,104 @@ namespace dsg
         }
     }
 
+    TEST (MidiImport, FilesAsSequencersLeaveThemImportWhole)
+    {
+        const auto chunk = [] (const char* type, const juce::MemoryBlock& body)
+        {
+            juce::MemoryOutputStream out;
+            out.write (type, 4);
+            out.writeIntBigEndian ((int) body.getSize());
+            out << body;
+            return out.getMemoryBlock();
+        };
+
+        // A format-1 header at 960 ticks per quarter note, with `extraBytes` more than its six.
+        const auto header = [&] (int declaredTracks, int extraBytes = 0)
+        {
+            juce::MemoryOutputStream body;
+            body.writeShortBigEndian (1);
+            body.writeShortBigEndian ((short) declaredTracks);
+            body.writeShortBigEndian (960);
+            body.writeRepeatedByte (0, (size_t) extraBytes);
+            return chunk ("MThd", body.getMemoryBlock());
+        };
+
+        // Four kicks on channel 10 a quarter note apart from `firstTick`, each ended by a note-on of
+        // velocity 0; all but the first message in running status, the first too when `carried`.
+        const auto track = [&] (int firstTick, bool carried)
+        {
+            juce::MemoryOutputStream body;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                // Two-byte deltas: firstTick, then the 720 ticks from one kick's end to the next kick.
+                const auto delta = i == 0 ? firstTick : 720;
+                body.writeByte ((char) (delta / 128 | 0x80));
+                body.writeByte ((char) (delta % 128));
+
+                if (i == 0 && ! carried)
+                    body.writeByte ((char) 0x99);
+
+                const juce::uint8 on[] = { 36, 100, 0x81, 0x70, 36, 0 }; // note-on, delta 240, its end
+                body.write (on, sizeof (on));
+            }
+
+            const juce::uint8 endOfTrack[] = { 0x00, 0xff, 0x2f, 0x00 };
+            body.write (endOfTrack, sizeof (endOfTrack));
+            return chunk ("MTrk", body.getMemoryBlock());
+        };
+
+        const auto join = [] (std::initializer_list<juce::MemoryBlock> parts)
+        {
+            juce::MemoryOutputStream out;
+            for (const auto& part : parts)
+                out << part;
+            return out.getMemoryBlock();
+        };
+
+        const auto first = track (0, false), second = track (480, false);
+        const juce::MemoryBlock trailingZero ("\0", 1), junk ("junk\x01\x02\x03\x04\x05", 9);
+        juce::MemoryBlock unknownChunkBody (10, true);
+
+        const auto import = [] (const juce::MemoryBlock& bytes)
+        { return importMidiData (bytes.getData(), bytes.getSize(), LaneType::Snare, 4, "file.mid"); };
+
+        const auto oneTrack = import (join ({ header (1), first }));
+        const auto twoTracks = import (join ({ header (2), first, second }));
+        ASSERT_EQ (oneTrack.noteCount, 4);
+        ASSERT_EQ (twoTracks.noteCount, 8);
+
+        const struct
+        {
+            const char* name;
+            juce::MemoryBlock bytes;
+            const MidiImportResult& expected;
+        } rows[] = {
+            { "a trailing zero byte", join ({ header (1), first, trailingZero }), oneTrack },
+            { "trailing bytes that are no chunk", join ({ header (1), first, junk }), oneTrack },
+            { "an unknown chunk between the tracks", join ({ header (2), first, chunk ("XFIH", unknownChunkBody), second }), twoTracks },
+            { "fewer tracks declared than present", join ({ header (1), first, second }), twoTracks },
+            { "more tracks declared than present", join ({ header (3), first, second }), twoTracks },
+            { "a header longer than six bytes", join ({ header (2, 4), first, second }), twoTracks },
+            { "running status carried into the next track", join ({ header (2), first, track (480, true) }), twoTracks },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            const auto result = import (row.bytes);
+            ASSERT_TRUE (result.ok) << result.error;
+            EXPECT_EQ (gridNotes (result.notes), gridNotes (row.expected.notes));
+            EXPECT_EQ (result.bars, row.expected.bars);
+        }
+
+        // A track cut short is a damaged file, as before.
+        const auto cut = join ({ header (2), first, second });
+        const auto damaged = importMidiData (cut.getData(), cut.getSize() - 3, LaneType::Snare, 4, "file.mid");
+        EXPECT_FALSE (damaged.ok);
+        EXPECT_EQ (damaged.error, "Failed to read MIDI data.");
+    }
+
     TEST (MidiImportPairing, SameNoteOverlapsEndWhereTheFrameworksPairingEndsThem)
     {
         juce::MidiMessageSequence track;

@@ -78,6 +78,47 @@ namespace dsg
             riff.writeInt ((int) plain.getSize());
             riff << plain;
             save ("riff", riff.getMemoryBlock());
+
+            // Files as sequencers read them: a trailing byte, an unknown chunk, fewer tracks declared
+            // than present, and a second track starting in the running status of the first.
+            const auto twoTracks = test::midiFileBytes (96, { { { 0, noteOn (36, 100) }, { 24, noteOff (36) } }, { { 48, noteOn (38, 90) }, { 72, noteOff (38) } } });
+            const auto spliced = [&] (size_t at, const juce::MemoryBlock& inserted)
+            {
+                juce::MemoryOutputStream out;
+                out.write (twoTracks.getData(), at);
+                out << inserted;
+                out.write (static_cast<const char*> (twoTracks.getData()) + at, twoTracks.getSize() - at);
+                return out.getMemoryBlock();
+            };
+
+            constexpr size_t headerBytes = 14;
+            save ("trailing-zero", spliced (twoTracks.getSize(), juce::MemoryBlock (1, true)));
+
+            juce::MemoryOutputStream unknown;
+            unknown.write ("XFIH", 4);
+            unknown.writeIntBigEndian (4);
+            unknown.writeIntBigEndian (0);
+            save ("unknown-chunk", spliced (headerBytes, unknown.getMemoryBlock()));
+
+            auto fewer = twoTracks;
+            static_cast<char*> (fewer.getData())[11] = 1;
+            save ("fewer-tracks-declared", fewer);
+
+            juce::MemoryOutputStream carried;
+            carried.write ("MThd", 4);
+            carried.writeIntBigEndian (6);
+            carried.writeShortBigEndian (1);
+            carried.writeShortBigEndian (2);
+            carried.writeShortBigEndian (96);
+            const juce::uint8 first[] = { 0x00, 0x99, 36, 100, 24, 36, 0, 0x00, 0xff, 0x2f, 0x00 };
+            const juce::uint8 second[] = { 0x30, 38, 90, 24, 38, 0, 0x00, 0xff, 0x2f, 0x00 };
+            for (const auto& track : { juce::MemoryBlock (first, sizeof (first)), juce::MemoryBlock (second, sizeof (second)) })
+            {
+                carried.write ("MTrk", 4);
+                carried.writeIntBigEndian ((int) track.getSize());
+                carried << track;
+            }
+            save ("running-status-carried", carried.getMemoryBlock());
         }
     } // namespace
 

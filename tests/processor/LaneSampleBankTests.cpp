@@ -41,10 +41,10 @@ namespace dsg
         ASSERT_EQ (slot.entries.size(), 3u);
         ASSERT_EQ (slot.buffers.size(), 3u);
         ASSERT_NE (slot.buffers[0], nullptr);
-        EXPECT_EQ (slot.buffers[0]->audio.getNumChannels(), 2);
+        EXPECT_EQ (slot.buffers[0]->audio.getNumChannels(), 1); // the stereo file as the voices hear it
         EXPECT_EQ (slot.buffers[0]->audio.getNumSamples(), 300);
         EXPECT_EQ (slot.buffers[0]->sampleRate, 44100.0);
-        EXPECT_NEAR (slot.buffers[0]->audio.getSample (1, 1), -0.25f, 1.0e-3f);
+        EXPECT_NEAR (slot.buffers[0]->audio.getSample (0, 1), -0.25f, 1.0e-3f);
         EXPECT_EQ (slot.buffers[1]->sampleRate, 96000.0);
         EXPECT_EQ (slot.buffers[2], nullptr) << "an unreadable file stays listed without audio";
 
@@ -84,7 +84,7 @@ namespace dsg
         EXPECT_LE (buffer->audio.getNumSamples(), file.getSize() / 2) << "no more 16-bit frames than the file has bytes for";
     }
 
-    TEST (SamplesBank, AWavIsReadWholeOfItsFirstTwoChannelsACompressedStreamItsFirstMinute)
+    TEST (SamplesBank, AWavIsReadWholeAsTheMeanOfItsFirstTwoChannelsACompressedStreamItsFirstMinute)
     {
         test::TempFolder temp;
 
@@ -114,13 +114,13 @@ namespace dsg
             int channels;
             double seconds;
             int frames; // 0: refused
-            int channelsRead;
+            float heard; // the one channel kept: what the voices hear
         } rows[] = {
-            { "long.wav", 8000.0, 1, 70.0, 560000, 1 }, // bounded by its bytes, read whole
-            { "three.wav", 44100.0, 3, 0.1, 4410, 2 },
-            { "long.flac", 8000.0, 1, 70.0, 480000, 1 }, // its bytes would allow far more than it holds
-            { "slow.wav", 4000.0, 1, 0.5, 0, 0 }, // rates outside 8..384 kHz are refused
-            { "fast.wav", 768000.0, 1, 0.01, 0, 0 },
+            { "long.wav", 8000.0, 1, 70.0, 560000, 0.25f }, // bounded by its bytes, read whole
+            { "three.wav", 44100.0, 3, 0.1, 4410, 0.375f },
+            { "long.flac", 8000.0, 1, 70.0, 480000, 0.25f }, // its bytes would allow far more than it holds
+            { "slow.wav", 4000.0, 1, 0.5, 0, 0.0f }, // rates outside 8..384 kHz are refused
+            { "fast.wav", 768000.0, 1, 0.01, 0, 0.0f },
         };
 
         LaneSampleBank bank;
@@ -135,12 +135,10 @@ namespace dsg
             if (! loaded)
                 continue;
 
-            ASSERT_EQ (buffer->audio.getNumChannels(), row.channelsRead);
+            ASSERT_EQ (buffer->audio.getNumChannels(), 1);
             EXPECT_EQ (buffer->audio.getNumSamples(), row.frames);
             EXPECT_EQ (buffer->sampleRate, row.rate);
-
-            for (int c = 0; c < row.channelsRead; ++c)
-                EXPECT_NEAR (buffer->audio.getSample (c, row.frames - 1), 0.25f * (float) (c + 1), 0.001f);
+            EXPECT_NEAR (buffer->audio.getSample (0, row.frames - 1), row.heard, 0.001f);
         }
     }
 

@@ -70,6 +70,13 @@ namespace dsg
 
         static juce::String sampleApplyReport (DustgrooveGeneratorAudioProcessor& p) { return p.sampleApplyReport; }
 
+        // The selected sample of the lane type's slot, as the voices would take it.
+        static SampleBufferRef laneSample (DustgrooveGeneratorAudioProcessor& p, int laneType)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.sampleBank.getSampleBuffer (laneType);
+        }
+
         // Keeps an analysis as if the processor had just read it with its stored request in `mode`.
         static bool storeAnalysis (DustgrooveGeneratorAudioProcessor& p, SampleAnalysisResult result, int mode)
         {

@@ -16,8 +16,10 @@ namespace dsg
     // "Audio file does not exist.", "Unsupported audio file format." (also for what is not a regular
     // file, such as a FIFO or a device, and for sample rates outside 8 kHz..384 kHz, more than 64
     // channels or samples of other than 8 to 32 bits), "Audio file is empty.", "Failed to read audio
-    // file samples." or "Analysis completed with invalid result.". At most the first 240 seconds are
-    // read, and no more frames than the file's bytes hold. Nothing is thrown.
+    // file samples.", "Audio file is silent." (its loudest sample 60 dB or more under full scale:
+    // nothing to find a tempo or hits in) or "Analysis completed with invalid result.". At most the
+    // first 240 seconds are read, and no more frames than the file's bytes hold; only the mono mix
+    // that is analysed is kept, at no more than 48 kHz. Nothing is thrown.
 
     // Reads the file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, by its extension) and analyses it.
     SampleAnalysisResult readAndAnalyseAudioFile (const juce::File& file, const SampleAnalysisRequest& request, double tempoHint, juce::String* error = nullptr);
@@ -25,6 +27,7 @@ namespace dsg
     // The same for a file's contents in memory, whatever its format; there is no name to go by.
     SampleAnalysisResult readAndAnalyseAudioData (const void* data, size_t size, const SampleAnalysisRequest& request, double tempoHint, juce::String* error = nullptr);
 
-    // Runs the analysis stages on one or two channels of samples.
+    // Runs the analysis stages on one or two channels of samples; a silent signal gives the default
+    // (invalid) result.
     SampleAnalysisResult runSampleAnalysis (const juce::AudioBuffer<float>& buffer, double sampleRate, const SampleAnalysisRequest& request, double tempoHint);
 } // namespace dsg

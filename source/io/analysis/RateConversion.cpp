@@ -39,8 +39,6 @@ namespace dsg
             int reach = 0; // input samples on either side of the position
             int taps = 1; // 2 * reach + 1
             std::vector<float> weights; // phaseCount rows of `taps`
-
-            const float* row (int phase) const noexcept { return weights.data() + (size_t) phase * (size_t) taps; }
         };
 
         KernelTable makeKernel (double ratio)
@@ -82,44 +80,115 @@ namespace dsg
         bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
     } // namespace
 
-    std::vector<float> convertDownToRate (const std::vector<float>& signal, double inputRate, double outputRate)
+    bool RateDownConverter::converts (double inputRate, double outputRate) noexcept
     {
-        if (signal.empty() || ! isUsableRate (inputRate) || ! isUsableRate (outputRate) || outputRate >= inputRate)
-            return {};
+        return isUsableRate (inputRate) && isUsableRate (outputRate) && outputRate < inputRate;
+    }
 
-        const auto ratio = inputRate / outputRate;
-        const auto n = (std::int64_t) signal.size();
-        const auto count = std::max<std::int64_t> (1, std::llround ((double) n / ratio));
-        const auto kernel = makeKernel (ratio);
-        std::vector<float> output ((size_t) count);
-
-        for (std::int64_t j = 0; j < count; ++j)
+    RateDownConverter::RateDownConverter (double inputRate, double outputRate)
+        : ratio (converts (inputRate, outputRate) ? inputRate / outputRate : 1.0)
+    {
+        if (converts (inputRate, outputRate))
         {
-            const auto position = (double) j * ratio;
-            auto base = (std::int64_t) std::floor (position);
-            auto phase = (int) std::lround ((position - (double) base) * phaseCount);
+            auto table = makeKernel (ratio);
+            reach = table.reach;
+            taps = table.taps;
+            weights = std::move (table.weights);
+        }
+    }
 
-            if (phase == phaseCount)
-            {
-                phase = 0;
-                ++base;
-            }
+    std::int64_t RateDownConverter::firstInputOf (std::int64_t output, int& phase) const noexcept
+    {
+        const auto position = (double) output * ratio;
+        auto base = (std::int64_t) std::floor (position);
+        phase = (int) std::lround ((position - (double) base) * phaseCount);
 
-            const auto* weights = kernel.row (phase);
-            const auto first = base - kernel.reach;
-
-            // Past either end the signal counts as silence.
-            if (first >= 0 && first + kernel.taps <= n)
-            {
-                output[(size_t) j] = analysis::dotProduct (weights, signal.data() + first, (std::int64_t) kernel.taps);
-                continue;
-            }
-
-            const auto from = std::max<std::int64_t> (first, 0);
-            const auto to = std::min<std::int64_t> (first + kernel.taps, n);
-            output[(size_t) j] = from < to ? analysis::dotProduct (weights + (from - first), signal.data() + from, to - from) : 0.0f;
+        if (phase == phaseCount)
+        {
+            phase = 0;
+            ++base;
         }
 
+        return base - reach;
+    }
+
+    float RateDownConverter::outputAt (std::int64_t first, int phase, std::int64_t inputEnd) const noexcept
+    {
+        const auto* row = weights.data() + (size_t) phase * (size_t) taps;
+
+        // Past either end the signal counts as silence.
+        if (first >= 0 && first + taps <= inputEnd)
+            return analysis::dotProduct (row, history.data() + (first - historyStart), (std::int64_t) taps);
+
+        const auto from = std::max<std::int64_t> (first, 0);
+        const auto to = std::min<std::int64_t> (first + taps, inputEnd);
+        return from < to ? analysis::dotProduct (row + (from - first), history.data() + (from - historyStart), to - from) : 0.0f;
+    }
+
+    void RateDownConverter::push (const float* samples, int count, std::vector<float>& output)
+    {
+        if (weights.empty() || count <= 0)
+            return;
+
+        history.insert (history.end(), samples, samples + count);
+        received += count;
+
+        // Every output whose kernel lies within what has arrived.
+        for (int phase = 0;; ++produced)
+        {
+            const auto first = firstInputOf (produced, phase);
+
+            if (first + taps > received)
+            {
+                // The input before the next output's kernel is no longer needed.
+                const auto unused = std::max<std::int64_t> (0, first) - historyStart;
+
+                if (unused > (std::int64_t) history.size() / 2)
+                {
+                    history.erase (history.begin(), history.begin() + unused);
+                    historyStart += unused;
+                }
+
+                return;
+            }
+
+            output.push_back (outputAt (first, phase, received));
+        }
+    }
+
+    void RateDownConverter::finish (std::vector<float>& output)
+    {
+        if (weights.empty() || received == 0)
+            return;
+
+        const auto count = std::max<std::int64_t> (1, std::llround ((double) received / ratio));
+
+        for (int phase = 0; produced < count; ++produced)
+        {
+            const auto first = firstInputOf (produced, phase);
+            output.push_back (outputAt (first, phase, received));
+        }
+
+        history = {};
+    }
+
+    std::vector<float> convertDownToRate (const std::vector<float>& signal, double inputRate, double outputRate)
+    {
+        if (signal.empty() || ! RateDownConverter::converts (inputRate, outputRate))
+            return {};
+
+        RateDownConverter converter (inputRate, outputRate);
+        std::vector<float> output;
+        output.reserve ((size_t) std::llround ((double) signal.size() * outputRate / inputRate) + 1);
+
+        for (size_t done = 0; done < signal.size();)
+        {
+            const auto count = (int) std::min<size_t> (signal.size() - done, 1 << 20);
+            converter.push (signal.data() + done, count, output);
+            done += (size_t) count;
+        }
+
+        converter.finish (output);
         return output;
     }
 } // namespace dsg

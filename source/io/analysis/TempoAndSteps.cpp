@@ -1,5 +1,6 @@
 #include "io/analysis/TempoAndSteps.h"
 
+#include "io/AudioFileReading.h"
 #include "io/analysis/AnalysisCurves.h"
 
 #include <climits>
@@ -43,24 +44,11 @@ namespace dsg
 
     std::vector<float> mixToMono (const juce::AudioBuffer<float>& buffer, bool mixStereo)
     {
-        const auto channels = buffer.getNumChannels();
-        const auto samples = buffer.getNumSamples();
-
-        if (channels <= 0 || samples <= 0)
+        if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
             return {};
 
-        const auto* left = buffer.getReadPointer (0);
-
-        if (channels == 1 || ! mixStereo)
-            return std::vector<float> (left, left + samples);
-
-        const auto* right = buffer.getReadPointer (1);
-        std::vector<float> mono ((size_t) samples);
-
-        // Halving each side first gives the same mean and cannot overflow at the ends of the float range.
-        for (int i = 0; i < samples; ++i)
-            mono[(size_t) i] = left[i] * 0.5f + right[i] * 0.5f;
-
+        std::vector<float> mono ((size_t) buffer.getNumSamples());
+        mixDownToMono (buffer, buffer.getNumSamples(), mixStereo, mono.data());
         return mono;
     }
 
@@ -253,7 +241,8 @@ namespace dsg
 
         analyseStepEnergies (result, mono, sampleRate, tempo, request);
 
-        if (result.valid && ! hintTaken && request.estimateTempo)
+        // A window without any level has no period to find: its tempo stays the unreliable fallback.
+        if (result.valid && ! hintTaken && request.estimateTempo && analysis::peakOf (result.energy) > 0.0f)
         {
             const auto estimate = estimateBpmByAutocorrelation (result.energy, result.stepsPerBar, tempo);
             const auto resolved = resolveAnalysisTempo (estimate, request.tempoHandling);

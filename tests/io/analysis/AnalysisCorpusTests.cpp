@@ -4,10 +4,12 @@
 
 #include "AudioFiles.h"
 #include "io/AudioFileReading.h"
+#include "io/UnusualAudioFiles.h"
 #include "processor/LaneSampleBank.h"
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace dsg;
 namespace loops = dsg::test::loops;
@@ -68,6 +70,49 @@ namespace
         loops::writeRawWav (folder.getChildFile ("claims-more.wav"), 8000, 1, 16000, 100);
         loops::writeRawWav (folder.getChildFile ("empty.wav"), 8000, 1, 0, 0);
         loops::writeRawWav (folder.getChildFile ("huge-frames.wav"), 8127, 64769, 0x57003e80u, 1);
+
+        // Files from the wild: metadata chunks claiming gigabytes or ending without their pad byte,
+        // sample sizes between whole bytes, float tags over integer data, chained Ogg Vorbis streams.
+        for (const auto* name : dsg::test::unusual::caseNames)
+            dsg::test::unusual::writeCase (name, scratch.folder).file.copyFileTo (folder.getChildFile (name));
+
+        // Files as tools and broken downloads leave them: MP3 files of two rates joined, one with a hole
+        // of zeros, FLAC files with a frame lost and without a length, eight channels at 384 kHz, and
+        // dither of one step that is no loop.
+        juce::MemoryOutputStream joined;
+        joined << folder.getChildFile ("drums-8k.mp3") << folder.getChildFile ("drums.mp3");
+        folder.getChildFile ("joined-8k-32k.mp3").replaceWithData (joined.getData(), joined.getDataSize());
+
+        juce::MemoryBlock holed;
+        folder.getChildFile ("drums.mp3").loadFileAsData (holed);
+        std::fill_n (static_cast<char*> (holed.getData()) + holed.getSize() / 2, 2048, 0);
+        folder.getChildFile ("hole.mp3").replaceWithData (holed.getData(), holed.getSize());
+
+        const auto wav = loops::writeLoopAs (bar, scratch.folder, "frames", "wav");
+        const auto framed = scratch.folder.getChildFile ("frames.flac");
+        ASSERT_TRUE (loops::runEncoder ({ "flac", "--silent", "--force", "--blocksize=1152", "-o", framed.getFullPathName(), wav.getFullPathName() }));
+        const auto offsets = loops::flacFrameOffsets (framed);
+        ASSERT_GT (offsets.size(), 2u);
+
+        for (const auto& [name, lost, zeroLength] : { std::tuple { "frame-lost.flac", true, false }, std::tuple { "no-length.flac", false, true } })
+        {
+            const auto bytes = loops::damagedFlac (framed, lost ? std::optional (offsets[2]) : std::nullopt, zeroLength);
+            folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        loops::Loop eight;
+        eight.sampleRate = 384000.0;
+        eight.audio.setSize (8, 7680);
+        eight.audio.clear();
+        for (int c = 0; c < 8; ++c)
+            eight.audio.setSample (c, 100 * (c + 1), 0.5f);
+        loops::writeLoopAs (eight, scratch.folder, "eight", "flac").copyFileTo (folder.getChildFile ("eight-channels-384k.flac"));
+
+        juce::AudioBuffer<float> dither (1, 2000);
+        juce::Random random (5);
+        for (int i = 0; i < dither.getNumSamples(); ++i)
+            dither.setSample (0, i, (float) (random.nextInt (3) - 1) / 32767.0f);
+        writeWavBits (dither, 8000.0, 16, folder.getChildFile ("dither.wav"));
     }
 
     juce::File mp3FindingsFolder()
@@ -161,15 +206,14 @@ TEST (AnalysisCorpus, Mp3FindingsDecodeThroughTheAnalysisAndALaneSample)
         ASSERT_TRUE (file.loadFileAsData (block));
         EXPECT_TRUE (fuzz::runAnalysisInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize()));
 
-        // Two stereo frames of 1152.
+        // Two stereo frames of 1152, kept as the voices hear them, mono.
         LaneSampleBank bank;
         SampleBufferRef sample;
         ASSERT_TRUE (bank.loadSampleFile (file, sample));
-        ASSERT_EQ (sample->audio.getNumChannels(), 2);
+        ASSERT_EQ (sample->audio.getNumChannels(), 1);
         EXPECT_EQ (sample->audio.getNumSamples(), 2304);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < sample->audio.getNumSamples(); ++i)
-                ASSERT_LE (std::abs (sample->audio.getSample (c, i)), maxDecodedSampleMagnitude) << c << " " << i;
+        for (int i = 0; i < sample->audio.getNumSamples(); ++i)
+            ASSERT_LE (std::abs (sample->audio.getSample (0, i)), maxDecodedSampleMagnitude) << i;
     }
 }

@@ -64,7 +64,7 @@ TEST (AnalysisFile, RefusesWhatItCannotReadWithItsMessage)
     }
 
     juce::String error = "untouched";
-    EXPECT_TRUE (analyseFile (loops::writeRawWav (folder.getChildFile ("lowest.wav"), 8000, 1, 16000, 8000), error, 120.0).stepAnalysis.valid);
+    EXPECT_TRUE (analyseFile (loops::writeRawWav (folder.getChildFile ("lowest.wav"), 8000, 1, 16000, 8000, 0x10), error, 120.0).stepAnalysis.valid);
     EXPECT_EQ (error, "untouched"); // success writes no message
 }
 
@@ -72,13 +72,15 @@ TEST (AnalysisFile, AHeaderThatClaimsTooMuchReadsWhatTheFileHolds)
 {
     const loops::ScratchFolder scratch;
 
-    // 2 GB of data claimed, one second present: the second is analysed (one bar of the eight asked
-    // for), nothing of what the header only claims.
+    // 2 GB of data claimed, one second of a level present: the second is analysed (one bar of the
+    // eight asked for), nothing of what the header only claims.
     juce::String error;
-    const auto result = analyseFile (loops::writeRawWav (scratch.folder.getChildFile ("liar.wav"), 8000, 1, 0x7ffffff0u, 8000), error, 120.0);
+    const auto result = analyseFile (loops::writeRawWav (scratch.folder.getChildFile ("liar.wav"), 8000, 1, 0x7ffffff0u, 8000, 0x10), error, 120.0);
     EXPECT_TRUE (result.stepAnalysis.valid) << error.toStdString();
     EXPECT_EQ (result.stepAnalysis.bars, 1);
-    EXPECT_TRUE (result.drumHits.empty());
+
+    for (const auto& hit : result.drumHits)
+        EXPECT_LT (hit.step, 16);
 
     // A 1,068-byte file claiming 1.9 GB at 384 kHz: its 512 frames, which hold no loop.
     const auto tiny = loops::writeRawWav (scratch.folder.getChildFile ("tiny.wav"), 384000, 1, 1900000000u, 512);
@@ -131,14 +133,12 @@ TEST (AnalysisFile, OnlyTheFirstTwoChannelsCountAndBadFloatsAreSilence)
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
+    // What the analysis hears is silence.
     juce::String error;
     const auto result = analyseFile (file, error, 120.0);
-    ASSERT_TRUE (result.stepAnalysis.valid) << error.toStdString();
+    EXPECT_FALSE (result.stepAnalysis.valid);
+    EXPECT_EQ (error, "Audio file is silent.");
     EXPECT_TRUE (result.drumHits.empty());
-    EXPECT_TRUE (result.bassHits.empty());
-
-    for (const auto e : result.stepAnalysis.energy)
-        EXPECT_EQ (e, 0.0f);
 }
 
 TEST (AnalysisFile, StageSwitchesLeaveTheirPartsEmpty)
@@ -275,15 +275,34 @@ TEST_P (AnalysisFormats, HearsTheBassPitchOfASine)
     EXPECT_TRUE (result.laneEvidence.bassPresent);
 }
 
-TEST_P (AnalysisFormats, FindsNothingInSilence)
+// Digital silence, and dither of one step of 16 bits, hold no loop: no tempo, no hits, and the reason.
+// A quiet loop is still a loop.
+TEST_P (AnalysisFormats, SilenceAndDitherAreRefusedAQuietLoopIsNot)
 {
-    const auto result = analyse (loops::silentLoop (2.0), "silence");
+    auto dither = loops::silentLoop (8.0);
+    juce::Random random (7);
 
-    EXPECT_TRUE (result.drumHits.empty());
-    EXPECT_TRUE (result.bassHits.empty());
-    EXPECT_FALSE (result.laneEvidence.drumsPresent);
-    EXPECT_FALSE (result.laneEvidence.bassPresent);
-    EXPECT_TRUE (result.laneEvidence.kickAnchors.empty());
+    for (int i = 0; i < dither.audio.getNumSamples(); ++i)
+        dither.audio.setSample (0, i, (float) (random.nextInt (3) - 1) / 32767.0f);
+
+    for (const auto& [name, loop] : { std::pair { "silence", loops::silentLoop (8.0) }, std::pair { "dither", dither } })
+    {
+        SCOPED_TRACE (name);
+        juce::String error;
+        const auto result = analyseFile (loops::writeLoopAs (loop, scratch.folder, name, GetParam()), error);
+        EXPECT_EQ (error, "Audio file is silent.");
+        EXPECT_FALSE (result.stepAnalysis.valid);
+        EXPECT_FALSE (result.stepAnalysis.bpmReliable);
+        EXPECT_TRUE (result.drumHits.empty() && result.bassHits.empty());
+        EXPECT_FALSE (result.laneEvidence.drumsPresent || result.laneEvidence.bassPresent);
+    }
+
+    // 50 dB under full scale.
+    auto quiet = loops::drumLoop (96.0, 4);
+    quiet.audio.applyGain (0.003f / quiet.audio.getMagnitude (0, quiet.audio.getNumSamples()));
+    const auto result = analyse (quiet, "quiet");
+    EXPECT_NEAR (result.stepAnalysis.bpm, 96.0, 0.96);
+    expectHitsOnTime (result, quiet, loops::WrittenHit::kick, { LaneType::Kick, LaneType::GhostKick });
 }
 
 INSTANTIATE_TEST_SUITE_P (AnalysisOf, AnalysisFormats, ::testing::Values ("wav", "aiff", "flac", "ogg", "mp3"));

@@ -134,6 +134,13 @@ TEST (AnalysisTempo, TakesTheHintAboveTwentyBeatsPerMinuteElseEstimatesOrFallsBa
     request.estimateTempo = true;
     request.useTempoHint = false;
     EXPECT_FALSE (analyseTempoAndSteps (signal, rate, request, 120.0).tempoFromRequest);
+
+    // A window without level has no period: the tempo is the fallback, not a reliable 90 BPM found
+    // in nothing.
+    const auto silent = analyseTempoAndSteps (std::vector<float> (stepSamples * 64, 0.0f), rate, request, 0.0);
+    EXPECT_TRUE (silent.valid);
+    EXPECT_DOUBLE_EQ (silent.bpm, 120.0);
+    EXPECT_FALSE (silent.bpmReliable);
 }
 
 TEST (AnalysisSteps, CutsTheSignalIntoWholeStepsOfTheTempo)

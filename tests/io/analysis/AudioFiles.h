@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 // Audio files for the analysis tests, written at test time: WAV through JUCE, the other formats
 // transcoded from it with the Debian command-line encoders (sox, flac, vorbis-tools, lame; see
@@ -41,8 +43,8 @@ namespace dsg::test::loops
     }
 
     // Writes a WAV header with any rate, channel count and claimed data size, and `frames` frames of
-    // 16-bit silence after it.
-    inline juce::File writeRawWav (const juce::File& file, std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t claimedDataBytes, int frames)
+    // 16-bit samples after it, every byte `fill` (0: silence; 0x10: a level of 0.13).
+    inline juce::File writeRawWav (const juce::File& file, std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t claimedDataBytes, int frames, std::uint8_t fill = 0)
     {
         juce::MemoryOutputStream out;
         const auto blockAlign = (std::uint16_t) (channels * 2);
@@ -58,7 +60,7 @@ namespace dsg::test::loops
         out.writeShort (16);
         out.write ("data", 4);
         out.writeInt ((int) claimedDataBytes);
-        out.writeRepeatedByte (0, (size_t) frames * blockAlign);
+        out.writeRepeatedByte (fill, (size_t) frames * blockAlign);
         file.replaceWithData (out.getData(), out.getDataSize());
         return file;
     }
@@ -90,6 +92,44 @@ namespace dsg::test::loops
         return file;
     }
 
+    // The byte offsets of a FLAC file's frames, as `flac --analyze` lists them.
+    inline std::vector<size_t> flacFrameOffsets (const juce::File& flac)
+    {
+        const auto listing = flac.getSiblingFile (flac.getFileNameWithoutExtension() + ".ana");
+        EXPECT_TRUE (runEncoder ({ "flac", "--silent", "--force", "--analyze", "-o", listing.getFullPathName(), flac.getFullPathName() }));
+
+        juce::StringArray lines;
+        lines.addLines (listing.loadFileAsString());
+        std::vector<size_t> offsets;
+
+        for (const auto& line : lines)
+            if (line.startsWith ("frame="))
+                offsets.push_back ((size_t) line.fromFirstOccurrenceOf ("offset=", false, false).getLargeIntValue());
+
+        return offsets;
+    }
+
+    // A FLAC file's bytes with the sync code of the frame at `lostFrameOffset` zeroed (a decoder loses
+    // that frame) and, when asked, the count of frames in its stream information zeroed (no length).
+    inline juce::MemoryBlock damagedFlac (const juce::File& flac, std::optional<size_t> lostFrameOffset, bool zeroLength)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (flac.loadFileAsData (bytes));
+        auto* data = static_cast<unsigned char*> (bytes.getData());
+
+        if (lostFrameOffset.has_value())
+            data[*lostFrameOffset] = data[*lostFrameOffset + 1] = 0;
+
+        // "fLaC", the block header, then 36 bits of frames from the low half of byte 13 of the block.
+        if (zeroLength)
+        {
+            data[21] &= 0xf0;
+            std::fill (data + 22, data + 26, 0);
+        }
+
+        return bytes;
+    }
+
     // Writes the loop as `name` in the format named by its extension ("wav", "aiff", "flac", "ogg" or
     // "mp3") and returns the file.
     inline juce::File writeLoopAs (const Loop& loop, const juce::File& folder, const juce::String& name, const juce::String& format)
@@ -109,7 +149,7 @@ namespace dsg::test::loops
         if (format == "aiff")
             command = { "sox", in, target };
         else if (format == "flac")
-            command = { "flac", "--silent", "--force", "-o", target, in };
+            command = { "flac", "--silent", "--force", "--channel-map=none", "-o", target, in };
         else if (format == "ogg")
             command = { "oggenc", "--quiet", "-q", "6", "-o", target, in };
         else if (format == "mp3")

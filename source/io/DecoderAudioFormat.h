@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace dsg
+{
+    // What the formats that decode through a system library share: they read any rate, depth and
+    // channel count their stream has into float samples, and write nothing.
+    class DecoderAudioFormat : public juce::AudioFormat
+    {
+    public:
+        using juce::AudioFormat::AudioFormat;
+
+        juce::Array<int> getPossibleSampleRates() override { return {}; }
+        juce::Array<int> getPossibleBitDepths() override { return {}; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+        bool isCompressed() override { return true; }
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+
+        using juce::AudioFormat::createWriterFor;
+
+    protected:
+        // A Reader of the stream when it opens it (its isOpen()); otherwise none, and the stream is
+        // deleted only when asked.
+        template <typename Reader>
+        static juce::AudioFormatReader* openReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+        {
+            if (sourceStream == nullptr)
+                return nullptr;
+
+            auto reader = std::make_unique<Reader> (sourceStream);
+
+            if (reader->isOpen())
+                return reader.release();
+
+            if (! deleteStreamIfOpeningFails)
+                reader->input = nullptr;
+
+            return nullptr;
+        }
+    };
+
+    // Silence in `numSamples` float samples of each destination channel from `startOffset` on.
+    inline void writeSilence (int* const* destSamples, int numDestChannels, int startOffset, int numSamples) noexcept
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destSamples[c] != nullptr)
+                juce::zeromem (destSamples[c] + startOffset, (size_t) numSamples * sizeof (float));
+    }
+} // namespace dsg

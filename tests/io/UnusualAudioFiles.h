@@ -1,0 +1,497 @@
+#pragma once
+
+#include "analysis/AudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Audio files as real tools and broken downloads leave them, written by the tests: metadata chunks
+// that claim gigabytes or end without their pad byte, sample sizes between whole bytes, float tags over
+// integer data, AIFF-C, and chained Ogg Vorbis streams whose links differ in rate and channels. Each
+// comes with what reading it must give: the audio it holds, or a refusal with its reason.
+namespace dsg::test::unusual
+{
+    // Frames of the decoded file that must hold a reference: frame at + k x every holds reference frame
+    // k x referenceEvery, on every channel (a mono reference on all of them), within `tolerance`.
+    struct Held
+    {
+        juce::AudioBuffer<float> reference;
+        juce::int64 at = 0;
+        int every = 1, referenceEvery = 1;
+        float tolerance = 0.0f;
+    };
+
+    struct Case
+    {
+        juce::File file;
+        juce::String refusal; // a part of the reason a refused file is given; empty when it decodes
+        double rate = 0.0;
+        int channels = 0;
+        juce::int64 frames = 0;
+        std::vector<Held> held;
+    };
+
+    inline const char* const caseNames[] = {
+        "label-without-pad.wav",
+        "cue-claiming-2-gb.wav",
+        "smpl-claiming-2-gb.wav",
+        "rf64.wav",
+        "12-bit.wav",
+        "20-bit.wav",
+        "12-bit.aiff",
+        "20-bit.aiff",
+        "sowt.aifc",
+        "float-tag-16-bit.wav",
+        "float-tag-24-bit.wav",
+        "12-bit-packed.wav",
+        "ulaw.aifc",
+        "no-channels.aifc",
+        "chained-stereo-then-mono.ogg",
+        "chained-ogg-in-a.wav",
+        "chained-mono-then-stereo.ogg",
+        "chained-44-then-48-khz.ogg",
+        "wrong-granule.ogg",
+    };
+
+    inline constexpr double fileRate = 44100.0;
+
+    // A decaying 60 Hz kick of 0.18 s as integer samples of `bits`, and the values they stand for.
+    struct IntegerKick
+    {
+        explicit IntegerKick (int bitsToUse)
+            : bits (bitsToUse)
+        {
+            const auto frames = (int) (0.18 * fileRate);
+            const auto top = (1 << (bits - 1)) - 1;
+            values.setSize (1, frames);
+
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto x = 0.9 * std::exp (-i / (0.05 * fileRate)) * std::sin (loops::twoPi * 60.0 * i / fileRate);
+                codes.push_back ((int) std::lround (x * top));
+                values.setSample (0, i, (float) codes.back() / (float) (1 << (bits - 1)));
+            }
+        }
+
+        // The codes left-justified in `sampleBytes` bytes each.
+        juce::MemoryBlock bytes (int sampleBytes, bool bigEndian) const
+        {
+            juce::MemoryOutputStream out;
+
+            for (const auto code : codes)
+            {
+                const auto word = (std::uint32_t) code << (32 - bits);
+
+                for (int b = 0; b < sampleBytes; ++b)
+                    out.writeByte ((char) (word >> (bigEndian ? 24 - 8 * b : 32 - 8 * sampleBytes + 8 * b)));
+            }
+
+            return out.getMemoryBlock();
+        }
+
+        Held held() const { return { values, 0, 1, 1, 1.0f / (float) (1 << (bits - 1)) }; }
+
+        int bits;
+        std::vector<int> codes;
+        juce::AudioBuffer<float> values;
+    };
+
+    inline void writeChunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body, bool pad = true)
+    {
+        out.write (id, 4);
+        out.writeInt ((int) body.getSize());
+        out << body;
+
+        if (pad && body.getSize() % 2 != 0)
+            out.writeByte (0);
+    }
+
+    inline juce::MemoryBlock formatChunk (int tag, int channels, int bits, int blockAlign)
+    {
+        juce::MemoryOutputStream fmt;
+        fmt.writeShort ((short) tag);
+        fmt.writeShort ((short) channels);
+        fmt.writeInt ((int) fileRate);
+        fmt.writeInt ((int) fileRate * blockAlign);
+        fmt.writeShort ((short) blockAlign);
+        fmt.writeShort ((short) bits);
+        return fmt.getMemoryBlock();
+    }
+
+    // RIFF, WAVE, then the chunks; the RIFF size covers them all.
+    inline juce::MemoryBlock riff (const std::function<void (juce::MemoryOutputStream&)>& chunks)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        chunks (body);
+
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+        return out.getMemoryBlock();
+    }
+
+    inline juce::MemoryBlock integerWav (const IntegerKick& kick, int tag, int sampleBytes, int blockAlign)
+    {
+        return riff ([&] (juce::MemoryOutputStream& out)
+                     {
+                         writeChunk (out, "fmt ", formatChunk (tag, 1, kick.bits, blockAlign));
+                         writeChunk (out, "data", kick.bytes (sampleBytes, false)); });
+    }
+
+    inline juce::MemoryBlock aiff (const IntegerKick& kick, const char* compression, int sampleBytes, bool bigEndian)
+    {
+        juce::MemoryOutputStream comm, body, out;
+        comm.writeShortBigEndian (1);
+        comm.writeIntBigEndian (kick.values.getNumSamples());
+        comm.writeShortBigEndian ((short) kick.bits);
+        const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        comm.write (rate44100, sizeof (rate44100));
+
+        if (compression != nullptr)
+        {
+            comm.write (compression, 4);
+            comm.writeShort (0); // an empty name, padded
+        }
+
+        const auto sound = kick.bytes (sampleBytes, bigEndian);
+        body.write (compression != nullptr ? "AIFCCOMM" : "AIFFCOMM", 8);
+        body.writeIntBigEndian ((int) comm.getDataSize());
+        body << comm.getMemoryBlock();
+        body.write ("SSND", 4);
+        body.writeIntBigEndian ((int) sound.getSize() + 8);
+        body.writeIntBigEndian (0);
+        body.writeIntBigEndian (0);
+        body << sound;
+
+        out.write ("FORM", 4);
+        out.writeIntBigEndian ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+        return out.getMemoryBlock();
+    }
+
+    // A sine at `frequency` of `seconds`, its first channel repeated on every channel.
+    inline loops::Loop sine (double frequency, double seconds, double rate, int channels)
+    {
+        auto loop = loops::sineLoop (frequency, seconds, rate, 0.5f);
+        juce::AudioBuffer<float> audio (channels, loop.audio.getNumSamples());
+
+        for (int c = 0; c < channels; ++c)
+            audio.copyFrom (c, 0, loop.audio, 0, 0, audio.getNumSamples());
+
+        loop.audio = std::move (audio);
+        return loop;
+    }
+
+    // One Ogg Vorbis link, and what the reference decoder (oggdec, 16-bit) makes of it.
+    struct OggLink
+    {
+        juce::MemoryBlock bytes;
+        juce::AudioBuffer<float> decoded;
+        double rate = 0.0;
+    };
+
+    inline OggLink encodeOgg (const loops::Loop& loop, const juce::File& folder, const juce::String& name)
+    {
+        OggLink link;
+        link.rate = loop.sampleRate;
+        const auto ogg = loops::writeLoopAs (loop, folder, name, "ogg");
+        EXPECT_TRUE (ogg.loadFileAsData (link.bytes));
+
+        const auto wav = folder.getChildFile (name + "-oggdec.wav");
+        EXPECT_TRUE (loops::runEncoder ({ "oggdec", "--quiet", "-b", "16", "-o", wav.getFullPathName(), ogg.getFullPathName() }));
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+
+        if (reader != nullptr)
+        {
+            link.decoded.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&link.decoded, 0, link.decoded.getNumSamples(), 0, true, true);
+        }
+
+        return link;
+    }
+
+    inline constexpr float oggdecStep = 1.0f / 32768.0f;
+
+    // The Ogg CRC-32 of a page (polynomial 0x04c11db7, no reflection), its checksum field taken as 0.
+    inline std::uint32_t oggPageCrc (const unsigned char* page, size_t size)
+    {
+        std::uint32_t crc = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (std::uint32_t) (i >= 22 && i < 26 ? 0 : page[i]) << 24;
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+
+        return crc;
+    }
+
+    // Gives the middle page of the stream a wrong granule position, with a valid checksum.
+    inline void breakMiddleGranule (juce::MemoryBlock& ogg)
+    {
+        auto* data = static_cast<unsigned char*> (ogg.getData());
+        std::vector<size_t> pages;
+
+        for (size_t at = 0; at + 27 <= ogg.getSize();)
+        {
+            pages.push_back (at);
+            const auto segments = (size_t) data[at + 26];
+            size_t size = 27 + segments;
+
+            for (size_t s = 0; s < segments; ++s)
+                size += data[at + 27 + s];
+
+            at += size;
+        }
+
+        ASSERT_GT (pages.size(), 4u);
+        const auto page = pages[pages.size() / 2];
+        const auto size = pages[pages.size() / 2 + 1] - page;
+        const std::uint64_t wrong = 1000;
+        for (int b = 0; b < 8; ++b)
+            data[page + 6 + (size_t) b] = (unsigned char) (wrong >> (8 * b));
+
+        const auto crc = oggPageCrc (data + page, size);
+        for (int b = 0; b < 4; ++b)
+            data[page + 22 + (size_t) b] = (unsigned char) (crc >> (8 * b));
+    }
+
+    inline juce::MemoryBlock joined (std::initializer_list<const juce::MemoryBlock*> parts)
+    {
+        juce::MemoryOutputStream out;
+
+        for (const auto* part : parts)
+            out << *part;
+
+        return out.getMemoryBlock();
+    }
+
+    inline juce::int64 framesAt (const OggLink& link, double rate)
+    {
+        return (juce::int64) std::ceil ((double) link.decoded.getNumSamples() * rate / link.rate);
+    }
+
+    // Writes the named case into the folder and says what reading it must give.
+    inline Case writeCase (const juce::String& name, const juce::File& folder)
+    {
+        Case c;
+        c.file = folder.getChildFile (name);
+        c.rate = fileRate;
+        c.channels = 1;
+        juce::MemoryBlock bytes;
+
+        const IntegerKick kick16 (16);
+
+        if (name == "label-without-pad.wav")
+        {
+            // A cue point, then its label "Kick" in a LIST/adtl chunk of odd length that ends the file
+            // without the pad byte, as several writers leave it.
+            juce::MemoryOutputStream cue, adtl;
+            cue.writeInt (1);
+            cue.writeInt (1);
+            cue.writeInt (0);
+            cue.write ("data", 4);
+            cue.writeInt (0);
+            cue.writeInt (0);
+            cue.writeInt (0);
+            adtl.write ("adtllabl", 8);
+            adtl.writeInt (9);
+            adtl.writeInt (1);
+            adtl.write ("Kick", 5);
+
+            bytes = riff ([&] (juce::MemoryOutputStream& out)
+                          {
+                              writeChunk (out, "fmt ", formatChunk (1, 1, 16, 2));
+                              writeChunk (out, "data", kick16.bytes (2, false));
+                              writeChunk (out, "cue ", cue.getMemoryBlock());
+                              writeChunk (out, "LIST", adtl.getMemoryBlock(), false); });
+            c.held.push_back (kick16.held());
+        }
+        else if (name == "cue-claiming-2-gb.wav" || name == "smpl-claiming-2-gb.wav")
+        {
+            // 16 KB whose last chunk claims 0x7ffffff0 bytes: a cue chunk of 0x7fffffff points, or a
+            // sampler chunk of 0x7fffffff loops after its seven fields.
+            const auto cueChunk = name.startsWith ("cue");
+            juce::MemoryOutputStream out;
+            out << integerWav (kick16, 1, 2, 2);
+            out.write (cueChunk ? "cue " : "smpl", 4);
+            out.writeInt (0x7ffffff0);
+            out.writeRepeatedByte (0, cueChunk ? 0 : 7 * 4);
+            out.writeInt (0x7fffffff);
+            out.writeRepeatedByte (0, 16384 - out.getDataSize());
+            bytes = out.getMemoryBlock();
+            const auto riffSize = (std::uint32_t) bytes.getSize() - 8; // the RIFF size covers the whole file
+            for (int b = 0; b < 4; ++b)
+                bytes[4 + b] = (char) (riffSize >> (8 * b));
+            c.held.push_back (kick16.held());
+        }
+        else if (name == "rf64.wav")
+        {
+            // 64-bit sizes in a ds64 chunk, the data chunk's own size left at 0xffffffff.
+            const auto sound = kick16.bytes (2, false);
+            juce::MemoryOutputStream body;
+            body.write ("WAVEds64", 8);
+            body.writeInt (28);
+            body.writeInt64 (4 + 36 + 24 + 8 + (juce::int64) sound.getSize());
+            body.writeInt64 ((juce::int64) sound.getSize());
+            body.writeInt64 (kick16.values.getNumSamples());
+            body.writeInt (0);
+            writeChunk (body, "fmt ", formatChunk (1, 1, 16, 2));
+            body.write ("data", 4);
+            body.writeInt (-1);
+            body << sound;
+
+            juce::MemoryOutputStream out;
+            out.write ("RF64", 4);
+            out.writeInt (-1);
+            out << body.getMemoryBlock();
+            bytes = out.getMemoryBlock();
+            c.held.push_back (kick16.held());
+        }
+        else if (name == "12-bit.wav" || name == "20-bit.wav")
+        {
+            const IntegerKick kick (name.getIntValue());
+            const auto sampleBytes = (kick.bits + 7) / 8;
+            bytes = integerWav (kick, 1, sampleBytes, sampleBytes);
+            c.held.push_back (kick.held());
+        }
+        else if (name == "12-bit.aiff" || name == "20-bit.aiff")
+        {
+            const IntegerKick kick (name.getIntValue());
+            bytes = aiff (kick, nullptr, (kick.bits + 7) / 8, true);
+            c.held.push_back (kick.held());
+        }
+        else if (name == "sowt.aifc")
+        {
+            bytes = aiff (kick16, "sowt", 2, false);
+            c.held.push_back (kick16.held());
+        }
+        else if (name == "ulaw.aifc")
+        {
+            bytes = aiff (kick16, "ulaw", 2, true);
+            c.refusal = "'ulaw'";
+        }
+        else if (name == "no-channels.aifc")
+        {
+            // 32-bit float samples of no channels: frames of no bytes.
+            bytes = aiff (kick16, "fl32", 2, true);
+            constexpr size_t channelsAt = 20, bitsAt = 26; // in the COMM chunk, the first after the form type
+            bytes[channelsAt] = bytes[channelsAt + 1] = 0;
+            bytes[bitsAt] = 0;
+            bytes[bitsAt + 1] = 32;
+            c.refusal = "no channels";
+        }
+        else if (name.startsWith ("float-tag"))
+        {
+            // The float tag over integer samples: read as floats they would be noise at the clamp.
+            const IntegerKick kick (name.fromFirstOccurrenceOf ("tag-", false, false).getIntValue());
+            bytes = integerWav (kick, 3, kick.bits / 8, kick.bits / 8);
+            c.refusal = "float samples";
+        }
+        else if (name == "12-bit-packed.wav")
+        {
+            // Two 12-bit samples in three bytes: no reader here unpacks them.
+            const IntegerKick kick (12);
+            bytes = riff ([&] (juce::MemoryOutputStream& out)
+                          {
+                              writeChunk (out, "fmt ", formatChunk (1, 2, 12, 3));
+                              writeChunk (out, "data", kick.bytes (1, false)); });
+            c.refusal = "packed";
+        }
+        else if (name == "wrong-granule.ogg")
+        {
+            auto link = encodeOgg (sine (220.0, 8.0, fileRate, 2), folder, "intact");
+            bytes = link.bytes;
+            breakMiddleGranule (bytes);
+            c.channels = 2;
+            c.frames = link.decoded.getNumSamples();
+            c.held.push_back ({ link.decoded, 0, 1, 1, oggdecStep });
+        }
+        else
+        {
+            // Chained Ogg Vorbis: each link at its own speed, at the highest rate of the links, on as
+            // many channels as the widest. Where a link is converted up, the frames at whole positions
+            // of the link are its own frames.
+            const auto stereo44 = encodeOgg (sine (110.0, 1.5, fileRate, 2), folder, "stereo44");
+            const auto mono22 = encodeOgg (sine (220.0, 1.5, 22050.0, 1), folder, "mono22");
+            c.channels = 2;
+
+            if (name == "chained-mono-then-stereo.ogg")
+            {
+                bytes = joined ({ &mono22.bytes, &stereo44.bytes });
+                c.held.push_back ({ mono22.decoded, 0, 2, 1, oggdecStep });
+                c.held.push_back ({ stereo44.decoded, framesAt (mono22, fileRate), 1, 1, oggdecStep });
+                c.frames = framesAt (mono22, fileRate) + framesAt (stereo44, fileRate);
+            }
+            else if (name == "chained-44-then-48-khz.ogg")
+            {
+                const auto stereo48 = encodeOgg (sine (330.0, 1.5, 48000.0, 2), folder, "stereo48");
+                bytes = joined ({ &stereo44.bytes, &stereo48.bytes });
+                c.rate = 48000.0;
+                // 320 frames at 48 kHz take as long as 294 at 44.1 kHz.
+                c.held.push_back ({ stereo44.decoded, 0, 320, 294, oggdecStep });
+                c.held.push_back ({ stereo48.decoded, framesAt (stereo44, 48000.0), 1, 1, oggdecStep });
+                c.frames = framesAt (stereo44, 48000.0) + framesAt (stereo48, 48000.0);
+            }
+            else
+            {
+                bytes = joined ({ &stereo44.bytes, &mono22.bytes });
+                c.held.push_back ({ stereo44.decoded, 0, 1, 1, oggdecStep });
+                c.held.push_back ({ mono22.decoded, stereo44.decoded.getNumSamples(), 2, 1, oggdecStep });
+                c.frames = framesAt (stereo44, fileRate) + framesAt (mono22, fileRate);
+
+                if (name == "chained-ogg-in-a.wav")
+                {
+                    // The same bytes in the data chunk of a WAV file with the Ogg Vorbis format tag.
+                    const auto ogg = bytes;
+                    bytes = riff ([&] (juce::MemoryOutputStream& out)
+                                  {
+                                      writeChunk (out, "fmt ", formatChunk (0x6750, 2, 16, 4));
+                                      writeChunk (out, "data", ogg); });
+                }
+            }
+        }
+
+        if (c.frames == 0 && ! c.held.empty())
+            c.frames = c.held.front().reference.getNumSamples();
+
+        EXPECT_TRUE (c.file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return c;
+    }
+
+    // The decoded frames hold what the case says, on their first `channels` channels.
+    inline void expectHolds (const juce::AudioBuffer<float>& decoded, const Case& c)
+    {
+        ASSERT_EQ (decoded.getNumSamples(), c.frames);
+
+        for (const auto& held : c.held)
+        {
+            const auto& reference = held.reference;
+
+            for (int c2 = 0; c2 < decoded.getNumChannels(); ++c2)
+            {
+                const auto referenceChannel = std::min (c2, reference.getNumChannels() - 1);
+                auto worst = 0.0f;
+
+                for (juce::int64 k = 0; k * held.referenceEvery < reference.getNumSamples(); ++k)
+                {
+                    const auto frame = held.at + k * held.every;
+                    ASSERT_LT (frame, decoded.getNumSamples());
+                    worst = std::max (worst, std::abs (decoded.getSample (c2, (int) frame) - reference.getSample (referenceChannel, (int) (k * held.referenceEvery))));
+                }
+
+                EXPECT_LE (worst, held.tolerance) << "channel " << c2 << " from frame " << held.at;
+            }
+        }
+    }
+} // namespace dsg::test::unusual
