@@ -339,6 +339,35 @@ TEST (PlaybackMidi, ATempoChangeKeepsTheNotesOnTheHostsQuarterNotes)
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 }
 
+TEST (PlaybackMidi, WithSyncOnTheNotesFallOnTheSamplesOfTheHostsOwnTempo)
+{
+    // At 64.8 bpm and 44.1 kHz every third 16th lies on a whole sample, 30,625 apart; at the tempo as
+    // a float (64.80000305) each would go out a sample early.
+    constexpr std::int64_t threeSixteenths = 30625;
+    DustgrooveGeneratorAudioProcessor processor;
+    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+    test::BlockDriver driver (processor, 44100.0, 512);
+    driver.hostBpm = 64.8;
+
+    auto project = test::emptyProject();
+    for (int step = 3; step < 32; step += 3)
+        test::addNote (project, LaneType::Perc, step, 1, 100, 50);
+    ProcessorTestAccess::setProject (processor, project);
+
+    driver.startHost();
+    driver.run (11 * threeSixteenths, 512);
+
+    std::vector<std::int64_t> ons, due;
+    for (const auto& m : driver.midi)
+        if (m.on)
+            ons.push_back (m.sample);
+
+    for (std::int64_t k = 1; k <= 10; ++k)
+        due.push_back (k * threeSixteenths);
+
+    EXPECT_EQ (ons, due);
+}
+
 TEST (PlaybackMidi, APatternSetIntoTheProjectPlaysInTheNextBlocks)
 {
     DustgrooveGeneratorAudioProcessor processor;
@@ -704,7 +733,7 @@ TEST_F (PlaybackAudio, FollowingAHostAtAnotherTempoTheVoicesSoundWithTheirMidi)
         EXPECT_LE (std::abs (onsets[i] - ons[i]), 44) << "note-on at " << ons[i];
 }
 
-TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTransportRolls)
+TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceAndTheRollGoesOnFromIt)
 {
     constexpr int hatNote = 42;
 
@@ -732,33 +761,26 @@ TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTra
 
         EXPECT_TRUE (test::midiIsPaired (driver.midi));
 
-        // Whatever the pre-roll started is closed when the transport rolls.
-        std::map<int, int> sounding;
+        // Standing, the downbeat's kick and hat go out once, at the start; rolling, they end where
+        // the transport reaches their ends, and the downbeat is not sent again.
+        std::vector<test::SentMidi> standing;
         for (const auto& m : driver.midi)
-            if (m.sample < rollStart || (m.sample == rollStart && ! m.on))
-                sounding[m.note] += m.on ? 1 : -1;
+            if (m.sample < rollStart)
+                standing.push_back (m);
 
-        for (const auto& [note, count] : sounding)
-            EXPECT_EQ (count, 0) << note;
+        sortMidi (standing);
+        EXPECT_EQ (standing, (std::vector<test::SentMidi> { { 0, true, kickNote }, { 0, true, hatNote } }));
 
-        std::map<int, std::vector<test::SentMidi>> rolling;
-        for (const auto& m : driver.midi)
-            if (m.sample >= rollStart)
-                rolling[m.note].push_back (m);
-
-        // The downbeat's kick and hat go out once each, at the rolling start: after the note-offs of
-        // the pre-roll's copies, one sample in.
-        for (const auto note : { kickNote, hatNote })
+        for (const auto& [note, ticks] : { std::pair (kickNote, ticksPerStep), std::pair (hatNote, ticksPerStep / 2) })
         {
             SCOPED_TRACE (note);
-            const auto& events = rolling[note];
-            ASSERT_GE (events.size(), 3u);
-            EXPECT_FALSE (events[0].on);
-            EXPECT_EQ (events[0].sample, rollStart);
-            EXPECT_TRUE (events[1].on);
-            EXPECT_EQ (events[1].sample, rollStart + 1);
-            EXPECT_FALSE (events[2].on);
-            EXPECT_GT (events[2].sample, rollStart + 1024) << "the note lasts past the first rolling block";
+            std::vector<test::SentMidi> events;
+            for (const auto& m : driver.midi)
+                if (m.note == note)
+                    events.push_back (m);
+
+            ASSERT_GE (events.size(), 2u);
+            EXPECT_EQ (events[1], (test::SentMidi { rollStart + ticksToSamples (ticks, 90.0, 44100.0), false, note }));
         }
 
         // After the downbeat, the rolling transport plays the pattern from its start.
@@ -778,11 +800,14 @@ TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTra
             at += rollStart;
         EXPECT_EQ (sent, due);
 
-        // The voices start with the rolling transport too: each kick and snare sounds with its note-on.
+        // The voices sound the downbeat once and then play with the rolling transport: each kick and
+        // snare with its note-on.
         std::vector<std::int64_t> onsets;
         for (const auto& [at, level] : soundingSamples (driver))
             if (at >= rollStart)
                 onsets.push_back (at);
+            else
+                EXPECT_EQ (at, 0) << "a voice sounds while the transport stands";
 
         const auto ons = kicksAndSnares (driver.midi, rollStart, driver.samplesRun);
         ASSERT_EQ (onsets.size(), ons.size());
