@@ -72,7 +72,7 @@ namespace dsg
     };
 
     // Where the next block's window begins, and whether it begins with a wrap (the window ended right
-    // on the loop end).
+    // on the loop end, or stood still before a wrap still to come).
     struct WindowWalk
     {
         double next = 0.0;

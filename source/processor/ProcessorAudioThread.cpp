@@ -268,8 +268,10 @@ namespace dsg
         previousBlockSamples = numSamples;
 
         auto wrapped = false;
-        const auto walk = walkPatternWindow (window, numSamples, [] (const PatternPass&) {}, [&wrapped] (int)
-                                             { wrapped = true; });
+        auto skipPass = [] (const PatternPass&) {};
+        auto noteWrap = [&wrapped] (int)
+        { wrapped = true; };
+        const auto walk = walkPatternWindow (window, numSamples, skipPass, noteWrap);
         windowWrapped = wrapped;
         windowWrapPending = window.running && walk.wrapPending;
         windowNextStart = walk.next;
