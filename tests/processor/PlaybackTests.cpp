@@ -339,6 +339,41 @@ TEST (PlaybackMidi, ATempoChangeKeepsTheNotesOnTheHostsQuarterNotes)
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 }
 
+TEST (PlaybackMidi, AHostTempoMoveTooSmallToRetimeStillSendsEveryNoteOnceOnTheHostsQuarterNotes)
+{
+    // With Sync on, a move from 90 to 90.009 bpm retimes nothing: the events keep their samples at
+    // 90 bpm, 25 samples apart from 90.009's by the pattern's end, and are still found there.
+    DustgrooveGeneratorAudioProcessor processor;
+    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+    test::BlockDriver driver (processor, 48000.0, 512);
+    ProcessorTestAccess::setProject (processor, grooveProject());
+
+    driver.startHost();
+    driver.run (512, 512);
+    const auto events = ProcessorTestAccess::playbackEvents (processor);
+    driver.hostBpm = 90.009;
+    constexpr std::int64_t run = 4 * 256000 + 1000;
+    driver.run (run, randomBlocks (7, 512));
+    driver.stopHost();
+    driver.run (512, 512);
+
+    ASSERT_EQ (ProcessorTestAccess::playbackEvents (processor).back().startSample, events.back().startSample) << "the move retimed the events";
+
+    // Kicks on every quarter, snares on quarters 1.5, 3.5 and so on.
+    const auto quarters = 512 * 90.0 / 60.0 / 48000.0 + run * 90.009 / 60.0 / 48000.0;
+    std::int64_t due = 0;
+    for (auto q = 0.0; q < quarters; q += 1.0)
+        ++due;
+    for (auto q = 1.5; q < quarters; q += 2.0)
+        ++due;
+
+    EXPECT_EQ (std::count_if (driver.midi.begin(), driver.midi.end(), [] (const test::SentMidi& m)
+                              { return m.on; }),
+               due);
+    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 2.0, 90.009 / 60.0 / 48000.0));
+    EXPECT_TRUE (test::midiIsPaired (driver.midi));
+}
+
 TEST (PlaybackMidi, WithSyncOnTheNotesFallOnTheSamplesOfTheHostsOwnTempo)
 {
     // At 64.8 bpm and 44.1 kHz every third 16th lies on a whole sample, 30,625 apart; at the tempo as
