@@ -318,60 +318,52 @@ TEST (PlaybackMidi, BarsAutomationClosesNotesTrimsThePatternAndLoopsTheNewLength
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 }
 
-TEST (PlaybackMidi, ATempoChangeKeepsTheNotesOnTheHostsQuarterNotes)
+TEST (PlaybackMidi, ATempoMoveKeepsEveryNoteOnceOnTheHostsQuarterNotes)
 {
-    DustgrooveGeneratorAudioProcessor processor;
-    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
-    test::BlockDriver driver (processor, 48000.0, 512);
-    ProcessorTestAccess::setProject (processor, grooveProject());
+    // With Sync on, the host moves from 90 bpm to 133, which retimes the events, or to 90.009, which
+    // does not: those keep their samples at 90 bpm, 25 samples from 90.009's by the pattern's end,
+    // and are still found there.
+    struct Move
+    {
+        double bpm;
+        std::int64_t before, after; // samples played at 90 bpm, then at the new tempo
+        bool retimes;
+    };
 
-    driver.startHost();
-    driver.run (48000 * 3, randomBlocks (3, 512));
-    const auto before = driver.midi.size();
+    for (const auto& move : { Move { 133.0, 48000 * 3, 48000 * 6, true }, Move { 90.009, 512, 4 * 256000 + 1000, false } })
+    {
+        SCOPED_TRACE (move.bpm);
+        DustgrooveGeneratorAudioProcessor processor;
+        processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+        test::BlockDriver driver (processor, 48000.0, 512);
+        ProcessorTestAccess::setProject (processor, grooveProject());
 
-    driver.hostBpm = 133.0;
-    driver.run (48000 * 6, randomBlocks (5, 512));
-    driver.stopHost();
-    driver.run (512, 512);
+        driver.startHost();
+        driver.run (move.before, randomBlocks (3, 512));
+        const auto lastEvent = ProcessorTestAccess::playbackEvents (processor).back().startSample;
+        driver.hostBpm = move.bpm;
+        driver.run (move.after, randomBlocks (5, 512));
+        driver.stopHost();
+        driver.run (512, 512);
 
-    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 1.5, 133.0 / 60.0 / 48000.0));
-    EXPECT_GT (driver.midi.size() - before, 20u);
-    EXPECT_TRUE (test::midiIsPaired (driver.midi));
-}
+        EXPECT_EQ (ProcessorTestAccess::playbackEvents (processor).back().startSample != lastEvent, move.retimes);
 
-TEST (PlaybackMidi, AHostTempoMoveTooSmallToRetimeStillSendsEveryNoteOnceOnTheHostsQuarterNotes)
-{
-    // With Sync on, a move from 90 to 90.009 bpm retimes nothing: the events keep their samples at
-    // 90 bpm, 25 samples apart from 90.009's by the pattern's end, and are still found there.
-    DustgrooveGeneratorAudioProcessor processor;
-    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
-    test::BlockDriver driver (processor, 48000.0, 512);
-    ProcessorTestAccess::setProject (processor, grooveProject());
+        // Kicks on every quarter, snares on quarters 1.5, 3.5 and so on.
+        const auto quarters = (double) move.before * 90.0 / 60.0 / 48000.0 + (double) move.after * move.bpm / 60.0 / 48000.0;
+        std::int64_t due = 0;
+        for (auto q = 0.0; q < quarters; q += 1.0)
+            ++due;
+        for (auto q = 1.5; q < quarters; q += 2.0)
+            ++due;
 
-    driver.startHost();
-    driver.run (512, 512);
-    const auto events = ProcessorTestAccess::playbackEvents (processor);
-    driver.hostBpm = 90.009;
-    constexpr std::int64_t run = 4 * 256000 + 1000;
-    driver.run (run, randomBlocks (7, 512));
-    driver.stopHost();
-    driver.run (512, 512);
+        EXPECT_EQ (std::count_if (driver.midi.begin(), driver.midi.end(), [] (const test::SentMidi& m)
+                                  { return m.on; }),
+                   due);
 
-    ASSERT_EQ (ProcessorTestAccess::playbackEvents (processor).back().startSample, events.back().startSample) << "the move retimed the events";
-
-    // Kicks on every quarter, snares on quarters 1.5, 3.5 and so on.
-    const auto quarters = 512 * 90.0 / 60.0 / 48000.0 + run * 90.009 / 60.0 / 48000.0;
-    std::int64_t due = 0;
-    for (auto q = 0.0; q < quarters; q += 1.0)
-        ++due;
-    for (auto q = 1.5; q < quarters; q += 2.0)
-        ++due;
-
-    EXPECT_EQ (std::count_if (driver.midi.begin(), driver.midi.end(), [] (const test::SentMidi& m)
-                              { return m.on; }),
-               due);
-    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 2.0, 90.009 / 60.0 / 48000.0));
-    EXPECT_TRUE (test::midiIsPaired (driver.midi));
+        // Up to two samples early: both an event's sample and its place in the block round down.
+        EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 2.0, move.bpm / 60.0 / 48000.0));
+        EXPECT_TRUE (test::midiIsPaired (driver.midi));
+    }
 }
 
 TEST (PlaybackMidi, WithSyncOnTheNotesFallOnTheSamplesOfTheHostsOwnTempo)
