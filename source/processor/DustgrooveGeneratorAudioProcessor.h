@@ -434,6 +434,10 @@ namespace dsg
         void rebuildPlaybackEvents(); // [message thread]
         void storeLaneBaseline (int laneType);
         void updatePlaybackStart();
+        // The tempo the playback forms are timed at: the project's, or the host's own while Sync takes
+        // it. retimePlayback times them at it and keeps it in playbackBpm, which every conversion of
+        // ticks to samples then uses, so that the window and the events always share one tempo.
+        double playbackTempo() const noexcept;
         void retimePlayback() noexcept;
         std::int64_t ticksToSamples (double ticks) const noexcept;
         double loopLengthTicks() const noexcept;
@@ -502,6 +506,7 @@ namespace dsg
         std::array<ChannelStripState, laneTypeCount> laneStrips; // [locked] one per lane type, prepared in prepareToPlay
         ChannelStripState masterStrip; // [locked] shapes the summed output with the global layer
         std::vector<PlaybackEvent> playbackEvents; // [locked] rebuilt on the message thread only
+        double playbackBpm = 90.0; // [locked] the tempo playbackEvents and midiOutSequence are timed at
         std::vector<PreviewNoteRequest> previewNoteQueue; // [locked] capacity reserved at construction
         bool previewPlaying = false; // [locked]
         std::int64_t playPosition = 0; // [locked] samples; 64-bit so hours of play never overflow
@@ -533,6 +538,7 @@ namespace dsg
         bool windowFollowedHost = false;
         double windowNextStart = 0.0; // ticks while following the host, else samples; inside the loop while it loops
         bool windowWrapPending = false; // the previous window ended on the loop end
+        bool windowWrapped = false; // the previous window went back to the loop start
         double windowBpm = 0.0;
         int previousBlockSamples = 0;
         double windowHostPpq = 0.0; // the position the host reported for the previous block

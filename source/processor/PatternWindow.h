@@ -72,7 +72,7 @@ namespace dsg
     };
 
     // Where the next block's window begins, and whether it begins with a wrap (the window ended right
-    // on the loop end).
+    // on the loop end, or stood still before a wrap still to come).
     struct WindowWalk
     {
         double next = 0.0;
@@ -95,9 +95,10 @@ namespace dsg
         };
 
         // Calls pass for each pass of the pattern that the stretch [from, to) crosses; `origin` is the
-        // position at the block's first sample.
+        // position at the block's first sample. Nothing at or past `limit` plays, whatever sample it
+        // falls on.
         template <typename PassFn>
-        void forEachPass (const PatternWindow& window, Border from, Border to, double origin, double step, int firstSample, int endSample, PassFn& pass)
+        void forEachPass (const PatternWindow& window, Border from, Border to, double origin, double step, int firstSample, int endSample, PassFn& pass, double limit)
         {
             constexpr auto unlimited = std::numeric_limits<double>::infinity();
             const auto length = window.passLength;
@@ -121,12 +122,12 @@ namespace dsg
                 PatternPass p;
                 p.positionFirst = relativeFrom > 0.0 && from.musical ? relativeFrom : 0.0;
                 p.sampleFirst = relativeFrom > 0.0 && ! from.musical ? relativeFrom * samplesPerPosition - roundingError : -unlimited;
-                p.positionEnd = relativeTo < length && to.musical ? relativeTo : length;
+                p.positionEnd = std::min (relativeTo < length && to.musical ? relativeTo : length, limit - passStart);
                 p.sampleEnd = relativeTo < length && ! to.musical ? relativeTo * samplesPerPosition - roundingError : unlimited;
 
                 // A pattern sample lies up to one sample before its exact time.
                 p.first = std::max (relativeFrom, 0.0) - roundingError;
-                p.end = std::min (relativeTo + (1.0 + roundingError) / samplesPerPosition, length);
+                p.end = std::min (relativeTo + (1.0 + roundingError) / samplesPerPosition, p.positionEnd);
 
                 p.sampleOrigin = (origin - passStart) * samplesPerPosition;
                 p.blockSamplesPerPatternSample = 1.0 / (step * samplesPerPosition);
@@ -145,15 +146,17 @@ namespace dsg
     {
         using namespace patternWindowDetail;
 
+        const auto step = numSamples > 0 ? (window.end - window.origin) / numSamples : 0.0;
+
+        // A window that does not move plays nothing; the wrap it begins with is still to come.
+        if (! (step > 0.0))
+            return { std::max (window.start, window.end), window.wrapsAtStart };
+
         if (window.wrapsAtStart)
             wrap (0);
 
-        const auto step = numSamples > 0 ? (window.end - window.origin) / numSamples : 0.0;
-
-        if (! (step > 0.0))
-            return { std::max (window.start, window.end), false };
-
-        Border from { window.start, window.startsOnPosition };
+        // A window that begins with the wrap begins on the loop start, a musical border.
+        Border from { window.start, window.startsOnPosition || window.wrapsAtStart };
         auto origin = window.origin;
         auto to = window.end;
         auto firstSample = 0;
@@ -166,7 +169,7 @@ namespace dsg
                 break;
 
             const auto wrapSample = std::max (firstSample, (int) wrapAt);
-            forEachPass (window, from, { window.loopEnd, true }, origin, step, firstSample, wrapSample, pass);
+            forEachPass (window, from, { window.loopEnd, true }, origin, step, firstSample, wrapSample, pass, window.loopEnd);
 
             // The loop end falls on the block's end: the next block begins with the wrap.
             if (wrapSample >= numSamples)
@@ -179,7 +182,10 @@ namespace dsg
             firstSample = wrapSample;
         }
 
-        forEachPass (window, from, { to, false }, origin, step, firstSample, numSamples, pass);
+        // A block that ends short of the loop end plays nothing at or past it: that belongs after the
+        // wrap, even where its sample falls inside this block.
+        const auto limit = window.loops && from.position < window.loopEnd ? window.loopEnd : std::numeric_limits<double>::infinity();
+        forEachPass (window, from, { to, false }, origin, step, firstSample, numSamples, pass, limit);
         return { std::max (from.position, to), false };
     }
 } // namespace dsg

@@ -172,7 +172,7 @@ namespace dsg
             previewPlaying = true;
 
             if (host.hasPpqPosition && snapshot.bpm > 0.0f)
-                playPosition = std::llround (host.ppqPosition * (60.0 / snapshot.bpm * currentSampleRate));
+                playPosition = std::llround (host.ppqPosition * (60.0 / playbackBpm * currentSampleRate));
             else
                 updatePlaybackStart();
 
@@ -242,7 +242,7 @@ namespace dsg
     PatternWindow DustgrooveGeneratorAudioProcessor::advancePatternWindow (const HostPositionSnapshot& host, int numSamples) noexcept
     {
         const auto followsHost = host.hasPpqPosition && host.isPlaying && std::isfinite (host.ppqPosition);
-        const auto bpm = std::max ((double) project.settings.bpm, 1.0);
+        const auto bpm = std::max (playbackBpm, 1.0);
         PatternWindow window;
 
         if (followsHost)
@@ -267,7 +267,12 @@ namespace dsg
         windowBpm = bpm;
         previousBlockSamples = numSamples;
 
-        const auto walk = walkPatternWindow (window, numSamples, [] (const PatternPass&) {}, [] (int) {});
+        auto wrapped = false;
+        auto skipPass = [] (const PatternPass&) {};
+        auto noteWrap = [&wrapped] (int)
+        { wrapped = true; };
+        const auto walk = walkPatternWindow (window, numSamples, skipPass, noteWrap);
+        windowWrapped = wrapped;
         windowWrapPending = window.running && walk.wrapPending;
         windowNextStart = walk.next;
         return window;
@@ -316,7 +321,8 @@ namespace dsg
         window.followsHost = true;
         window.running = true;
 
-        const auto bpm = std::max ((double) project.settings.bpm, 1.0);
+        // The events' tempo, so that positions meet the samples they were timed at.
+        const auto bpm = std::max (playbackBpm, 1.0);
         window.samplesPerPosition = ticksToSampleTime (1.0, bpm, currentSampleRate);
         window.passLength = loopLengthTicks();
 
@@ -349,7 +355,15 @@ namespace dsg
             playedAheadOfHost = 0.0;
         }
 
-        if (following && ! standing)
+        if (following && standing)
+        {
+            // A transport standing still hears nothing more: what the window played at its position
+            // stays played, and the window goes on from there once the position moves.
+            window.start = window.origin = window.end = windowNextStart;
+            window.wrapsAtStart = windowWrapPending;
+            continues = true;
+        }
+        else if (following)
         {
             const auto expected = windowNextStart;
             const auto aheadOfHost = expected - hostStart;
@@ -387,9 +401,7 @@ namespace dsg
             }
         }
 
-        // A start, a jump or a standing transport: the block plays from the host's position (a
-        // standing one again in every block, so that whichever block really starts the roll plays
-        // the notes at its position).
+        // A start or a jump: the block plays from the host's position.
         if (! continues)
         {
             window.startsOnPosition = true;
@@ -417,6 +429,10 @@ namespace dsg
         auto difference = hostStart - expected;
         auto start = expected;
         window.wrapsAtStart = windowWrapPending;
+
+        // Between two blocks on either side of a wrap, the host and the window differ by where the
+        // host's loop points fall between its samples, not by its speed.
+        auto acrossWrap = windowWrapped || windowWrapPending;
 
         // A looping host may go back to its loop start a little before or after the window does: when
         // the window is just short of the loop end or just past the loop start, the host may be a
@@ -450,6 +466,8 @@ namespace dsg
                 start = expected - loopLength;
                 window.wrapsAtStart = true;
             }
+
+            acrossWrap = acrossWrap || difference != hostStart - expected;
         }
 
         if (! (std::abs (difference) <= tolerance))
@@ -459,17 +477,21 @@ namespace dsg
         }
 
         // An exact host position places the block; the window goes on from where the last one ended.
-        // A rounded one is followed smoothly instead, so that its rounding does not move the notes.
+        // A rounded one is followed smoothly instead, so that its rounding does not move the notes;
+        // but past a wrap, within a sample of the window, it differs by where the host's loop points
+        // fall between its samples, and places the block as an exact one does.
+        const auto placed = exactHost || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
         window.start = start;
-        window.origin = exactHost ? start + difference : start;
+        window.origin = placed ? start + difference : start;
         window.end = window.origin + span * hostSpeed;
 
         if (std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
         {
-            if (! exactHost)
+            if (! placed)
                 window.end += difference * driftCorrection;
 
-            hostSpeed = std::clamp (hostSpeed + difference * speedLearning / span, minHostSpeed, maxHostSpeed);
+            if (! acrossWrap)
+                hostSpeed = std::clamp (hostSpeed + difference * speedLearning / span, minHostSpeed, maxHostSpeed);
         }
 
         return true;

@@ -41,6 +41,7 @@ namespace dsg
         midiOutSequence.swapWith (prepared.midiOut);
         std::swap (midiOutTicks, prepared.midiOutTicks);
         std::swap (playbackEvents, prepared.events);
+        retimePlayback();
         ++playbackVersion;
     }
 
@@ -66,6 +67,7 @@ namespace dsg
         const auto merged = buildMergedMidiSequence (project, MidiExportOptions {}, true, true);
         buildMidiOutSequence (merged, project.settings.bpm, currentSampleRate, midiOutSequence, midiOutTicks);
         buildPlaybackEvents (project, currentSampleRate, playbackEvents);
+        retimePlayback();
         ++playbackVersion;
     }
 
@@ -94,15 +96,28 @@ namespace dsg
         playPosition = ticksToSamples (tick);
     }
 
+    double DustgrooveGeneratorAudioProcessor::playbackTempo() const noexcept
+    {
+        // The settings hold the host's tempo as a float (93.7 becomes 93.69999695): taken from there,
+        // the pattern would drift from the host by a sample every few million.
+        const auto& settings = project.settings;
+
+        if (settings.syncDawTempo && hostPosition.hasBpm && hostPosition.bpm > 0.0 && (float) hostPosition.bpm == settings.bpm)
+            return hostPosition.bpm;
+
+        return settings.bpm;
+    }
+
     void DustgrooveGeneratorAudioProcessor::retimePlayback() noexcept
     {
-        retimePlaybackEvents (playbackEvents, project.settings.bpm, currentSampleRate);
-        retimeMidiOutSequence (midiOutSequence, midiOutTicks, project.settings.bpm, currentSampleRate);
+        playbackBpm = playbackTempo();
+        retimePlaybackEvents (playbackEvents, playbackBpm, currentSampleRate);
+        retimeMidiOutSequence (midiOutSequence, midiOutTicks, playbackBpm, currentSampleRate);
     }
 
     std::int64_t DustgrooveGeneratorAudioProcessor::ticksToSamples (double ticks) const noexcept
     {
-        return dsg::ticksToSamples (ticks, project.settings.bpm, currentSampleRate);
+        return dsg::ticksToSamples (ticks, playbackBpm, currentSampleRate);
     }
 
     double DustgrooveGeneratorAudioProcessor::loopLengthTicks() const noexcept

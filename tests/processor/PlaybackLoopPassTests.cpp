@@ -1,9 +1,11 @@
 // Host loops at every tempo: each pass of the host's loop sends the notes of the loop's range once
-// and whole, the range's first notes at the wrap, and the voices sound with the MIDI; whatever the
-// tempo, the sample rate, the block size and the range (on or off the bar grid, shorter or longer
-// than the pattern, anywhere in it), and whether the host runs the plug-in ahead of its transport
-// and rounds its quarter notes as Ardour does. Then the transports that used to trip it: a standing
-// pre-roll, a position repeated once, a jump of one loop length and a host without a position.
+// and whole, the range's first notes at the wrap and never before it, and the voices sound with the
+// MIDI; over a hundred wraps and more, whatever the tempo, the sample rate, the block size and the
+// range (on or off the bar grid and the sample grid, shorter or longer than the pattern, anywhere in
+// it), whether the host splits its blocks at the loop end, runs the plug-in ahead of its transport and
+// rounds its quarter notes as Ardour does, or reports no sample count, and whether the pattern takes
+// the host's tempo. Then the transports that used to trip it: a standing transport, a position
+// repeated once, a jump of one loop length and a host without a position.
 #include <gtest/gtest.h>
 
 #include "io/MidiFileExport.h"
@@ -87,26 +89,51 @@ namespace
         return pitches;
     }
 
-    std::multiset<int> pitchesSentBetween (const std::vector<test::SentMidi>& midi, std::int64_t from, std::int64_t to)
+    // The note-ons sent in the run's samples [from, to); `ons` is sorted by sample.
+    std::multiset<int> pitchesSentBetween (const std::vector<test::SentMidi>& ons, std::int64_t from, std::int64_t to)
     {
+        auto it = std::lower_bound (ons.begin(), ons.end(), from, [] (const test::SentMidi& m, std::int64_t at)
+                                    { return m.sample < at; });
         std::multiset<int> pitches;
 
-        for (const auto& m : midi)
-            if (m.on && m.sample >= from && m.sample < to)
-                pitches.insert (m.note);
+        for (; it != ons.end() && it->sample < to; ++it)
+            pitches.insert (it->note);
 
         return pitches;
     }
 
-    juce::String describe (const std::multiset<int>& pitches)
+    template <typename Values>
+    juce::String describe (const Values& values)
     {
         juce::StringArray names;
 
-        for (const auto pitch : pitches)
-            names.add (juce::String (pitch));
+        for (const auto value : values)
+            names.add (juce::String (value));
 
         return "{" + names.joinIntoString (" ") + "}";
     }
+
+    // A failed check of one pass, kept short: a run of a hundred passes that all fail names a few.
+    struct Faults
+    {
+        int count = 0;
+        juce::StringArray first;
+
+        void add (const juce::String& fault)
+        {
+            constexpr int shown = 6;
+
+            if (count++ < shown)
+                first.add (fault);
+        }
+
+        bool empty() const { return count == 0; }
+
+        friend std::ostream& operator<< (std::ostream& out, const Faults& f)
+        {
+            return out << f.count << " faults, the first: " << f.first.joinIntoString ("; ");
+        }
+    };
 
     struct LoopRange
     {
@@ -115,49 +142,85 @@ namespace
         double toQuarter;
     };
 
+    // How the host hands its loop over. Every host counts whole samples: it starts on one and goes back
+    // from its loop end's sample to its loop start's, rounded down.
+    enum class LoopHost
+    {
+        plain, // blocks of one size, the wrap inside a block; a sample count with the quarter notes
+        split, // splits its block at the loop end
+        ardour, // splits, runs the plug-in its latency ahead with a pre-roll, rounds its quarter notes
+        quartersOnly, // as plain without a sample count: only the quarter notes place the blocks
+        quartersOnlySplit, // the same, splitting at the loop end
+    };
+
     struct LoopCase
     {
         double bpm;
         double rate;
         int blockSize;
         LoopRange range;
-        bool ardour; // latency ahead of the transport, a pre-roll, rounded quarter notes and a sample count
+        LoopHost host = LoopHost::plain;
+        double patternBpm = 0.0; // the pattern's own tempo with Sync off; 0: Sync on, the host's tempo
+        int latency = 0; // Ardour's: a quarter of the block, or 16 samples more
 
         friend std::ostream& operator<< (std::ostream& out, const LoopCase& c)
         {
-            return out << c.bpm << " bpm, " << c.rate << " Hz, blocks of " << c.blockSize << ", loop over " << c.range.name << (c.ardour ? ", as Ardour" : "");
+            static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end" };
+            out << c.bpm << " bpm, " << c.rate << " Hz, blocks of " << c.blockSize << ", loop over " << c.range.name << hosts[(int) c.host];
+
+            if (c.host == LoopHost::ardour)
+                out << " with a latency of " << c.latency;
+
+            return c.patternBpm > 0.0 ? out << ", Sync off at " << c.patternBpm << " bpm" : out;
         }
     };
 
-    const LoopRange bar1 { "bar 1", 0.0, 4.0 }, bar2 { "bar 2", 4.0, 8.0 }, bars2to3 { "bars 2-3", 4.0, 12.0 }, bars1to4 { "bars 1-4", 0.0, 16.0 };
-    const LoopRange shortOffGrid { "quarters 1.5-3.25", 1.5, 3.25 }, acrossTheEnd { "quarters 6.25-11.5", 6.25, 11.5 };
+    // Each case runs this many wraps of the plug-in's timeline, and half a pass more.
+    constexpr int wrapsPerCase = 100;
+
+    // Ranges in the pattern's first pass and in its second, where the pattern's start falls between
+    // two samples.
+    const LoopRange bar1 { "bar 1", 0.0, 4.0 }, bar2 { "bar 2", 4.0, 8.0 }, bar3 { "bar 3", 8.0, 12.0 }, quarter3 { "quarter 3", 2.0, 3.0 };
+    const LoopRange quarter10 { "quarter 10", 9.0, 10.0 }, eighth { "quarters 13.5-14", 13.5, 14.0 }, shortOffGrid { "quarters 9.5-11.25", 9.5, 11.25 };
+    const LoopRange acrossTheEnd { "quarters 7.5-8.5", 7.5, 8.5 }, longerThanThePattern { "quarters 6.25-15.5", 6.25, 15.5 };
+    const LoopRange quarters2to7 { "quarters 2-7", 2.0, 7.0 };
 
     std::vector<LoopCase> loopCases()
     {
-        // The cases the fault was seen in, in the block driver and in Ardour.
+        // The cases the faults were seen in, in the block driver and in Ardour. Loop points off the
+        // whole samples (85 bpm at 44.1 kHz, 93.7, 61 and 127.35 bpm) and on them (90, 96 and 120
+        // bpm at 48 kHz).
         std::vector<LoopCase> cases {
-            { 85.0, 44100.0, 512, bar1, false },
-            { 85.0, 44100.0, 512, bar2, false },
-            { 70.0, 48000.0, 512, bar1, false },
-            { 140.0, 48000.0, 512, bar1, false },
-            { 85.0, 48000.0, 1024, bar1, true },
-            { 90.0, 48000.0, 1024, bar1, true },
-            { 120.0, 48000.0, 1024, bars2to3, true },
-            { 90.0, 48000.0, 1024, bars1to4, true },
-            { 85.0, 44100.0, 4096, { "quarter 4, where the transport starts on a note", 4.0, 8.0 }, false },
+            { 85.0, 44100.0, 512, quarters2to7, LoopHost::plain },
+            { 85.0, 44100.0, 32, quarters2to7, LoopHost::plain },
+            { 61.0, 96000.0, 256, quarter10, LoopHost::split },
+            { 93.7, 44100.0, 512, quarter3, LoopHost::split },
+            { 93.7, 48000.0, 1024, bar3, LoopHost::split },
+            { 127.35, 48000.0, 256, shortOffGrid, LoopHost::split },
+            { 85.0, 44100.0, 128, quarter10, LoopHost::split },
+            { 93.7, 48000.0, 64, quarter3, LoopHost::plain },
+            { 61.0, 96000.0, 32, eighth, LoopHost::plain },
+            { 93.7, 44100.0, 64, bar1, LoopHost::quartersOnly },
+            { 93.7, 48000.0, 256, { "quarters 15.5-20", 15.5, 20.0 }, LoopHost::ardour, 0.0, 64 },
+            { 96.0, 48000.0, 512, { "bars 8-9", 28.0, 36.0 }, LoopHost::ardour, 0.0, 128 },
+            { 96.0, 48000.0, 1024, { "quarters 4-15", 4.0, 15.0 }, LoopHost::ardour, 0.0, 272 },
+            { 85.0, 44100.0, 4096, { "quarter 5, where the transport starts on a note", 4.0, 5.0 }, LoopHost::plain },
         };
 
-        // Every range at every tempo, the rates, block sizes and hosts taking turns.
-        const LoopRange ranges[] { bar1, bar2, bars2to3, bars1to4, shortOffGrid, acrossTheEnd };
+        // The ranges at the tempos, with the rates, block sizes, hosts and Sync taking turns.
+        const LoopRange ranges[] { quarter3, eighth, shortOffGrid, acrossTheEnd, bar2, longerThanThePattern };
         const double tempos[] { 85.0, 90.0, 120.0, 70.0, 140.0, 93.7, 127.35 };
         const double rates[] { 44100.0, 48000.0, 96000.0 };
-        const int blockSizes[] { 32, 256, 1024, 4096, 1000 };
+        const int blockSizes[] { 4096, 1000, 64, 128, 32, 256, 1024 };
+        const LoopHost hosts[] { LoopHost::plain, LoopHost::split, LoopHost::ardour, LoopHost::quartersOnly, LoopHost::quartersOnlySplit };
+        const double patternTempos[] { 0.0, 0.0, 0.0, 93.7, 0.0, 90.0 };
         auto turn = 0;
 
         for (const auto& range : ranges)
             for (const auto bpm : tempos)
             {
-                cases.push_back ({ bpm, rates[turn % 3], blockSizes[turn % 5], range, turn % 2 == 1 });
+                const auto blockSize = blockSizes[turn % 7];
+                cases.push_back ({ bpm, rates[turn % 3], blockSize, range, hosts[turn % 5], patternTempos[turn % 6], blockSize / 4 + turn % 2 * 16 });
                 ++turn;
             }
 
@@ -180,7 +243,13 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     processor.setPlayWithHost (true);
     test::BlockDriver driver (processor, c.rate, c.blockSize);
     driver.hostBpm = c.bpm;
-    processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+    driver.keepAudio = false;
+
+    if (c.patternBpm > 0.0)
+        processor.setParameterValue (ParamIDs::bpm, (float) c.patternBpm);
+    else
+        processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+
     const auto pattern = loopPattern();
     ProcessorTestAccess::setProject (processor, pattern);
     const auto notes = midiNotesOf (pattern);
@@ -190,20 +259,19 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
 
     // Ardour runs the plug-in its track's latency ahead of the transport and splits its cycles where
     // the transport wraps; its first cycle is a pre-roll, split where the plug-in's timeline reaches
-    // the start. It rounds its quarter notes to 1/1920 and counts whole samples.
-    const auto latency = c.ardour ? 256 : 0;
-    const auto preRoll = c.ardour ? std::max (c.blockSize - latency, 0) : 0;
+    // the start. It rounds its quarter notes to 1/1920.
+    const auto ardour = c.host == LoopHost::ardour;
+    const auto latency = ardour ? c.latency : 0;
+    const auto preRoll = ardour ? std::max (c.blockSize - latency, 0) : 0;
     driver.hostLoop = juce::AudioPlayHead::LoopPoints { c.range.fromQuarter, c.range.toQuarter };
-
-    // A VST3 host counts whole samples and reports the count with the quarter notes.
     driver.wholeSamples = true;
-    driver.reportSamples = true;
+    driver.reportSamples = c.host != LoopHost::quartersOnly && c.host != LoopHost::quartersOnlySplit;
+    driver.splitAtLoopEnd = c.host == LoopHost::split || c.host == LoopHost::ardour || c.host == LoopHost::quartersOnlySplit;
+    driver.splitRepeatsPosition = false;
 
-    if (c.ardour)
+    if (ardour)
     {
         driver.latencySamples = latency;
-        driver.splitAtLoopEnd = true;
-        driver.splitRepeatsPosition = false;
         driver.reportedPpq = [] (double ppq)
         { return std::round (ppq * 1920.0) / 1920.0; };
     }
@@ -216,13 +284,12 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         driver.run (latency, latency);
     }
 
-    // Four wraps of the plug-in's timeline, then half a pass.
-    const auto total = (std::int64_t) (preRoll + 4.5 * loopSamples);
+    const auto total = (std::int64_t) (preRoll + (wrapsPerCase + 0.5) * loopSamples);
     driver.run (total - driver.samplesRun, c.blockSize);
     driver.stopHost();
     driver.run (c.blockSize, c.blockSize);
 
-    ASSERT_GE (driver.wraps.size(), 4u);
+    ASSERT_GE (driver.wraps.size(), (size_t) wrapsPerCase);
     std::vector<std::int64_t> wraps;
     for (const auto wrap : driver.wraps)
         wraps.push_back (wrap - latency);
@@ -230,30 +297,40 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     EXPECT_TRUE (driver.blockFaults.isEmpty()) << driver.blockFaults.joinIntoString ("\n");
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 
+    // The host moves at its tempo: where its loop points fall between samples is no speed to learn.
+    EXPECT_NEAR (ProcessorTestAccess::learntHostSpeed (processor), 1.0, 1.0e-4);
+
+    std::vector<test::SentMidi> ons;
+    for (const auto& m : driver.midi)
+        if (m.on)
+            ons.push_back (m);
+
     // The pass before the first wrap plays from the pre-roll's start; each full pass plays the range.
     const auto fromTick = c.range.fromQuarter * ticksPerQuarterNote;
     const auto toTick = c.range.toQuarter * ticksPerQuarterNote;
     const auto startTick = fromTick - preRoll / samplesPerQuarter * ticksPerQuarterNote;
     const auto expectedFirst = pitchesBetween (notes, startTick, toTick);
-    const auto sentFirst = pitchesSentBetween (driver.midi, 0, wraps[0]);
+    const auto sentFirst = pitchesSentBetween (ons, 0, wraps[0]);
     EXPECT_EQ (sentFirst, expectedFirst) << "before the first wrap: sent " << describe (sentFirst) << ", due " << describe (expectedFirst);
 
+    // Each pass sends the range's notes, the range's first notes within a sample of its wrap.
     const auto expectedPass = pitchesBetween (notes, fromTick, toTick);
-
-    for (size_t pass = 0; pass + 1 < 4; ++pass)
-    {
-        const auto sent = pitchesSentBetween (driver.midi, wraps[pass], wraps[pass + 1]);
-        EXPECT_EQ (sent, expectedPass) << "pass " << pass + 1 << " after a wrap: sent " << describe (sent) << ", due " << describe (expectedPass);
-    }
-
-    // The range's first notes go out at each wrap.
     const auto atLoopStart = pitchesBetween (notes, fromTick, toTick, true);
+    Faults passFaults;
 
-    for (size_t pass = 0; pass < 4; ++pass)
+    for (size_t pass = 0; pass < wraps.size(); ++pass)
     {
-        const auto sent = pitchesSentBetween (driver.midi, wraps[pass], wraps[pass] + 2);
-        EXPECT_EQ (sent, atLoopStart) << "at wrap " << pass + 1 << " (sample " << wraps[pass] << "): sent " << describe (sent) << ", due " << describe (atLoopStart);
+        const auto wrap = wraps[pass];
+
+        if (pass + 1 < wraps.size())
+            if (const auto sent = pitchesSentBetween (ons, wrap, wraps[pass + 1]); sent != expectedPass)
+                passFaults.add ("pass " + juce::String ((int) pass + 1) + " after a wrap sent " + describe (sent));
+
+        if (const auto sent = pitchesSentBetween (ons, wrap, wrap + 2); sent != atLoopStart)
+            passFaults.add ("wrap " + juce::String ((int) pass + 1) + " at sample " + juce::String (wrap) + " sent " + describe (sent) + " at the loop start");
     }
+
+    EXPECT_TRUE (passFaults.empty()) << "each pass due " << describe (expectedPass) << ", " << describe (atLoopStart) << " at the loop start: " << passFaults;
 
     // Every note lasts its length, unless a wrap or the stop ends it first: to within the whole
     // samples its start and end fall on, and where the host's wrap falls between two (under three).
@@ -262,6 +339,8 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         lengthOf[note.pitch] = note.lengthTicks / (double) ticksPerQuarterNote * samplesPerQuarter;
 
     std::map<int, std::int64_t> started;
+    Faults lengthFaults;
+
     for (const auto& m : driver.midi)
     {
         if (m.on)
@@ -271,27 +350,28 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         }
 
         const auto length = (double) (m.sample - started[m.note]);
-        const auto atAWrap = std::any_of (wraps.begin(), wraps.end(), [&m] (std::int64_t w)
-                                          { return std::abs (m.sample - w) <= 1; });
+        const auto wrapAt = std::lower_bound (wraps.begin(), wraps.end(), m.sample - 1);
+        const auto atAWrap = wrapAt != wraps.end() && *wrapAt <= m.sample + 1;
         const auto cut = (atAWrap || m.sample >= total) && length < lengthOf[m.note];
 
-        if (! cut)
-        {
-            EXPECT_NEAR (length, lengthOf[m.note], 3.0) << "note " << m.note << " from sample " << started[m.note];
-        }
+        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0)
+            lengthFaults.add ("note " + juce::String (m.note) + " from sample " + juce::String (started[m.note]) + " lasts " + juce::String (length));
     }
 
+    EXPECT_TRUE (lengthFaults.empty()) << lengthFaults;
+
     // The voices sound where the MIDI's notes start (one impulse per note-on).
-    std::set<std::int64_t> noteOns, onsets;
-    for (const auto& m : driver.midi)
-        if (m.on)
-            noteOns.insert (m.sample);
+    std::vector<std::int64_t> noteOns;
+    for (const auto& m : ons)
+        if (noteOns.empty() || noteOns.back() != m.sample)
+            noteOns.push_back (m.sample);
 
-    for (size_t i = 0; i < driver.left.size(); ++i)
-        if (driver.left[i] != 0.0f)
-            onsets.insert ((std::int64_t) i);
-
-    EXPECT_EQ (onsets, noteOns);
+    std::vector<std::int64_t> onlySounding, onlySent;
+    std::set_difference (driver.sounding.begin(), driver.sounding.end(), noteOns.begin(), noteOns.end(), std::back_inserter (onlySounding));
+    std::set_difference (noteOns.begin(), noteOns.end(), driver.sounding.begin(), driver.sounding.end(), std::back_inserter (onlySent));
+    onlySounding.resize (std::min<size_t> (onlySounding.size(), 8));
+    onlySent.resize (std::min<size_t> (onlySent.size(), 8));
+    EXPECT_TRUE (onlySounding.empty() && onlySent.empty()) << "voices without a note-on at " << describe (onlySounding) << ", note-ons without a voice at " << describe (onlySent);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryTempoRateBlockAndRange, PlaybackLoopPasses, ::testing::ValuesIn (loopCases()));
@@ -302,11 +382,8 @@ namespace
     std::vector<std::int64_t> soundingSamples (const test::BlockDriver& driver, std::int64_t from, std::int64_t to)
     {
         std::vector<std::int64_t> sounding;
-
-        for (auto i = std::max<std::int64_t> (from, 0); i < std::min (to, (std::int64_t) driver.left.size()); ++i)
-            if (driver.left[(size_t) i] != 0.0f)
-                sounding.push_back (i);
-
+        std::copy_if (driver.sounding.begin(), driver.sounding.end(), std::back_inserter (sounding), [from, to] (std::int64_t at)
+                      { return at >= from && at < to; });
         return sounding;
     }
 
@@ -322,15 +399,15 @@ namespace
     }
 } // namespace
 
-TEST (PlaybackStandingPreRoll, PlaysNothingAheadOfTheStandingPositionWhateverTheBlockSize)
+TEST (PlaybackStandingPreRoll, TheDownbeatSoundsOnceAndNothingMoreUntilThePositionMoves)
 {
     // The transport reports "playing" at quarter 0 without moving, then rolls from there. Standing,
-    // it hears the downbeat (again in every block, so that whichever block starts the roll plays
-    // it) and nothing further on: with blocks longer than a 16th as with short ones.
+    // it hears the downbeat's kick and hat once, in the MIDI and in the voices, and nothing more;
+    // rolling, the pattern goes on from there, each 16th's hat once and at its time.
     constexpr int standingSamples = 4 * 4096;
     const auto sixteenth = ticksToSamples (ticksPerStep, 90.0, 44100.0);
 
-    for (const auto blockSize : { 512, 4096 })
+    for (const auto blockSize : { 32, 256, 1024, 4096 })
     {
         SCOPED_TRACE (blockSize);
         test::TemporarySampleRoot samples;
@@ -357,27 +434,24 @@ TEST (PlaybackStandingPreRoll, PlaysNothingAheadOfTheStandingPositionWhateverThe
         EXPECT_TRUE (test::midiIsPaired (driver.midi));
         EXPECT_TRUE (driver.blockFaults.isEmpty()) << driver.blockFaults.joinIntoString ("\n");
 
+        std::vector<test::SentMidi> standing;
         for (const auto& m : driver.midi)
-        {
             if (m.on && m.sample < rollStart)
-            {
-                EXPECT_LE (m.sample % blockSize, 1) << "note " << m.note << " sent at sample " << m.sample << " while the transport stands";
-            }
-        }
+                standing.push_back (m);
 
-        for (const auto at : soundingSamples (driver, 0, rollStart))
-            EXPECT_EQ (at % blockSize, 0) << "a voice sounds at sample " << at << " while the transport stands";
+        std::sort (standing.begin(), standing.end(), [] (const test::SentMidi& a, const test::SentMidi& b)
+                   { return a.note < b.note; });
+        EXPECT_EQ (standing, (std::vector<test::SentMidi> { { 0, true, kickNote }, { 0, true, hatNote } }));
+        EXPECT_EQ (soundingSamples (driver, 0, rollStart), (std::vector<std::int64_t> { 0 }));
 
-        // Rolling, each 16th's hat goes out once, at its time (the first a sample late when it is sent
-        // again over its own note-off).
+        // Rolling, the hats of the next 16ths go out at their times, the downbeat's not again.
         std::vector<std::int64_t> hats;
         for (const auto& m : noteOnsOf (driver.midi, hatNote))
             if (m.sample >= rollStart)
                 hats.push_back (m.sample - rollStart);
 
-        ASSERT_EQ (hats.size(), 4u);
-        EXPECT_LE (hats[0], 1);
-        EXPECT_EQ (std::vector<std::int64_t> (hats.begin() + 1, hats.end()), (std::vector<std::int64_t> { sixteenth, 2 * sixteenth, 3 * sixteenth }));
+        EXPECT_EQ (hats, (std::vector<std::int64_t> { sixteenth, 2 * sixteenth, 3 * sixteenth }));
+        EXPECT_EQ (noteOnsOf (driver.midi, kickNote).size(), 1u);
     }
 }
 

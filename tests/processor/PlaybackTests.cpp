@@ -318,25 +318,81 @@ TEST (PlaybackMidi, BarsAutomationClosesNotesTrimsThePatternAndLoopsTheNewLength
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 }
 
-TEST (PlaybackMidi, ATempoChangeKeepsTheNotesOnTheHostsQuarterNotes)
+TEST (PlaybackMidi, ATempoMoveKeepsEveryNoteOnceOnTheHostsQuarterNotes)
 {
+    // With Sync on, the host moves from 90 bpm to 133, which retimes the events, or to 90.009, which
+    // does not: those keep their samples at 90 bpm, 25 samples from 90.009's by the pattern's end,
+    // and are still found there.
+    struct Move
+    {
+        double bpm;
+        std::int64_t before, after; // samples played at 90 bpm, then at the new tempo
+        bool retimes;
+    };
+
+    for (const auto& move : { Move { 133.0, 48000 * 3, 48000 * 6, true }, Move { 90.009, 512, 4 * 256000 + 1000, false } })
+    {
+        SCOPED_TRACE (move.bpm);
+        DustgrooveGeneratorAudioProcessor processor;
+        processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+        test::BlockDriver driver (processor, 48000.0, 512);
+        ProcessorTestAccess::setProject (processor, grooveProject());
+
+        driver.startHost();
+        driver.run (move.before, randomBlocks (3, 512));
+        const auto lastEvent = ProcessorTestAccess::playbackEvents (processor).back().startSample;
+        driver.hostBpm = move.bpm;
+        driver.run (move.after, randomBlocks (5, 512));
+        driver.stopHost();
+        driver.run (512, 512);
+
+        EXPECT_EQ (ProcessorTestAccess::playbackEvents (processor).back().startSample != lastEvent, move.retimes);
+
+        // Kicks on every quarter, snares on quarters 1.5, 3.5 and so on.
+        const auto quarters = (double) move.before * 90.0 / 60.0 / 48000.0 + (double) move.after * move.bpm / 60.0 / 48000.0;
+        std::int64_t due = 0;
+        for (auto q = 0.0; q < quarters; q += 1.0)
+            ++due;
+        for (auto q = 1.5; q < quarters; q += 2.0)
+            ++due;
+
+        EXPECT_EQ (std::count_if (driver.midi.begin(), driver.midi.end(), [] (const test::SentMidi& m)
+                                  { return m.on; }),
+                   due);
+
+        // Up to two samples early: both an event's sample and its place in the block round down.
+        EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 2.0, move.bpm / 60.0 / 48000.0));
+        EXPECT_TRUE (test::midiIsPaired (driver.midi));
+    }
+}
+
+TEST (PlaybackMidi, WithSyncOnTheNotesFallOnTheSamplesOfTheHostsOwnTempo)
+{
+    // At 64.8 bpm and 44.1 kHz every third 16th lies on a whole sample, 30,625 apart; at the tempo as
+    // a float (64.80000305) each would go out a sample early.
+    constexpr std::int64_t threeSixteenths = 30625;
     DustgrooveGeneratorAudioProcessor processor;
     processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
-    test::BlockDriver driver (processor, 48000.0, 512);
-    ProcessorTestAccess::setProject (processor, grooveProject());
+    test::BlockDriver driver (processor, 44100.0, 512);
+    driver.hostBpm = 64.8;
+
+    auto project = test::emptyProject();
+    for (int step = 3; step < 32; step += 3)
+        test::addNote (project, LaneType::Perc, step, 1, 100, 50);
+    ProcessorTestAccess::setProject (processor, project);
 
     driver.startHost();
-    driver.run (48000 * 3, randomBlocks (3, 512));
-    const auto before = driver.midi.size();
+    driver.run (11 * threeSixteenths, 512);
 
-    driver.hostBpm = 133.0;
-    driver.run (48000 * 6, randomBlocks (5, 512));
-    driver.stopHost();
-    driver.run (512, 512);
+    std::vector<std::int64_t> ons, due;
+    for (const auto& m : driver.midi)
+        if (m.on)
+            ons.push_back (m.sample);
 
-    EXPECT_TRUE (noteOnsFollowTheHostGrid (driver.midi, 1.5, 133.0 / 60.0 / 48000.0));
-    EXPECT_GT (driver.midi.size() - before, 20u);
-    EXPECT_TRUE (test::midiIsPaired (driver.midi));
+    for (std::int64_t k = 1; k <= 10; ++k)
+        due.push_back (k * threeSixteenths);
+
+    EXPECT_EQ (ons, due);
 }
 
 TEST (PlaybackMidi, APatternSetIntoTheProjectPlaysInTheNextBlocks)
@@ -704,7 +760,7 @@ TEST_F (PlaybackAudio, FollowingAHostAtAnotherTempoTheVoicesSoundWithTheirMidi)
         EXPECT_LE (std::abs (onsets[i] - ons[i]), 44) << "note-on at " << ons[i];
 }
 
-TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTransportRolls)
+TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceAndTheRollGoesOnFromIt)
 {
     constexpr int hatNote = 42;
 
@@ -732,33 +788,26 @@ TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTra
 
         EXPECT_TRUE (test::midiIsPaired (driver.midi));
 
-        // Whatever the pre-roll started is closed when the transport rolls.
-        std::map<int, int> sounding;
+        // Standing, the downbeat's kick and hat go out once, at the start; rolling, they end where
+        // the transport reaches their ends, and the downbeat is not sent again.
+        std::vector<test::SentMidi> standing;
         for (const auto& m : driver.midi)
-            if (m.sample < rollStart || (m.sample == rollStart && ! m.on))
-                sounding[m.note] += m.on ? 1 : -1;
+            if (m.sample < rollStart)
+                standing.push_back (m);
 
-        for (const auto& [note, count] : sounding)
-            EXPECT_EQ (count, 0) << note;
+        sortMidi (standing);
+        EXPECT_EQ (standing, (std::vector<test::SentMidi> { { 0, true, kickNote }, { 0, true, hatNote } }));
 
-        std::map<int, std::vector<test::SentMidi>> rolling;
-        for (const auto& m : driver.midi)
-            if (m.sample >= rollStart)
-                rolling[m.note].push_back (m);
-
-        // The downbeat's kick and hat go out once each, at the rolling start: after the note-offs of
-        // the pre-roll's copies, one sample in.
-        for (const auto note : { kickNote, hatNote })
+        for (const auto& [note, ticks] : { std::pair (kickNote, ticksPerStep), std::pair (hatNote, ticksPerStep / 2) })
         {
             SCOPED_TRACE (note);
-            const auto& events = rolling[note];
-            ASSERT_GE (events.size(), 3u);
-            EXPECT_FALSE (events[0].on);
-            EXPECT_EQ (events[0].sample, rollStart);
-            EXPECT_TRUE (events[1].on);
-            EXPECT_EQ (events[1].sample, rollStart + 1);
-            EXPECT_FALSE (events[2].on);
-            EXPECT_GT (events[2].sample, rollStart + 1024) << "the note lasts past the first rolling block";
+            std::vector<test::SentMidi> events;
+            for (const auto& m : driver.midi)
+                if (m.note == note)
+                    events.push_back (m);
+
+            ASSERT_GE (events.size(), 2u);
+            EXPECT_EQ (events[1], (test::SentMidi { rollStart + ticksToSamples (ticks, 90.0, 44100.0), false, note }));
         }
 
         // After the downbeat, the rolling transport plays the pattern from its start.
@@ -778,11 +827,14 @@ TEST_F (PlaybackAudio, APreRollAtAStandingPositionPlaysTheDownbeatOnceWhenTheTra
             at += rollStart;
         EXPECT_EQ (sent, due);
 
-        // The voices start with the rolling transport too: each kick and snare sounds with its note-on.
+        // The voices sound the downbeat once and then play with the rolling transport: each kick and
+        // snare with its note-on.
         std::vector<std::int64_t> onsets;
         for (const auto& [at, level] : soundingSamples (driver))
             if (at >= rollStart)
                 onsets.push_back (at);
+            else
+                EXPECT_EQ (at, 0) << "a voice sounds while the transport stands";
 
         const auto ons = kicksAndSnares (driver.midi, rollStart, driver.samplesRun);
         ASSERT_EQ (onsets.size(), ons.size());

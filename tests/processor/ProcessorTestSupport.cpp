@@ -126,8 +126,14 @@ namespace dsg::test
 
         for (int s = 0; s < n; ++s)
         {
-            left.push_back (buffer.getSample (0, s));
-            right.push_back (buffer.getSample (1, s));
+            if (buffer.getSample (0, s) != 0.0f)
+                sounding.push_back (samplesRun + s);
+
+            if (keepAudio)
+            {
+                left.push_back (buffer.getSample (0, s));
+                right.push_back (buffer.getSample (1, s));
+            }
         }
 
         advanceHost (n);
@@ -141,7 +147,7 @@ namespace dsg::test
 
         const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
         const auto before = hostPpq;
-        hostPpq += n * quartersPerSample;
+        hostPpq = onWholeSample (hostPpq + n * quartersPerSample);
 
         if (! hostLoop.has_value())
             return;
@@ -149,8 +155,15 @@ namespace dsg::test
         if (const auto loop = transportLoop(); before < loop.ppqEnd && hostPpq >= loop.ppqEnd - 1.0e-9)
         {
             wraps.push_back (samplesRun + (std::int64_t) std::ceil ((loop.ppqEnd - before) / quartersPerSample - 1.0e-6));
-            hostPpq -= loop.ppqEnd - loop.ppqStart;
+            hostPpq = onWholeSample (hostPpq - (loop.ppqEnd - loop.ppqStart));
         }
+    }
+
+    double BlockDriver::onWholeSample (double ppq) const
+    {
+        // A transport that counts whole samples stays on them, however many blocks its position adds up.
+        const auto samplesPerQuarter = 60.0 / hostBpm * sampleRate;
+        return wholeSamples ? std::round (ppq * samplesPerQuarter) / samplesPerQuarter : ppq;
     }
 
     void BlockDriver::reprepare (double newSampleRate, int newMaxBlockSize)

@@ -54,6 +54,13 @@ namespace dsg
             return p.currentSampleRate;
         }
 
+        // How much faster than its reported tempo the window has found the host to move.
+        static double learntHostSpeed (DustgrooveGeneratorAudioProcessor& p)
+        {
+            const std::lock_guard<std::mutex> lock (p.projectMutex);
+            return p.hostSpeed;
+        }
+
         static bool anyVoiceActive (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);
@@ -209,6 +216,8 @@ namespace dsg::test
         std::vector<std::int64_t> wraps; // the samples of the run at which the host went back to its loop start
         juce::StringArray blockFaults; // events out of order, outside their block or a note-on before its note-off at one sample
         std::vector<float> left, right;
+        std::vector<std::int64_t> sounding; // the samples of the run whose left channel is not silent
+        bool keepAudio = true; // false: left and right stay empty, for runs too long to hold
         std::int64_t samplesRun = 0;
 
         // Re-prepares the processor as a host does between two blocks (a new block size or rate).
@@ -226,6 +235,7 @@ namespace dsg::test
         // Where the transport goes back from and to, in quarter notes.
         juce::AudioPlayHead::LoopPoints transportLoop() const;
         double onTransportGrid (double ppq) const;
+        double onWholeSample (double ppq) const;
     };
 
     // Every note-on has a matching note-off later, and nothing is left sounding.
