@@ -2,7 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace dsg
 {
@@ -53,5 +55,22 @@ namespace dsg
         for (int c = 0; c < numDestChannels; ++c)
             if (destSamples[c] != nullptr)
                 juce::zeromem (destSamples[c] + startOffset, (size_t) numSamples * sizeof (float));
+    }
+
+    // Where a C library's seek call (fseek's offset and whence) asks `stream` to go; none for a whence
+    // it does not name or a place before the start.
+    inline std::optional<juce::int64> seekTarget (juce::InputStream& stream, juce::int64 offset, int whence)
+    {
+        if (whence == SEEK_CUR)
+            offset += stream.getPosition();
+        else if (whence == SEEK_END)
+            offset += stream.getTotalLength();
+        else if (whence != SEEK_SET)
+            return std::nullopt;
+
+        if (offset < 0)
+            return std::nullopt;
+
+        return offset;
     }
 } // namespace dsg

@@ -248,16 +248,9 @@ namespace dsg
             static off_t seekCallback (void* self, off_t offset, int whence)
             {
                 auto& in = *static_cast<Mpg123Reader*> (self)->input;
-                juce::int64 target = offset;
+                const auto target = seekTarget (in, offset, whence);
 
-                if (whence == SEEK_CUR)
-                    target += in.getPosition();
-                else if (whence == SEEK_END)
-                    target += in.getTotalLength();
-                else if (whence != SEEK_SET)
-                    return -1;
-
-                if (target < 0 || ! in.setPosition (target))
+                if (! target.has_value() || ! in.setPosition (*target))
                     return -1;
 
                 return (off_t) in.getPosition();

@@ -118,14 +118,10 @@ namespace dsg
 
         int seekCallback (void* source, ogg_int64_t offset, int whence)
         {
-            auto* stream = static_cast<juce::InputStream*> (source);
+            auto& stream = *static_cast<juce::InputStream*> (source);
+            const auto target = seekTarget (stream, offset, whence);
 
-            if (whence == SEEK_CUR)
-                offset += stream->getPosition();
-            else if (whence == SEEK_END)
-                offset += stream->getTotalLength();
-
-            return offset >= 0 && offset <= stream->getTotalLength() && stream->setPosition (offset) ? 0 : -1;
+            return target.has_value() && *target <= stream.getTotalLength() && stream.setPosition (*target) ? 0 : -1;
         }
 
         long tellCallback (void* source)
