@@ -1,6 +1,6 @@
 #include "library/ReferenceLibrary.h"
 
-#include "io/TempMidiFiles.h"
+#include "io/midi/TempMidiFiles.h"
 #include "library/PatternJson.h"
 #include "library/ReferenceJson.h"
 #include "library/ReferenceMetadataWriter.h"

@@ -1,6 +1,6 @@
 #include "processor/LaneSampleBank.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 #include "io/DragLog.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include "io/DragLog.h"
-#include "io/TempMidiFiles.h"
+#include "io/midi/TempMidiFiles.h"
 
 // MIDI files for export and drag-and-drop. The project is copied under the lock and the lock released
 // before any file is written or any log line appended.

@@ -1,6 +1,6 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 #include "generation/PerformanceBaselines.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "../processor/ProcessorTestSupport.h"
 
 #include "io/DragLog.h"
-#include "io/TempMidiFiles.h"
+#include "io/midi/TempMidiFiles.h"
 #include "platform/AppFolder.h"
 
 namespace dsg

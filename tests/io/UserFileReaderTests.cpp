@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../processor/SampleTestFiles.h"
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileImport.h"
 #include "io/analysis/AudioAnalysis.h"
 #include "library/ReferenceMetadataReader.h"
 #include "processor/LaneSampleBank.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/TempoChoice.h"
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 #include "model/CustomLanes.h"
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"

@@ -1,6 +1,6 @@
 #include "SampleTestFiles.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 #include "model/LaneTypes.h"
 #include "processor/LaneSampleBank.h"
 

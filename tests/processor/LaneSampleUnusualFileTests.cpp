@@ -3,7 +3,7 @@
 #include "ProcessorTestSupport.h"
 #include "SampleTestFiles.h"
 #include "io/DragLog.h"
-#include "io/UnusualAudioFiles.h"
+#include "io/audio/UnusualAudioFiles.h"
 #include "model/LaneTypes.h"
 #include "processor/LaneSampleBank.h"
 

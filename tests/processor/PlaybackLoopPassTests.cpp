@@ -8,7 +8,7 @@
 // repeated once, a jump of one loop length and a host without a position.
 #include <gtest/gtest.h>
 
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ProcessorTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "io/analysis/AudioAnalysis.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 #include "io/analysis/AnalysisCurves.h"
 #include "io/analysis/LaneEvidence.h"
 #include "io/analysis/RateConversion.h"

@@ -1,6 +1,6 @@
 #include "io/analysis/TempoAndSteps.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 #include "io/analysis/AnalysisCurves.h"
 
 #include <climits>

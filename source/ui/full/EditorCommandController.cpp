@@ -1,7 +1,7 @@
 #include "ui/full/EditorCommandController.h"
 
 #include "io/DragLog.h"
-#include "io/TempMidiFiles.h"
+#include "io/midi/TempMidiFiles.h"
 #include "platform/AppFolder.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/full/EditorCommandController.h"
 
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileImport.h"
 #include "platform/AppFolder.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "../../../fuzz/AnalysisFuzzEntry.h"
 
 #include "AudioFiles.h"
-#include "io/AudioFileReading.h"
-#include "io/UnusualAudioFiles.h"
+#include "io/audio/AudioFileReading.h"
+#include "io/audio/UnusualAudioFiles.h"
 #include "processor/LaneSampleBank.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/editors/GridTestSupport.h"
 
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 #include "processor/PlaybackEvents.h"
 
 using namespace dsg;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UnusualAudioFiles.h"
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 #include "io/analysis/AudioAnalysis.h"
 
 // Files from the wild through the decode path and the analysis: each decodes to the audio it holds or

@@ -1,4 +1,4 @@
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 
 #include <algorithm>
 #include <map>

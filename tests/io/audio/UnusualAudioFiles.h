@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/AudioFiles.h"
+#include "../analysis/AudioFiles.h"
 
 #include <gtest/gtest.h>
 

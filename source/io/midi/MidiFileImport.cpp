@@ -1,4 +1,4 @@
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileImport.h"
 
 #include "model/LaneTypes.h"
 #include "platform/RegularFile.h"

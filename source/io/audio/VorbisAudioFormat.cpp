@@ -1,6 +1,6 @@
-#include "io/VorbisAudioFormat.h"
+#include "io/audio/VorbisAudioFormat.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>

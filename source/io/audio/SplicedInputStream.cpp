@@ -1,4 +1,4 @@
-#include "io/SplicedInputStream.h"
+#include "io/audio/SplicedInputStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 
-#include "io/CheckedAudioFormats.h"
-#include "io/LibFlacAudioFormat.h"
-#include "io/Mpg123AudioFormat.h"
-#include "io/VorbisAudioFormat.h"
+#include "io/audio/CheckedAudioFormats.h"
+#include "io/audio/LibFlacAudioFormat.h"
+#include "io/audio/Mpg123AudioFormat.h"
+#include "io/audio/VorbisAudioFormat.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>

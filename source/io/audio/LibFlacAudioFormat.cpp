@@ -1,6 +1,6 @@
-#include "io/LibFlacAudioFormat.h"
+#include "io/audio/LibFlacAudioFormat.h"
 
-#include "io/AudioFileReading.h"
+#include "io/audio/AudioFileReading.h"
 
 #include <FLAC/stream_decoder.h>
 

@@ -1,5 +1,5 @@
 #include "TrackLookup.h"
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "io/AudioContainerCheck.h"
+#include "io/audio/AudioContainerCheck.h"
 
 #include <algorithm>
 #include <cstring>

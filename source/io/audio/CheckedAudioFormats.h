@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/ExplainingAudioFormat.h"
+#include "io/audio/ExplainingAudioFormat.h"
 
 namespace dsg
 {

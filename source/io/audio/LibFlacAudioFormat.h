@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/DecoderAudioFormat.h"
+#include "io/audio/DecoderAudioFormat.h"
 
 namespace dsg
 {

@@ -1,8 +1,8 @@
-#include "io/CheckedAudioFormats.h"
+#include "io/audio/CheckedAudioFormats.h"
 
-#include "io/AudioContainerCheck.h"
-#include "io/SplicedInputStream.h"
-#include "io/VorbisAudioFormat.h"
+#include "io/audio/AudioContainerCheck.h"
+#include "io/audio/SplicedInputStream.h"
+#include "io/audio/VorbisAudioFormat.h"
 
 #include <memory>
 

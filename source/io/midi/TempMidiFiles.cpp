@@ -1,4 +1,4 @@
-#include "io/TempMidiFiles.h"
+#include "io/midi/TempMidiFiles.h"
 
 #include "io/DragLog.h"
 #include "platform/AppFolder.h"

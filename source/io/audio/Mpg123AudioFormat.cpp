@@ -1,4 +1,4 @@
-#include "io/Mpg123AudioFormat.h"
+#include "io/audio/Mpg123AudioFormat.h"
 
 #include <mpg123.h>
 

@@ -1,8 +1,8 @@
-#include "../../fuzz/MidiImportFuzzEntry.h"
+#include "../../../fuzz/MidiImportFuzzEntry.h"
 #include "CorpusReplay.h"
 #include "MidiTestFiles.h"
 
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include <gtest/gtest.h>

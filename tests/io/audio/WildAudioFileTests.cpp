@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "analysis/AudioFiles.h"
-#include "io/AudioFileReading.h"
+#include "../analysis/AudioFiles.h"
+#include "io/audio/AudioFileReading.h"
 #include "io/analysis/AudioAnalysis.h"
 #include "processor/LaneSampleBank.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/MidiFileExport.h"
+#include "io/midi/MidiFileExport.h"
 
 #include <cstdint>
 

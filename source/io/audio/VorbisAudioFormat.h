@@ -1,7 +1,7 @@
 #pragma once
 
-#include "io/DecoderAudioFormat.h"
-#include "io/ExplainingAudioFormat.h"
+#include "io/audio/DecoderAudioFormat.h"
+#include "io/audio/ExplainingAudioFormat.h"
 
 namespace dsg
 {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "../processor/ProcessorTestSupport.h"
+#include "../../processor/ProcessorTestSupport.h"
 #include "MidiTestFiles.h"
 #include "TrackLookup.h"
 
-#include "io/MidiFileExport.h"
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileExport.h"
+#include "io/midi/MidiFileImport.h"
 #include "platform/AppFolder.h"
 
 namespace dsg
