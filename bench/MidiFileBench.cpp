@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "DensePattern.h"
-#include "io/MidiFileExport.h"
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileExport.h"
+#include "io/midi/MidiFileImport.h"
 #include "platform/AppFolder.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 // The one entry both the MIDI import fuzzer and the corpus replay in the tests run each input through.
 
-#include "io/MidiFileImport.h"
+#include "io/midi/MidiFileImport.h"
 #include "model/LaneTypes.h"
 
 #include <cstddef>
