@@ -102,6 +102,8 @@ namespace dsg
         using juce::Component::keyStateChanged;
         bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
         bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+        void focusGained (FocusChangeType cause) override;
+        void focusOfChildComponentChanged (FocusChangeType cause) override;
 
         //==============================================================================
         // Edit funnel and history
@@ -235,6 +237,8 @@ namespace dsg
         void wireAnalysisPanel();
         void refreshLaneList (const PatternProject& snapshot);
         void refreshRoll (const PatternProject& snapshot);
+        const LaneTrack* rollTrackIn (const PatternProject& project) const; // the lane the roll edits
+        std::vector<Sub808NoteEvent> rollNotesIn (const PatternProject& project) const;
         void refreshAnalysisPanel();
         void applyLanePan (const juce::String& laneId, float pan);
         void loadLayoutProperties();
@@ -249,6 +253,18 @@ namespace dsg
         void takeKeyboardFocusBackAfter (juce::Component& dialog, juce::Component* focusedBefore);
         void takeKeyboardFocusBack (juce::Component* focusedBefore);
         bool isSub808ContextActive() const noexcept { return editorContext.isSub808(); }
+
+        // The roll, its viewport or one of the viewport's scroll bars (a click on a scroll bar gives the
+        // focus to the viewport): the keys then act on the roll.
+        bool rollViewHolds (const juce::Component* focused) const noexcept
+        {
+            return focused != nullptr && (focused == &sub808Viewport || sub808Viewport.isParentOf (focused));
+        }
+
+        // Set when the detached roll's window closed while it had the keys: the docked roll took them,
+        // and takes them back once when the window system hands the editor's window its old focus.
+        bool rollTakesFocusBack = false;
+        void keepKeysOnTheDockedRoll (FocusChangeType cause);
 
         bool isWindowMaximised() const;
         void toggleWindowMaximised();
@@ -335,7 +351,12 @@ namespace dsg
         EditorContext editorContext;
         std::unique_ptr<DetachedSub808Window> detachedSub808Window;
         juce::Rectangle<int> detachedWindowBounds;
-        int lastGridGenerationCounter = -1;
+        // The project the grid and the roll were last handed, and the processor's change counter then:
+        // their edits are made on these copies, so an edit is written only while the processor's notes
+        // of its lane are still the ones the view was handed.
+        PatternProject gridProjectShown;
+        std::optional<std::uint64_t> gridChangeCounter;
+        std::vector<Sub808NoteEvent> rollNotesShown;
         EditorLayoutState layout;
         FullEditorLayout lastLayout;
 

@@ -135,7 +135,14 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::applySub808Notes (const std::vector<Sub808NoteEvent>& notes)
     {
-        const auto laneId = editorContext.laneId;
+        // The roll edited the notes it was handed; when the lane has changed since (a restored state),
+        // writing its list would bring the old notes back: the roll takes the lane's notes instead.
+        if (rollNotesIn (takeSnapshot()) != rollNotesShown)
+        {
+            refreshFromProject (true);
+            return;
+        }
+
         const auto edit = applyRollEdit ([this, &notes] (const juce::String& id, int type)
                                          {
                                              if (id.isNotEmpty())
@@ -146,11 +153,8 @@ namespace dsg
         if (! edit.has_value())
             return;
 
-        const auto rollTrack = [&laneId, type = editorContext.runtimeTrackType] (const PatternProject& project)
-        { return laneId.isNotEmpty() ? project.findTrackForLane (laneId) : project.firstTrackOfType (type.value_or (LaneType::Sub808)); };
-
-        const auto* before = rollTrack (edit->before);
-        const auto* after = rollTrack (edit->after);
+        const auto* before = rollTrackIn (edit->before);
+        const auto* after = rollTrackIn (edit->after);
 
         if (before == nullptr || after == nullptr || after->sub808Notes != before->sub808Notes || notes == before->sub808Notes)
             return;

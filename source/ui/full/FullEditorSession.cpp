@@ -99,6 +99,8 @@ namespace dsg
 
     void DustGGeneratorAudioProcessorEditor::refreshFromProject (bool rebuildLanes)
     {
+        // Read before the copy: a change made in between only brings one more copy next time.
+        const auto changeCounter = processor.getProjectChangeCounter();
         const auto snapshot = takeSnapshot();
 
         if (! history.getCurrentProject().has_value())
@@ -150,10 +152,13 @@ namespace dsg
         if (gridLoop.has_value() != loop.has_value() || (loop.has_value() && (gridLoop->startTick != loop->startTick || gridLoop->endTick != loop->endTick)))
             gridEditor.setLoopRegion (loop);
 
-        if (rebuildLanes || snapshot.generationCounter != lastGridGenerationCounter)
+        // The grid edits its own copy, so it takes every change of the project, however it was made
+        // (a restored state may change notes only); an idle editor copies nothing.
+        if (rebuildLanes || gridChangeCounter != changeCounter)
         {
             gridEditor.setProject (snapshot);
-            lastGridGenerationCounter = snapshot.generationCounter;
+            gridProjectShown = snapshot;
+            gridChangeCounter = changeCounter;
         }
 
         juce::String currentLane;
@@ -206,30 +211,28 @@ namespace dsg
         }
         sub808Roll.setKickGuideTicks (std::move (hits));
 
-        const LaneTrack* track = nullptr;
+        const auto* track = rollTrackIn (snapshot);
+        sub808Roll.setLaneSettings (track != nullptr ? track->sub808Settings : Sub808LaneSettings {});
+        rollNotesShown = rollNotesIn (snapshot);
+        sub808Roll.setNotes (rollNotesShown);
+    }
+
+    const LaneTrack* DustGGeneratorAudioProcessorEditor::rollTrackIn (const PatternProject& project) const
+    {
         if (editorContext.laneId.isNotEmpty())
-        {
-            for (const auto& t : snapshot.tracks)
-                if (t.laneId == editorContext.laneId)
-                {
-                    track = &t;
-                    break;
-                }
-        }
-        else
-        {
-            track = snapshot.firstTrackOfType (editorContext.runtimeTrackType.value_or (LaneType::Sub808));
-        }
+            return project.findTrackForLane (editorContext.laneId);
+
+        return project.firstTrackOfType (editorContext.runtimeTrackType.value_or (LaneType::Sub808));
+    }
+
+    std::vector<Sub808NoteEvent> DustGGeneratorAudioProcessorEditor::rollNotesIn (const PatternProject& project) const
+    {
+        const auto* track = rollTrackIn (project);
 
         if (track == nullptr)
-        {
-            sub808Roll.setLaneSettings ({});
-            sub808Roll.setNotes ({});
-            return;
-        }
+            return {};
 
-        sub808Roll.setLaneSettings (track->sub808Settings);
-        sub808Roll.setNotes (track->sub808Notes.empty() ? toSub808Notes (track->notes) : track->sub808Notes);
+        return track->sub808Notes.empty() ? toSub808Notes (track->notes) : track->sub808Notes;
     }
 
     //==============================================================================
@@ -288,8 +291,7 @@ namespace dsg
         KeyDispatchContext context;
         context.fullGridMode = fullGridMode;
         context.sub808Detached = sub808Detached || isDetachedWindowShowing();
-        context.rollHasFocus = isSub808ContextActive() && sub808View.mode != fulllayout::sub808Hide
-                               && (sub808Detached || (focused != nullptr && (focused == &sub808Roll || sub808Roll.isParentOf (focused))));
+        context.rollHasFocus = isSub808ContextActive() && sub808View.mode != fulllayout::sub808Hide && (sub808Detached || rollViewHolds (focused));
         context.textFieldFocused = dynamic_cast<const juce::TextEditor*> (focused) != nullptr;
 
         return dispatchEditorKey (key, context, hotkeys, *this);

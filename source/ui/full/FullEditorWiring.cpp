@@ -163,9 +163,28 @@ namespace dsg
     //==============================================================================
     void DustGGeneratorAudioProcessorEditor::onLaneNotesChanged (const juce::String& laneId, const std::vector<NoteEvent>& notes)
     {
+        const auto notesOf = [&laneId] (const PatternProject& project)
+        {
+            const auto* track = project.findTrackForLane (laneId);
+            return track != nullptr ? track->notes : std::vector<NoteEvent>();
+        };
+
+        // The grid edited the lane it was handed; when the lane has changed since (a restored state),
+        // writing its list would bring the old notes back: the grid takes the project instead, at the
+        // end of the turn like after every grid edit.
+        if (notesOf (takeSnapshot()) != notesOf (gridProjectShown))
+        {
+            requestCoalescedRefresh (true);
+            return;
+        }
+
         const auto edit = recordDirectEdit ([this, &laneId, &notes]
                                             { processor.setLaneNotes (laneId, notes); },
                                             true);
+
+        // The grid's next report of this lane, before the refresh hands it the project, builds on this edit.
+        if (auto* shown = gridProjectShown.findTrackForLane (laneId))
+            shown->notes = notesOf (edit.after);
 
         const auto* before = edit.before.findTrackForLane (laneId);
         const auto* after = edit.after.findTrackForLane (laneId);
@@ -500,6 +519,8 @@ namespace dsg
         if (isDetachedWindowShowing() == detach)
             return;
 
+        const auto rollHadKeys = ! detach && detachedSub808Window->hasKeyboardFocus (true);
+
         if (detach)
         {
             if (! isSub808ContextActive())
@@ -562,7 +583,32 @@ namespace dsg
         }
 
         resized();
+
+        // The roll's keys (scrolling with Page Down or Home among them) stay with it when its window closes.
+        if (rollHadKeys && sub808Roll.isShowing())
+        {
+            rollTakesFocusBack = true;
+            sub808Roll.grabKeyboardFocus();
+        }
     }
+
+    // The editor's window regains the focus after the detached window closed, and the window system
+    // then hands it to what held it before the roll was detached: the docked roll takes it back once.
+    // A click elsewhere in the meantime leaves the focus where the click put it.
+    void DustGGeneratorAudioProcessorEditor::keepKeysOnTheDockedRoll (FocusChangeType cause)
+    {
+        if (! rollTakesFocusBack || rollViewHolds (juce::Component::getCurrentlyFocusedComponent()))
+            return;
+
+        rollTakesFocusBack = false;
+
+        if (cause == focusChangedDirectly && sub808Roll.isShowing())
+            sub808Roll.grabKeyboardFocus();
+    }
+
+    void DustGGeneratorAudioProcessorEditor::focusGained (FocusChangeType cause) { keepKeysOnTheDockedRoll (cause); }
+
+    void DustGGeneratorAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType cause) { keepKeysOnTheDockedRoll (cause); }
 
     void DustGGeneratorAudioProcessorEditor::dockRollViewport()
     {

@@ -391,6 +391,38 @@ namespace dsg
         EXPECT_EQ (gridLanes, editor->getTrackList().getRowLaneIds());
     }
 
+    // A restored state that differs only in notes shows in the grid view at the next tick, and an
+    // edit made in the editor after it (clearing another lane) keeps every restored note.
+    TEST_F (CompactEditorFixture, ANotesOnlyStateRestoredFromOutsideShowsAtTheNextTickAndAnEditKeepsIt)
+    {
+        processor.generatePattern();
+        openEditor();
+        const auto project = processor.getProjectSnapshot();
+        const auto kick = laneIdOfType (project, LaneType::Kick);
+        const auto snare = laneIdOfType (project, LaneType::Snare);
+        processor.setLaneLocked (kick, false);
+        const auto kickNotes = [&kick] (const PatternProject& p)
+        { return p.findTrackForLane (kick)->notes; };
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto restored = kickNotes (processor.getProjectSnapshot());
+        ASSERT_GE (restored.size(), 4u);
+
+        processor.setLaneNotes (kick, { restored.begin() + 3, restored.end() });
+        editor->timerCallback();
+        ASSERT_EQ (kickNotes (editor->getGridView().getProject()).size(), restored.size() - 3);
+
+        processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        editor->timerCallback();
+        EXPECT_EQ (kickNotes (editor->getGridView().getProject()), restored);
+
+        editor->getTrackList().onClearLane (snare);
+        EXPECT_TRUE (processor.getProjectSnapshot().findTrackForLane (snare)->notes.empty());
+        EXPECT_EQ (kickNotes (processor.getProjectSnapshot()), restored);
+        EXPECT_EQ (kickNotes (editor->getGridView().getProject()), restored);
+    }
+
     TEST_F (CompactEditorFixture, RowsFitTheColumnAndTheHeaderReadsInFullAtTheMinimumSize)
     {
         processor.generatePattern();

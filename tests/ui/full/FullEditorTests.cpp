@@ -337,3 +337,107 @@ namespace dsg
         EXPECT_EQ (stored.front().step, 6);
     }
 } // namespace dsg
+
+namespace dsg
+{
+    namespace
+    {
+        using FullEditorRestoredState = test::FullEditorFixture;
+    } // namespace
+
+    // The Standalone's "Save current state", a few notes erased, then "Load a saved state..." with that
+    // file: the restored state differs from what the editor shows in notes only. The grid and the roll
+    // show it at the next tick, and their next edit keeps every restored note; an edit made before the
+    // tick, on the old notes, is dropped rather than written over them.
+    TEST_F (FullEditorRestoredState, ANotesOnlyChangeShowsAtTheNextTickAndNoEditWritesOldNotesBack)
+    {
+        const auto kick = laneOfType (LaneType::Kick);
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        processor.setLaneLocked (kick, false);
+        processor.setLaneLocked (sub808, false);
+        processor.setLaneEnabled (sub808, true);
+        editor->runTimerTick();
+        commitTurn();
+
+        auto& grid = editor->getGridEditor();
+        auto& roll = editor->getSub808Roll();
+        const auto kickNotes = [this, &kick]
+        { return processor.getProjectSnapshot().findTrackForLane (kick)->notes; };
+        const auto rollNotes = [this, &sub808]
+        { return processor.getProjectSnapshot().findTrackForLane (sub808)->sub808Notes; };
+
+        std::vector<Sub808NoteEvent> threeRollNotes (3);
+        for (int i = 0; i < 3; ++i)
+            threeRollNotes[(size_t) i].step = 4 * i + 2;
+        editor->applySub808Notes (threeRollNotes);
+        commitTurn();
+        ASSERT_EQ (rollNotes().size(), 3u);
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto restoredKicks = kickNotes();
+        ASSERT_GE (restoredKicks.size(), 4u);
+
+        // A Pencil click on an empty cell of the Kick row, as the user draws a note.
+        const auto drawKick = [&grid, &kick]
+        {
+            const auto row = grid.getLaneRowBounds (grid.getLaneRowIndex (kick));
+            auto x = (int) grid.getPixelsPerStep() / 2;
+            while (grid.hitTestNote ({ x, row.getCentreY() }).has_value())
+                x += (int) grid.getPixelsPerStep();
+
+            const juce::Point<float> point ((float) x, (float) row.getCentreY());
+            grid.mouseDown (test::mouseAt (grid, point));
+            grid.mouseUp (test::mouseAt (grid, point));
+        };
+
+        for (const auto nextTickFirst : { true, false })
+        {
+            SCOPED_TRACE (nextTickFirst ? "edits after the next tick" : "edits before the next tick");
+
+            // Three Kick notes and one roll note erased in the editor.
+            for (int i = 0; i < 3; ++i)
+            {
+                grid.selectOnly ({ kick, 0 });
+                ASSERT_TRUE (grid.deleteSelectedNotes());
+                commitTurn();
+            }
+            editor->applySub808Notes ({ threeRollNotes[0], threeRollNotes[1] });
+            commitTurn();
+            editor->runTimerTick();
+            ASSERT_EQ (kickNotes().size(), restoredKicks.size() - 3);
+            ASSERT_EQ (rollNotes().size(), 2u);
+
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+            ASSERT_EQ (kickNotes(), restoredKicks);
+
+            if (nextTickFirst)
+            {
+                editor->runTimerTick();
+                EXPECT_EQ (grid.getProject().findTrackForLane (kick)->notes, restoredKicks);
+                EXPECT_EQ (roll.getEditModel().getNotes().size(), 3u);
+            }
+
+            drawKick();
+            auto rollWithOneMore = toSub808Notes (roll.getEditModel().getNotes());
+            rollWithOneMore.push_back (threeRollNotes.back());
+            rollWithOneMore.back().step = 30;
+            roll.onNotesChanged (rollWithOneMore);
+            commitTurn();
+
+            const auto kicksNow = kickNotes();
+            for (const auto& note : restoredKicks)
+                EXPECT_NE (std::find (kicksNow.begin(), kicksNow.end(), note), kicksNow.end()) << "a restored note at step " << note.step << " was lost";
+            EXPECT_EQ (kicksNow.size(), restoredKicks.size() + (nextTickFirst ? 1u : 0u));
+            EXPECT_EQ (rollNotes().size(), nextTickFirst ? 4u : 3u);
+
+            // Either way the views now hold what the processor holds.
+            EXPECT_EQ (grid.getProject().findTrackForLane (kick)->notes, kicksNow);
+            EXPECT_EQ (roll.getEditModel().getNotes().size(), rollNotes().size());
+
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+            editor->runTimerTick();
+            commitTurn();
+        }
+    }
+} // namespace dsg

@@ -1,4 +1,5 @@
 #include "model/CustomLanes.h"
+#include "processor/ParameterIds.h"
 #include "ui/RestoredStateSupport.h"
 #include "ui/TextFitSupport.h"
 #include "ui/UiTestSupport.h"
@@ -565,7 +566,8 @@ namespace dsg
         const auto kickTicks = [this, &kick]
         {
             int sum = 0;
-            for (const auto& note : processor.getProjectSnapshot().findTrackForLane (kick)->notes)
+            const auto project = processor.getProjectSnapshot(); // the notes are walked inside this copy
+            for (const auto& note : project.findTrackForLane (kick)->notes)
                 sum += note.step * ticksPerStep + note.microOffset;
             return sum;
         };
@@ -579,6 +581,92 @@ namespace dsg
 
         EXPECT_TRUE (pressKey (*editor, juce::KeyPress::leftKey, 0));
         EXPECT_LT (kickTicks(), before);
+    }
+
+    // Trap, Generate; a Kick note selected in the grid; the Sub808 lane in the docked roll (808 > Split)
+    // with a note selected; then a mouse click on the roll's vertical scroll bar, which gives the focus
+    // to the roll's viewport. The arrows still edit the roll's note and leave the grid's note alone.
+    // After the roll has been detached and closed again with Esc, Page Down and Home scroll it.
+    TEST_F (FullEditorKeyboardFocus, AClickOnTheRollsScrollBarKeepsTheKeysOnTheRoll)
+    {
+        showOnTheDesktop (*editor);
+        processor.setParameterValue (ParamIDs::genre, 2.0f); // Trap
+        processor.syncGenreSubstyle (false);
+        processor.generatePattern();
+        editor->refreshFromProject (true);
+        editor->getHeader().zoomSlider.setValue (3.0, juce::sendNotificationSync); // a roll wider than its view
+
+        auto& grid = editor->getGridEditor();
+        const auto kick = laneOfType (LaneType::Kick);
+        processor.setLaneLocked (kick, false);
+        editor->refreshFromProject (true);
+        ASSERT_FALSE (grid.getProject().findTrackForLane (kick)->notes.empty());
+        grid.selectOnly ({ kick, 0 });
+        const auto kickNotes = [this, &kick]
+        { return processor.getProjectSnapshot().findTrackForLane (kick)->notes; };
+        const auto kicksBefore = kickNotes();
+
+        const auto sub808 = laneOfType (LaneType::Sub808);
+        processor.setLaneEnabled (sub808, true);
+        processor.setLaneLocked (sub808, false);
+        grid.onLaneSelected (sub808);
+        editor->handleSub808ViewMenuResult (3); // Split
+        editor->runTimerTick();
+        commitTurn();
+
+        auto& roll = editor->getSub808Roll();
+        auto& viewport = editor->getSub808Viewport();
+        ASSERT_TRUE (viewport.isShowing());
+        ASSERT_EQ (viewport.getParentComponent(), editor.get());
+
+        Sub808NoteEvent placed;
+        placed.pitch = 48;
+        placed.step = 8;
+        placed.length = 2;
+        roll.onNotesChanged ({ placed });
+        commitTurn();
+        const auto rollNote = [this, &sub808]
+        { return processor.getProjectSnapshot().findTrackForLane (sub808)->sub808Notes.at (0); };
+        ASSERT_EQ (rollNote().step, placed.step);
+        ASSERT_TRUE (giveKeyboardFocus (roll)); // a click on the note
+        ASSERT_TRUE (roll.getEditModel().selectAll());
+
+        // A press and release on the middle of the vertical scroll bar's thumb, through the window.
+        auto& bar = viewport.getVerticalScrollBar();
+        ASSERT_TRUE (bar.isVisible());
+        const auto limits = bar.getRangeLimit();
+        const auto thumbMiddle = (bar.getCurrentRange().getStart() + bar.getCurrentRangeSize() / 2.0 - limits.getStart()) / limits.getLength();
+        auto* peer = editor->getPeer();
+        const auto onBar = peer->globalToLocal (bar.localPointToGlobal (juce::Point<float> ((float) bar.getWidth() / 2.0f, (float) (thumbMiddle * bar.getHeight()))));
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, onBar, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, onBar, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 50);
+        ASSERT_TRUE (test::pumpUntil ([&viewport]
+                                      { return viewport.hasKeyboardFocus (false); }))
+            << "the click gave the viewport the focus";
+
+        EXPECT_TRUE (pressKey (*editor, juce::KeyPress::rightKey, 0));
+        EXPECT_EQ (rollNote().step, placed.step + 1);
+        EXPECT_TRUE (pressKey (*editor, juce::KeyPress::upKey, 0));
+        EXPECT_EQ (rollNote().pitch, placed.pitch + 1);
+        EXPECT_EQ (kickNotes(), kicksBefore) << "the grid's note stayed";
+
+        // Detached, and closed again with Esc while the roll has the keys.
+        editor->handleSub808ViewMenuResult (4);
+        auto* window = findDesktopWindow<DetachedSub808Window>();
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (giveKeyboardFocus (roll));
+        EXPECT_TRUE (pressKey (*window, juce::KeyPress::escapeKey, 0));
+        ASSERT_EQ (viewport.getParentComponent(), editor.get());
+        ASSERT_TRUE (viewport.isShowing());
+        viewport.setViewPosition (0, 0);
+
+        const auto scrolledY = [&bar]
+        { return (int) bar.getCurrentRangeStart(); };
+        EXPECT_TRUE (pressKey (*editor, juce::KeyPress::pageDownKey, 0));
+        EXPECT_GT (scrolledY(), 0) << "Page Down scrolled the docked roll";
+        EXPECT_TRUE (pressKey (*editor, juce::KeyPress::homeKey, 0));
+        EXPECT_EQ (scrolledY(), 0) << "Home scrolled it back";
     }
 
     //==============================================================================
