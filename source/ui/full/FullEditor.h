@@ -15,6 +15,7 @@
 #include "ui/full/FullEditorZoom.h"
 #include "ui/full/HotkeyController.h"
 #include "ui/full/HotkeysManager.h"
+#include "ui/full/PendingFocusReturn.h"
 #include "ui/full/Sub808ViewModes.h"
 #include "ui/stylelab/StyleLabEditorCommands.h"
 #include "ui/widgets/SoundModuleComponent.h"
@@ -102,8 +103,6 @@ namespace dsg
         using juce::Component::keyStateChanged;
         bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
         bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
-        void focusGained (FocusChangeType cause) override;
-        void focusOfChildComponentChanged (FocusChangeType cause) override;
 
         //==============================================================================
         // Edit funnel and history
@@ -261,11 +260,6 @@ namespace dsg
             return focused != nullptr && (focused == &sub808Viewport || sub808Viewport.isParentOf (focused));
         }
 
-        // Set when the detached roll's window closed while it had the keys: the docked roll took them,
-        // and takes them back once when the window system hands the editor's window its old focus.
-        bool rollTakesFocusBack = false;
-        void keepKeysOnTheDockedRoll (FocusChangeType cause);
-
         bool isWindowMaximised() const;
         void toggleWindowMaximised();
         void maximiseToPrimaryDisplay();
@@ -395,6 +389,9 @@ namespace dsg
         static juce::Rectangle<int> restoreWindowBounds;
 
         EditNoticeComponent editNotice; // shown inside the grid's or the roll's viewport
+
+        // The docked roll keeps the keys it had in its detached window when that window closes.
+        PendingFocusReturn rollFocusReturn;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (DustGGeneratorAudioProcessorEditor)
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustGGeneratorAudioProcessorEditor)

@@ -544,6 +544,7 @@ namespace dsg
                 };
             }
 
+            rollFocusReturn.cancel();
             sub808Detached = true;
             sub808WindowButton.setToggleState (true, juce::dontSendNotification);
 
@@ -586,29 +587,8 @@ namespace dsg
 
         // The roll's keys (scrolling with Page Down or Home among them) stay with it when its window closes.
         if (rollHadKeys && sub808Roll.isShowing())
-        {
-            rollTakesFocusBack = true;
-            sub808Roll.grabKeyboardFocus();
-        }
+            rollFocusReturn.giveFocusTo (sub808Roll);
     }
-
-    // The editor's window regains the focus after the detached window closed, and the window system
-    // then hands it to what held it before the roll was detached: the docked roll takes it back once.
-    // A click elsewhere in the meantime leaves the focus where the click put it.
-    void DustGGeneratorAudioProcessorEditor::keepKeysOnTheDockedRoll (FocusChangeType cause)
-    {
-        if (! rollTakesFocusBack || rollViewHolds (juce::Component::getCurrentlyFocusedComponent()))
-            return;
-
-        rollTakesFocusBack = false;
-
-        if (cause == focusChangedDirectly && sub808Roll.isShowing())
-            sub808Roll.grabKeyboardFocus();
-    }
-
-    void DustGGeneratorAudioProcessorEditor::focusGained (FocusChangeType cause) { keepKeysOnTheDockedRoll (cause); }
-
-    void DustGGeneratorAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType cause) { keepKeysOnTheDockedRoll (cause); }
 
     void DustGGeneratorAudioProcessorEditor::dockRollViewport()
     {

@@ -661,6 +661,15 @@ namespace dsg
         ASSERT_TRUE (viewport.isShowing());
         viewport.setViewPosition (0, 0);
 
+        // The window system then activates the editor's window, and the framework restores the focus
+        // it had there before the roll was detached: the "Window" button that detached it.
+        auto* windowButton = editorButton (*editor, "Window");
+        ASSERT_NE (windowButton, nullptr);
+        windowButton->grabKeyboardFocus();
+        ASSERT_TRUE (test::pumpUntil ([&roll]
+                                      { return roll.hasKeyboardFocus (false); }))
+            << "the docked roll took the keys back";
+
         const auto scrolledY = [&bar]
         { return (int) bar.getCurrentRangeStart(); };
         EXPECT_TRUE (pressKey (*editor, juce::KeyPress::pageDownKey, 0));
