@@ -62,6 +62,8 @@ namespace dsg
 
             bool isOpen() const noexcept { return info.has_value() && lengthInSamples > 0; }
 
+            const juce::String problem { "Its FLAC stream information is missing or cannot be read." }; // when not open
+
             bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
             {
                 clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples, lengthInSamples);
@@ -294,6 +296,12 @@ namespace dsg
 
     juce::AudioFormatReader* LibFlacAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
     {
-        return openReader<LibFlacReader> (sourceStream, deleteStreamIfOpeningFails);
+        juce::String problem;
+        return createReaderExplaining (sourceStream, deleteStreamIfOpeningFails, problem);
+    }
+
+    juce::AudioFormatReader* LibFlacAudioFormat::createReaderExplaining (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem)
+    {
+        return openReader<LibFlacReader> (sourceStream, deleteStreamIfOpeningFails, problem);
     }
 } // namespace dsg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/audio/DecoderAudioFormat.h"
+#include "io/audio/ExplainingAudioFormat.h"
 
 namespace dsg
 {
@@ -9,11 +10,12 @@ namespace dsg
     // what follows keeps its timing, and a frame whose checksum fails plays as silence. A stream whose
     // information block gives no length is read until its frames run out, never scanned at opening.
     // Samples come out as floats; reading only: there is no writer.
-    class LibFlacAudioFormat final : public DecoderAudioFormat
+    class LibFlacAudioFormat final : public DecoderAudioFormat, public ExplainingAudioFormat
     {
     public:
         LibFlacAudioFormat();
 
         juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+        juce::AudioFormatReader* createReaderExplaining (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem) override;
     };
 } // namespace dsg

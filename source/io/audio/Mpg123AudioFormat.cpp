@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -128,10 +127,7 @@ namespace dsg
                 const auto count = countFrames();
 
                 if (count.firstRate <= 0 || count.frameCount == 0)
-                {
-                    problem = "Its MP3 frames hold no audio that can be decoded.";
                     return;
-                }
 
                 // The whole stream comes out at the rate it begins with: frames of another rate (files
                 // of different rates joined) are converted to it by the decoder, and a stereo part makes
@@ -173,7 +169,7 @@ namespace dsg
 
             bool isOpen() const noexcept { return lengthInSamples > 0; }
 
-            juce::String problem; // why a reader that is not open refused the stream
+            juce::String problem { "Its MP3 frames could not be decoded." }; // why a reader that is not open refused the stream
 
             bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
             {
@@ -353,19 +349,6 @@ namespace dsg
 
     juce::AudioFormatReader* Mpg123AudioFormat::createReaderExplaining (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem)
     {
-        if (sourceStream == nullptr)
-            return nullptr;
-
-        auto reader = std::make_unique<Mpg123Reader> (sourceStream);
-
-        if (reader->isOpen())
-            return reader.release();
-
-        problem = reader->problem.isNotEmpty() ? reader->problem : juce::String ("Its MP3 frames could not be decoded.");
-
-        if (! deleteStreamIfOpeningFails)
-            reader->input = nullptr;
-
-        return nullptr;
+        return openReader<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails, problem);
     }
 } // namespace dsg
