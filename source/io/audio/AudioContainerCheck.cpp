@@ -27,7 +27,7 @@ namespace dsg
         constexpr juce::uint32 rf64PlaceholderSize = 0xffffffffu;
 
         // WAV format tags.
-        constexpr int wavPcm = 1, wavFloat = 3, wavExtensible = 0xfffe;
+        constexpr int wavPcm = 1, wavFloat = 3, wavMpeg = 0x50, wavMpegLayer3 = 0x55, wavExtensible = 0xfffe;
 
         // Reads whole byte runs at given positions of a stream of known size.
         class ChunkBytes
@@ -359,6 +359,12 @@ namespace dsg
         if (isOggVorbisTag (format.tag))
         {
             result.verdict = CheckedContainer::Verdict::oggVorbis;
+            return result;
+        }
+
+        if (format.tag == wavMpeg || format.tag == wavMpegLayer3)
+        {
+            result.verdict = CheckedContainer::Verdict::mpeg;
             return result;
         }
 

@@ -63,6 +63,7 @@ namespace dsg::test::unusual
         "wrong-granule.ogg",
         "wav-named.mp3",
         "mp3-named.wav",
+        "mp3-in-a.wav",
         "mp3-then-wav.mp3",
         "quiet-pcm-then-mono.mp3",
         "random-bytes.mp3",
@@ -508,13 +509,21 @@ namespace dsg::test::unusual
 
             c.held.push_back (kick16.held());
         }
-        else if (name == "mp3-named.wav" || name == "mp3-then-wav.mp3" || name == "quiet-pcm-then-mono.mp3")
+        else if (name == "mp3-named.wav" || name == "mp3-in-a.wav" || name == "mp3-then-wav.mp3" || name == "quiet-pcm-then-mono.mp3")
         {
             // The MP3's own frames, whatever comes before them, after them or the file is called.
             const auto mp3 = encodeMp3 (kick16.values, folder, "kick");
             bytes = mp3.bytes;
 
-            if (name == "mp3-then-wav.mp3")
+            if (name == "mp3-in-a.wav")
+            {
+                // In the data chunk of a WAV file with the MPEG Layer 3 format tag, as some tools wrap it.
+                bytes = riff ([&] (juce::MemoryOutputStream& out)
+                              {
+                                  writeChunk (out, "fmt ", formatChunk (0x55, 1, 0, 1));
+                                  writeChunk (out, "data", mp3.bytes); });
+            }
+            else if (name == "mp3-then-wav.mp3")
             {
                 juce::MemoryBlock loop;
                 EXPECT_TRUE (loops::writeLoopAs (loops::drumLoop (90.0, 2, fileRate, 2), folder, "loop", "wav").loadFileAsData (loop));
