@@ -4,7 +4,6 @@
 #include "io/DragLog.h"
 
 #include <cmath>
-#include <limits>
 
 namespace dsg
 {
@@ -13,9 +12,10 @@ namespace dsg
         const juce::String emptySampleName { "(empty)" };
         const SampleBufferRef noSample; // constant-initialised: no guard on the audio thread
 
-        // A WAV or AIFF file is read whole: its bytes bound its frames. A compressed stream (Ogg Vorbis
-        // in a WAV file) may claim far more frames than its bytes hold, so only its first minute is.
-        constexpr double maxCompressedSampleSeconds = 60.0;
+        // Of any file, only the first minute is kept: what a sample costs (its frames, and their copy at
+        // the session rate) then stays within a few hundred megabytes and a second or so at any rate,
+        // however long the file is or claims to be.
+        constexpr double maxLaneSampleSeconds = 60.0;
 
         void clampSelection (LaneSampleSlot& slot)
         {
@@ -139,6 +139,8 @@ namespace dsg
 
                 if (! loadSampleFile (target.entries[i].file, target.buffers[i], &problem))
                     appendLogLine (processorLogTag, "lane sample not loaded: " + target.entries[i].file.getFullPathName() + ": " + problem);
+                else if (problem.isNotEmpty())
+                    appendLogLine (processorLogTag, "lane sample cut: " + target.entries[i].file.getFullPathName() + ": " + problem);
             }
         }
 
@@ -198,7 +200,6 @@ namespace dsg
             return fail (opened.problem);
 
         auto& reader = *opened.reader;
-        const auto maxSeconds = isUncompressedAudio (reader) ? std::numeric_limits<double>::infinity() : maxCompressedSampleSeconds;
 
         try
         {
@@ -206,8 +207,15 @@ namespace dsg
             buffer->sampleRate = reader.sampleRate;
 
             // Decoded straight to the mono frames the voices read, with room for the repeated last one.
-            if (! decodeMonoFrames (reader, readableFrames (reader, opened.fileBytes, maxSeconds), true, buffer->mono, 1))
+            if (! decodeMonoFrames (reader, readableFrames (reader, opened.fileBytes, maxLaneSampleSeconds), true, buffer->mono, 1))
                 return fail ("Its audio could not be decoded.");
+
+            // What the file holds beyond the first minute is left out, and said.
+            const auto kept = (juce::int64) buffer->mono.size();
+
+            if (problem != nullptr && reader.lengthInSamples > kept && (double) kept >= std::floor (reader.sampleRate * maxLaneSampleSeconds))
+                *problem = "only its first " + juce::String (maxLaneSampleSeconds, 0) + " s of " + juce::String ((double) reader.lengthInSamples / reader.sampleRate, 0)
+                           + " s are kept.";
 
             if (! buffer->mono.empty())
             {

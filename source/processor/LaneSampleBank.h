@@ -119,10 +119,11 @@ namespace dsg
         // [project lock]
         std::vector<SampleBufferRef> takeReleasableBuffers();
 
-        // Decodes a regular file (all its frames, of a compressed stream the first minute; finite
-        // samples) as the voices hear it, mono, and prepares it for the session rate. False, with `out`
-        // null and a sentence on why in `problem` (when given), when it is not a regular file, no reader
-        // accepts it (rates outside 8..384 kHz included), reading fails or memory runs out. Never throws.
+        // Decodes a regular file (its first minute at most; finite samples) as the voices hear it, mono,
+        // and prepares it for the session rate. False, with `out` null and a sentence on why in `problem`
+        // (when given), when it is not a regular file, no reader accepts it (rates outside 8..384 kHz
+        // included), reading fails or memory runs out. True for a longer file too, with what was left
+        // out in `problem`; otherwise `problem` is left as it is. Never throws.
         bool loadSampleFile (const juce::File& file, SampleBufferRef& out, juce::String* problem = nullptr);
 
         // Installed buffers remade for a new session rate: `before` are the buffers as installed,

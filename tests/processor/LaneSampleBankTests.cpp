@@ -116,7 +116,7 @@ namespace dsg
             int frames; // 0: refused
             float heard; // the one channel kept: what the voices hear
         } rows[] = {
-            { "long.wav", 8000.0, 1, 70.0, 560000, 0.25f }, // bounded by its bytes, read whole
+            { "long.wav", 8000.0, 1, 70.0, 480000, 0.25f }, // its first minute kept
             { "three.wav", 44100.0, 3, 0.1, 4410, 0.375f },
             { "long.flac", 8000.0, 1, 70.0, 480000, 0.25f }, // its bytes would allow far more than it holds
             { "slow.wav", 4000.0, 1, 0.5, 0, 0.0f }, // rates outside 8..384 kHz are refused

@@ -49,9 +49,13 @@ namespace dsg
         }
         else
         {
+            // A longer file than a lane sample keeps is cut, and says so.
+            auto kept = c;
+            kept.frames = c.laneFrames > 0 ? c.laneFrames : c.frames;
             ASSERT_TRUE (ok) << problem;
             EXPECT_EQ (loaded->sampleRate, c.rate);
-            test::unusual::expectHolds (loaded->audio, c);
+            test::unusual::expectHolds (loaded->audio, kept);
+            EXPECT_EQ (problem.isNotEmpty(), c.laneFrames > 0) << problem;
         }
 
         // Only WAV files are listed in a lane folder.
@@ -74,7 +78,12 @@ namespace dsg
         else
         {
             ASSERT_NE (kick, nullptr);
-            EXPECT_EQ (kick->audio.getNumSamples(), c.frames);
+            EXPECT_EQ (kick->audio.getNumSamples(), c.laneFrames > 0 ? c.laneFrames : c.frames);
+
+            if (c.laneFrames > 0)
+            {
+                EXPECT_TRUE (dragLogPath().loadFileAsString().contains ("lane sample cut: " + c.file.getFullPathName() + ": only its first 60 s of 70 s are kept."));
+            }
         }
     }
 

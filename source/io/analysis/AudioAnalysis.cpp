@@ -85,11 +85,11 @@ namespace dsg
         // its own rate is ever held.
         bool decodeAnalysedSignal (juce::AudioFormatReader& reader, juce::int64 frames, bool mixStereo, std::vector<float>& mono)
         {
-            if (! RateDownConverter::converts (reader.sampleRate, maxAnalysisSampleRate))
-                return decodeMonoFrames (reader, frames, mixStereo, mono);
-
             try
             {
+                if (! RateDownConverter::converts (reader.sampleRate, maxAnalysisSampleRate))
+                    return decodeMonoFrames (reader, frames, mixStereo, mono);
+
                 RateDownConverter converter (reader.sampleRate, maxAnalysisSampleRate);
                 const auto claimed = (double) juce::jlimit<juce::int64> (0, frames, reader.lengthInSamples);
                 mono.reserve ((size_t) std::ceil (claimed * maxAnalysisSampleRate / reader.sampleRate) + 1);

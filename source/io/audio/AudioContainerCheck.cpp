@@ -1,6 +1,9 @@
 #include "io/audio/AudioContainerCheck.h"
 
+#include "io/audio/AudioFileReading.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -24,7 +27,7 @@ namespace dsg
         constexpr juce::uint32 rf64PlaceholderSize = 0xffffffffu;
 
         // WAV format tags.
-        constexpr int wavPcm = 1, wavFloat = 3, wavExtensible = 0xfffe;
+        constexpr int wavPcm = 1, wavFloat = 3, wavMpeg = 0x50, wavMpegLayer3 = 0x55, wavExtensible = 0xfffe;
 
         // Reads whole byte runs at given positions of a stream of known size.
         class ChunkBytes
@@ -89,12 +92,35 @@ namespace dsg
 
         int bytesPerSample (int bits) noexcept { return (bits + 7) / 8; }
 
+        // Where the chunk walk ends: at the size the container declares, within the file; a size of
+        // 0 is what streaming writers leave before they know it, and the chunks run to the file's end.
+        juce::int64 walkEnd (juce::int64 fileBytes, juce::uint32 declaredBytes) noexcept
+        {
+            return declaredBytes == 0 ? fileBytes : std::min (fileBytes, 8 + (juce::int64) declaredBytes);
+        }
+
+        // A four-character code as a refusal names it: its letters, digits and blanks.
+        juce::String codeText (const void* code)
+        {
+            juce::String text;
+
+            for (int i = 0; i < 4; ++i)
+                if (const auto c = static_cast<const unsigned char*> (code)[i]; c < 0x80 && (std::isalnum (c) || c == ' '))
+                    text += (char) c;
+
+            return text;
+        }
+
         // What no sample size may be: the readers decode integer samples of 8 to 32 bits and float
         // samples of 32.
         juce::String sampleSizeProblem (int channels, int bits, bool isFloat)
         {
             if (channels < 1)
                 return "It declares no channels.";
+
+            // The framework's readers take the channel count as a signed 16-bit number.
+            if ((unsigned int) channels > maxFileChannels)
+                return "It has " + juce::String (channels) + " channels, " + readableLayoutText + ".";
 
             if (isFloat && bits != 32)
                 return "Its " + juce::String (bits) + "-bit float samples are not read: float samples of 32 bits are.";
@@ -216,7 +242,7 @@ namespace dsg
         juce::String aiffFormatProblem (const AiffFormat& f)
         {
             if (! (isFloatAiff (f) || isCompression (f, "NONE") || isCompression (f, "twos") || isCompression (f, "sowt")))
-                return "Its samples are compressed ('" + juce::String (f.compression, 4).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
+                return "Its samples are compressed ('" + codeText (f.compression)
                        + "'), which no reader here decodes.";
 
             return sampleSizeProblem (f.channels, f.bits, isFloatAiff (f));
@@ -227,7 +253,9 @@ namespace dsg
             juce::MemoryOutputStream out (header, false);
             const auto sampleBytes = bytesPerSample (f.bits);
             const auto frameBytes = (juce::int64) f.channels * sampleBytes;
-            const auto frames = std::min ({ (juce::int64) f.frames, dataBytes / frameBytes, (juce::int64) std::numeric_limits<std::int32_t>::max() });
+            // A count of 0 is what streaming writers leave before they know the length: the sound data says it.
+            const auto claimed = f.frames > 0 ? (juce::int64) f.frames : std::numeric_limits<juce::int64>::max();
+            const auto frames = std::min ({ claimed, dataBytes / frameBytes, (juce::int64) std::numeric_limits<std::int32_t>::max() });
             constexpr int commBytes = 22;
 
             out.write ("FORM", 4);
@@ -251,15 +279,19 @@ namespace dsg
         ChunkBytes bytes (stream);
         unsigned char head[12];
 
-        if (! bytes.readAt (0, head, sizeof (head)) || ! isId (head + 8, "WAVE"))
+        if (! bytes.readAt (0, head, sizeof (head)) || ! (isId (head, "RIFF") || isId (head, "RF64") || isId (head, "RIFX")))
             return {};
+
+        if (! isId (head + 8, "WAVE"))
+            return refuse ("It is a RIFF file of another kind ('" + codeText (head + 8) + "'), not WAV audio.");
+
+        if (isId (head, "RIFX"))
+            return refuse ("It is a big-endian WAV (RIFX) file, which no reader here decodes.");
 
         const auto rf64 = isId (head, "RF64");
-
-        if (! rf64 && ! isId (head, "RIFF"))
-            return {};
-
-        auto end = rf64 ? bytes.total : std::min (bytes.total, 8 + (juce::int64) juce::ByteOrder::littleEndianInt (head + 4));
+        const auto riffBytes = juce::ByteOrder::littleEndianInt (head + 4);
+        auto end = rf64 ? bytes.total : walkEnd (bytes.total, riffBytes);
+        auto streamed = ! rf64 && riffBytes == 0;
         juce::uint64 rf64DataBytes = 0;
         WavFormat format;
         auto haveFormat = false, haveData = false;
@@ -274,9 +306,10 @@ namespace dsg
 
                                   if (span >= 16 && bytes.readAt (body, sizes, sizeof (sizes)))
                                   {
-                                      const auto riffBytes = juce::ByteOrder::littleEndianInt64 (sizes);
+                                      const auto rf64Bytes = juce::ByteOrder::littleEndianInt64 (sizes);
                                       rf64DataBytes = juce::ByteOrder::littleEndianInt64 (sizes + 8);
-                                      end = riffBytes < (juce::uint64) bytes.total ? 8 + (juce::int64) riffBytes : bytes.total;
+                                      end = rf64Bytes > 0 && rf64Bytes < (juce::uint64) bytes.total ? 8 + (juce::int64) rf64Bytes : bytes.total;
+                                      streamed = rf64Bytes == 0;
                                   }
                               }
                               else if (isId (id, "fmt ") && ! haveFormat)
@@ -307,6 +340,9 @@ namespace dsg
                                   if (rf64 && span == rf64PlaceholderSize)
                                       span = (juce::int64) std::min (rf64DataBytes, (juce::uint64) bytes.total);
 
+                                  if (streamed && span == 0)
+                                      span = bytes.total - body;
+
                                   result.dataStart = body;
                                   result.dataBytes = juce::jlimit<juce::int64> (0, std::max<juce::int64> (0, bytes.total - body), span);
                                   haveData = true;
@@ -323,6 +359,12 @@ namespace dsg
         if (isOggVorbisTag (format.tag))
         {
             result.verdict = CheckedContainer::Verdict::oggVorbis;
+            return result;
+        }
+
+        if (format.tag == wavMpeg || format.tag == wavMpegLayer3)
+        {
+            result.verdict = CheckedContainer::Verdict::mpeg;
             return result;
         }
 
@@ -345,9 +387,10 @@ namespace dsg
         const auto compressed = isId (head + 8, "AIFC");
 
         if (! compressed && ! isId (head + 8, "AIFF"))
-            return {};
+            return refuse ("It is an IFF file of another kind ('" + codeText (head + 8) + "'), not AIFF audio.");
 
-        auto end = std::min (bytes.total, 8 + (juce::int64) juce::ByteOrder::bigEndianInt (head + 4));
+        const auto formBytes = juce::ByteOrder::bigEndianInt (head + 4);
+        auto end = walkEnd (bytes.total, formBytes);
         AiffFormat format;
         auto haveFormat = false, haveData = false;
         juce::String problem;
@@ -380,6 +423,9 @@ namespace dsg
                               else if (isId (id, "SSND") && ! haveData)
                               {
                                   unsigned char offset[4];
+
+                                  if (formBytes == 0 && span == 0)
+                                      span = bytes.total - body;
 
                                   if (span >= 8 && bytes.readAt (body, offset, sizeof (offset)))
                                   {

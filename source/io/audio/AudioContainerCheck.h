@@ -18,7 +18,8 @@ namespace dsg
             notThisFormat, // the file does not start as this container: another format may read it
             refused, // the container, but nothing here reads what it holds: `problem` says why
             readable, // uncompressed frames: hand the reader `header` and then the data range
-            oggVorbis // an Ogg Vorbis stream in a WAV file's data chunk, for the Ogg Vorbis reader
+            oggVorbis, // an Ogg Vorbis stream in a WAV file's data chunk, for the Ogg Vorbis reader
+            mpeg // MPEG audio frames in a WAV file's data chunk (format 0x0050 or 0x0055), for the MP3 reader
         };
 
         Verdict verdict = Verdict::notThisFormat;

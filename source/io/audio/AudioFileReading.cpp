@@ -2,15 +2,19 @@
 
 #include "io/audio/CheckedAudioFormats.h"
 #include "io/audio/LibFlacAudioFormat.h"
+#include "io/audio/Mp3FrameScan.h"
 #include "io/audio/Mpg123AudioFormat.h"
 #include "io/audio/VorbisAudioFormat.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace dsg
@@ -91,9 +95,14 @@ namespace dsg
             if (reader == nullptr)
                 return unsupported (problem);
 
-            if (! isReadableLayout (reader->numChannels, reader->sampleRate) || reader->bitsPerSample < minFileBits || reader->bitsPerSample > maxFileBits)
-                return unsupported ("It has " + juce::String (reader->numChannels) + " channels of " + juce::String (reader->bitsPerSample) + "-bit samples at "
+            if (! isReadableLayout (reader->numChannels, reader->sampleRate))
+                return unsupported ("It has " + juce::String (reader->numChannels) + (reader->numChannels == 1 ? " channel" : " channels") + " at "
                                     + juce::String (reader->sampleRate, 0) + " Hz, " + readableLayoutText + ".");
+
+            // The decoders hand over samples of any depth as floats; only the framework's WAV and AIFF
+            // readers need whole bytes of 8 to 32 bits.
+            if (isUncompressedAudio (*reader) && (reader->bitsPerSample < minFileBits || reader->bitsPerSample > maxFileBits))
+                return unsupported ("Its " + juce::String (reader->bitsPerSample) + "-bit samples are not read: samples of 8 to 32 bits are.");
 
             OpenedAudioFile opened;
             opened.status = AudioOpenStatus::ok;
@@ -124,6 +133,59 @@ namespace dsg
                     samples[i] = std::isfinite (x) ? juce::jlimit (-maxDecodedSampleMagnitude, maxDecodedSampleMagnitude, x) : 0.0f;
                 }
             }
+        }
+
+        bool startsWith (const std::uint8_t* bytes, const char* magic) noexcept
+        {
+            return std::memcmp (bytes, magic, 4) == 0;
+        }
+
+        // The extension of the format the stream's first bytes name, whatever the file is called: a
+        // container's own mark, FLAC behind an ID3v2 tag (the FLAC decoder passes over it), and MP3
+        // for anything else, as its reader takes only frames that chain. ".mid" for a MIDI file.
+        juce::String contentExtension (juce::InputStream& stream)
+        {
+            std::uint8_t head[10] {};
+
+            if (! stream.setPosition (0) || stream.read (head, sizeof (head)) < 4)
+                return ".mp3";
+
+            static constexpr std::pair<const char*, const char*> marks[] = { { "RIFF", ".wav" }, { "RIFX", ".wav" }, { "RF64", ".wav" }, { "FORM", ".aiff" },
+                                                                               { "fLaC", ".flac" }, { "OggS", ".ogg" }, { "MThd", ".mid" } };
+
+            for (const auto& [mark, extension] : marks)
+                if (startsWith (head, mark))
+                    return extension;
+
+            std::uint8_t afterTag[4] {};
+
+            if (const auto tag = id3v2TagBytes (head); tag > 0 && stream.setPosition (tag) && stream.read (afterTag, 4) == 4 && startsWith (afterTag, "fLaC"))
+                return ".flac";
+
+            return ".mp3";
+        }
+
+        // Opens a reader of the stream by the format its bytes name. The stream goes to the reader,
+        // or is deleted.
+        OpenedAudioFile openStream (std::unique_ptr<EndWatchingInputStream> stream, juce::int64 size, juce::AudioFormatManager& formats)
+        {
+            const auto extension = contentExtension (*stream);
+
+            if (extension == ".mid")
+                return unsupported ("It is a MIDI file, which holds notes, not audio.");
+
+            auto* format = formats.findFormatForFileExtension (extension);
+
+            if (format == nullptr || ! stream->setPosition (0))
+                return unsupported (noReaderProblem);
+
+            juce::String problem;
+            auto reader = createReader (*format, stream.release(), true, problem);
+
+            if (reader == nullptr && problem.isEmpty())
+                problem = "It starts as a " + format->getFormatName() + ", but not one a reader here reads.";
+
+            return checked (std::move (reader), size, problem);
         }
     } // namespace
 
@@ -161,34 +223,19 @@ namespace dsg
 
         try
         {
-            juce::String problem;
+            auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
 
-            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (regular.status == platform::RegularFileStatus::notRegular)
             {
-                auto* format = formats.getKnownFormat (i);
-
-                if (! format->canHandleFile (file))
-                    continue;
-
-                auto regular = platform::openRegularFile (file, std::numeric_limits<juce::int64>::max());
-
-                if (regular.status == platform::RegularFileStatus::notRegular)
-                {
-                    opened.status = AudioOpenStatus::notRegular;
-                    opened.problem = "It is not a regular file.";
-                    return opened;
-                }
-
-                if (regular.status != platform::RegularFileStatus::ok)
-                    return unsupported ("It cannot be opened for reading.");
-
-                auto reader = createReader (*format, new EndWatchingInputStream (std::move (regular.stream)), true, problem);
-
-                if (reader != nullptr || problem.isNotEmpty())
-                    return checked (std::move (reader), regular.size, problem);
+                opened.status = AudioOpenStatus::notRegular;
+                opened.problem = "It is not a regular file.";
+                return opened;
             }
 
-            return unsupported (problem);
+            if (regular.status != platform::RegularFileStatus::ok)
+                return unsupported ("It cannot be opened for reading.");
+
+            return openStream (std::make_unique<EndWatchingInputStream> (std::move (regular.stream)), regular.size, formats);
         }
         catch (const std::bad_alloc&)
         {
@@ -204,24 +251,7 @@ namespace dsg
     {
         try
         {
-            // As the format manager does with a stream: each format in turn, from the same start.
-            EndWatchingInputStream* stream = new EndWatchingInputStream (std::make_unique<juce::MemoryInputStream> (data, size, false));
-            std::unique_ptr<juce::InputStream> unclaimed (stream);
-            juce::String problem;
-
-            for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-            {
-                stream->setPosition (0);
-                auto reader = createReader (*formats.getKnownFormat (i), stream, false, problem);
-
-                if (reader != nullptr)
-                    unclaimed.release();
-
-                if (reader != nullptr || problem.isNotEmpty())
-                    return checked (std::move (reader), (juce::int64) size, problem);
-            }
-
-            return unsupported (problem);
+            return openStream (std::make_unique<EndWatchingInputStream> (std::make_unique<juce::MemoryInputStream> (data, size, false)), (juce::int64) size, formats);
         }
         catch (const std::bad_alloc&)
         {
@@ -361,6 +391,10 @@ namespace dsg
                                        mixDownToMono (block, count, mixFirstTwo, mono.data());
                                        take (mono.data(), count); });
         }
+        catch (const std::bad_alloc&)
+        {
+            throw;
+        }
         catch (...)
         {
             return false;
@@ -393,6 +427,11 @@ namespace dsg
             }
 
             return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            out = {};
+            throw;
         }
         catch (...)
         {

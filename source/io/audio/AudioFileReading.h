@@ -46,13 +46,14 @@ namespace dsg
         juce::String problem; // unless ok: a sentence on why the file is not read
     };
 
-    // Opens a reader of the file: the formats whose extension the file has are tried in turn, each on
-    // a fresh stream of the regular file. Never throws: a file that makes opening fail in any way
-    // (memory running out included) is unsupported.
+    // Opens a reader of the regular file by what its first bytes say it holds, never by its name:
+    // RIFF, RIFX and RF64 go to the WAV reader, FORM to the AIFF reader, fLaC (after an ID3v2 tag or
+    // not) to the FLAC reader, OggS to the Ogg Vorbis reader; a MIDI file is refused; anything else
+    // goes to the MP3 reader, which decodes only frames that chain and refuses other bytes. Never
+    // throws: a file that makes opening fail in any way (memory running out included) is unsupported.
     OpenedAudioFile openAudioFile (const juce::File& file, juce::AudioFormatManager& formats);
 
-    // Opens a reader of a file's contents in memory, whatever its format; the data must outlive it.
-    // Never throws, as openAudioFile.
+    // The same for a file's contents in memory; the data must outlive the reader.
     OpenedAudioFile openAudioData (const void* data, size_t size, juce::AudioFormatManager& formats);
 
     // True for WAV and AIFF, whose frames take a fixed number of bytes: what a file holds bounds their
@@ -85,10 +86,11 @@ namespace dsg
 
     // Decodes as decodeAudioFrames does, one block at a time, and hands the mono mix of each block
     // (mixDownToMono) to `take`: no more than a block of the file's channels is held at once. False
-    // when memory runs out or the reader fails; what was taken stays taken.
+    // when the reader fails; what was taken stays taken. Memory running out throws std::bad_alloc, so
+    // the caller can say so.
     bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float* mono, int count)>& take);
 
     // The same into `out`, which holds the decoded frames and has room for `spareFrames` more. False,
-    // with `out` empty, when memory runs out or the reader fails.
+    // with `out` empty, when the reader fails; std::bad_alloc, with `out` empty, when memory runs out.
     bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames = 0);
 } // namespace dsg

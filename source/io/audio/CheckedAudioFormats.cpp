@@ -1,6 +1,7 @@
 #include "io/audio/CheckedAudioFormats.h"
 
 #include "io/audio/AudioContainerCheck.h"
+#include "io/audio/Mpg123AudioFormat.h"
 #include "io/audio/SplicedInputStream.h"
 #include "io/audio/VorbisAudioFormat.h"
 
@@ -21,7 +22,7 @@ namespace dsg
             problem = container.problem;
             const auto verdict = container.verdict;
 
-            if (verdict != Verdict::readable && verdict != Verdict::oggVorbis)
+            if (verdict == Verdict::notThisFormat || verdict == Verdict::refused)
                 return nullptr;
 
             auto* spliced = new SplicedInputStream (std::move (container.header), *source, container.dataStart, container.dataBytes);
@@ -51,6 +52,9 @@ namespace dsg
                             {
                                 if (verdict == Verdict::oggVorbis)
                                     return VorbisAudioFormat().createReaderExplaining (stream, true, why);
+
+                                if (verdict == Verdict::mpeg)
+                                    return Mpg123AudioFormat().createReaderExplaining (stream, true, why);
 
                                 return juce::WavAudioFormat::createReaderFor (stream, true); });
     }

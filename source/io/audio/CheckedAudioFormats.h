@@ -7,7 +7,7 @@ namespace dsg
     // The framework's WAV and AIFF readers behind a check of the file's chunks (see AudioContainerCheck):
     // the reader is handed only the format and the audio, under a header it decodes correctly, and a
     // file whose samples no reader here decodes is refused with the reason. An Ogg Vorbis stream in a
-    // WAV file goes to VorbisAudioFormat.
+    // WAV file goes to VorbisAudioFormat, MPEG audio frames in one to Mpg123AudioFormat.
     class CheckedWavAudioFormat final : public juce::WavAudioFormat, public ExplainingAudioFormat
     {
     public:

@@ -29,10 +29,10 @@ namespace dsg
         using juce::AudioFormat::createWriterFor;
 
     protected:
-        // A Reader of the stream when it opens it (its isOpen()); otherwise none, and the stream is
-        // deleted only when asked.
+        // A Reader of the stream when it opens it (its isOpen()); otherwise none, with the reader's
+        // `problem` in `problem`, and the stream is deleted only when asked.
         template <typename Reader>
-        static juce::AudioFormatReader* openReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+        static juce::AudioFormatReader* openReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem)
         {
             if (sourceStream == nullptr)
                 return nullptr;
@@ -41,6 +41,8 @@ namespace dsg
 
             if (reader->isOpen())
                 return reader.release();
+
+            problem = reader->problem;
 
             if (! deleteStreamIfOpeningFails)
                 reader->input = nullptr;

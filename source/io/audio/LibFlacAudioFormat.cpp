@@ -18,6 +18,10 @@ namespace dsg
         // Frame positions beyond this are taken as this: far past anything read, and sums stay in range.
         constexpr FLAC__uint64 farthestFrame = (FLAC__uint64) 1 << 48;
 
+        // A gap before a frame is filled with no more silence than this, as `flac -F` fills it: a frame
+        // number damaged into a huge one cannot make a small file hours long.
+        constexpr juce::int64 maxGapSeconds = 5, maxGapFrames = 50;
+
         class LibFlacReader final : public juce::AudioFormatReader
         {
         public:
@@ -57,6 +61,8 @@ namespace dsg
             }
 
             bool isOpen() const noexcept { return info.has_value() && lengthInSamples > 0; }
+
+            const juce::String problem { "Its FLAC stream information is missing or cannot be read." }; // when not open
 
             bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
             {
@@ -122,6 +128,7 @@ namespace dsg
             juce::int64 position = 0;
             juce::int64 decodedEnd = 0;
             std::deque<Run> runs;
+            std::optional<FLAC__FrameHeader> previousHeader; // of the frame decoded last
 
             // Samples ahead in the first run, its silence or its frame.
             juce::int64 aheadInRun() const noexcept
@@ -173,6 +180,7 @@ namespace dsg
                         return false;
 
                     position = decodedEnd = 0;
+                    previousHeader.reset();
                     runs.clear();
                 }
 
@@ -183,16 +191,24 @@ namespace dsg
             }
 
             // A frame goes where its header says it starts. Frames found further on than the samples so
-            // far leave silence for those missing between; one that starts earlier (a second stream
-            // joined to the first) follows what was read, so nothing is dropped.
+            // far leave silence for those missing between, up to 5 seconds or 50 frames; one that
+            // starts earlier (a second stream joined to the first) follows what was read, so nothing
+            // is dropped. The decoder fills a gap after a frame of the same format itself, under the
+            // same bound; the gaps it leaves (before the first frame, after a change of format) are
+            // filled here.
             FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__Frame& decoded, const FLAC__int32* const* samples)
             {
                 const auto& header = decoded.header;
                 const auto start = (juce::int64) std::min (header.number.sample_number, farthestFrame);
                 const auto length = (int) header.blocksize;
+                const auto filledByDecoder = previousHeader.has_value() && previousHeader->sample_rate == header.sample_rate && previousHeader->channels == header.channels
+                                             && previousHeader->bits_per_sample == header.bits_per_sample && previousHeader->blocksize >= 16;
+                const auto gapBound = std::min (maxGapSeconds * (juce::int64) header.sample_rate,
+                                                maxGapFrames * (juce::int64) (previousHeader.has_value() ? previousHeader->blocksize : header.blocksize));
+                previousHeader = header;
 
                 Run run;
-                run.silence = std::max<juce::int64> (0, start - decodedEnd);
+                run.silence = filledByDecoder ? 0 : juce::jlimit<juce::int64> (0, gapBound, start - decodedEnd);
                 run.length = length;
                 run.samples.resize ((size_t) length * numChannels);
                 decodedEnd += run.silence + length;
@@ -280,6 +296,12 @@ namespace dsg
 
     juce::AudioFormatReader* LibFlacAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
     {
-        return openReader<LibFlacReader> (sourceStream, deleteStreamIfOpeningFails);
+        juce::String problem;
+        return createReaderExplaining (sourceStream, deleteStreamIfOpeningFails, problem);
+    }
+
+    juce::AudioFormatReader* LibFlacAudioFormat::createReaderExplaining (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem)
+    {
+        return openReader<LibFlacReader> (sourceStream, deleteStreamIfOpeningFails, problem);
     }
 } // namespace dsg

@@ -1,11 +1,15 @@
 #include "io/audio/Mpg123AudioFormat.h"
 
+#include "io/audio/Mp3FrameScan.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace dsg
 {
@@ -14,12 +18,86 @@ namespace dsg
         // Interleaved floats decoded per call of the decoder.
         constexpr size_t decodeChunkFloats = 4608;
 
+        // The runs of frames of a stream, back to back: what the decoder is given to read, so that it
+        // never meets the junk around them.
+        class FrameRunsInputStream final : public juce::InputStream
+        {
+        public:
+            FrameRunsInputStream (juce::InputStream& sourceToUse, std::vector<Mp3FrameRun> runsToUse)
+                : source (sourceToUse)
+                , runs (std::move (runsToUse))
+            {
+                for (const auto& run : runs)
+                    length += run.bytes;
+            }
+
+            juce::int64 getTotalLength() override { return length; }
+            juce::int64 getPosition() override { return position; }
+            bool isExhausted() override { return position >= length; }
+
+            bool setPosition (juce::int64 newPosition) override
+            {
+                position = juce::jlimit<juce::int64> (0, length, newPosition);
+                return true;
+            }
+
+            int read (void* destBuffer, int maxBytesToRead) override
+            {
+                auto* dest = static_cast<char*> (destBuffer);
+                auto done = 0;
+                juce::int64 runStart = 0;
+
+                for (const auto& run : runs)
+                {
+                    if (done >= maxBytesToRead)
+                        break;
+
+                    const auto offset = position - runStart;
+                    runStart += run.bytes;
+
+                    if (offset < 0 || offset >= run.bytes)
+                        continue;
+
+                    const auto wanted = (int) std::min<juce::int64> (maxBytesToRead - done, run.bytes - offset);
+
+                    if (! source.setPosition (run.start + offset))
+                        break;
+
+                    const auto got = std::max (0, source.read (dest + done, wanted));
+                    done += got;
+                    position += got;
+
+                    if (got < wanted)
+                        break;
+                }
+
+                return done;
+            }
+
+        private:
+            juce::InputStream& source;
+            const std::vector<Mp3FrameRun> runs;
+            juce::int64 length = 0, position = 0;
+
+            JUCE_DECLARE_NON_COPYABLE (FrameRunsInputStream)
+        };
+
         class Mpg123Reader final : public juce::AudioFormatReader
         {
         public:
             explicit Mpg123Reader (juce::InputStream* source)
                 : juce::AudioFormatReader (source, "MP3 file")
             {
+                auto runs = findMp3FrameRuns (*source);
+
+                if (runs.empty())
+                {
+                    problem = "Its bytes are not audio: it is no WAV, AIFF, FLAC or Ogg Vorbis file, and no run of MP3 frames starts in its first "
+                              + juce::String (maxMp3JunkBytes / 1024) + " KB.";
+                    return;
+                }
+
+                frameRuns.emplace (*source, std::move (runs));
                 int error = MPG123_OK;
                 handle = mpg123_new (nullptr, &error);
 
@@ -31,11 +109,6 @@ namespace dsg
                 // Every decoded frame is kept, the encoder's delay and padding included: files read as
                 // long as they always did, and a sample stays where it was in the loop.
                 mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-
-                // A hole of zeros or junk (an interrupted download) is searched across to the frames
-                // after it, however long it is; the search never reads past the end of the stream, so
-                // its cost follows the file's size.
-                mpg123_param (handle, MPG123_RESYNC_LIMIT, -1, 0.0);
 
                 // Any rate and channel count while the frames are counted.
                 const long* rates = nullptr;
@@ -51,28 +124,28 @@ namespace dsg
                     return;
 
                 // The length by a walk over every frame, not by what a header says.
-                const auto frames = countFrames();
+                const auto count = countFrames();
 
-                if (frames.firstRate <= 0 || frames.frameCount == 0)
+                if (count.firstRate <= 0 || count.frameCount == 0)
                     return;
 
                 // The whole stream comes out at the rate it begins with: frames of another rate (files
                 // of different rates joined) are converted to it by the decoder, and a stereo part makes
                 // all of it stereo, so the interleaving never changes.
-                const auto channels = frames.anyStereo ? 2 : 1;
+                const auto channels = count.anyStereo ? 2 : 1;
                 mpg123_format_none (handle);
-                mpg123_format (handle, frames.firstRate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
+                mpg123_format (handle, count.firstRate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
                 long rate = 0;
                 int decodedChannels = 0, encoding = 0;
 
                 if (mpg123_seek (handle, 0, SEEK_SET) != 0 || mpg123_getformat (handle, &rate, &decodedChannels, &encoding) != MPG123_OK
-                    || rate != frames.firstRate || decodedChannels != channels || encoding != MPG123_ENC_FLOAT_32)
+                    || rate != count.firstRate || decodedChannels != channels || encoding != MPG123_ENC_FLOAT_32)
                     return;
 
                 // Converted frames yield about their share at the first rate; the conversion rounds each
                 // frame, so its count is an upper bound that the end of decoding corrects.
-                const auto length = frames.samplesAtFirstRate + (double) frames.convertedFrames;
+                const auto length = count.samplesAtFirstRate + (double) count.convertedFrames;
 
                 if (! (length >= 1.0) || length > (double) std::numeric_limits<juce::int64>::max() / 2)
                     return;
@@ -82,7 +155,7 @@ namespace dsg
                 bitsPerSample = 32;
                 usesFloatingPointData = true;
                 lengthInSamples = (juce::int64) std::ceil (length);
-                rateChanges = frames.convertedFrames > 0;
+                rateChanges = count.convertedFrames > 0;
             }
 
             ~Mpg123Reader() override
@@ -95,6 +168,8 @@ namespace dsg
             }
 
             bool isOpen() const noexcept { return lengthInSamples > 0; }
+
+            juce::String problem { "Its MP3 frames could not be decoded." }; // why a reader that is not open refused the stream
 
             bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
             {
@@ -124,6 +199,7 @@ namespace dsg
             }
 
         private:
+            std::optional<FrameRunsInputStream> frameRuns; // what the decoder reads
             mpg123_handle* handle = nullptr;
             juce::int64 position = 0;
             bool rateChanges = false; // frames of another rate follow the first
@@ -241,13 +317,13 @@ namespace dsg
 
             static mpg123_ssize_t readCallback (void* self, void* buffer, size_t bytes)
             {
-                auto& in = *static_cast<Mpg123Reader*> (self)->input;
+                auto& in = *static_cast<Mpg123Reader*> (self)->frameRuns;
                 return (mpg123_ssize_t) in.read (buffer, (int) std::min<size_t> (bytes, (size_t) std::numeric_limits<int>::max()));
             }
 
             static off_t seekCallback (void* self, off_t offset, int whence)
             {
-                auto& in = *static_cast<Mpg123Reader*> (self)->input;
+                auto& in = *static_cast<Mpg123Reader*> (self)->frameRuns;
                 const auto target = seekTarget (in, offset, whence);
 
                 if (! target.has_value() || ! in.setPosition (*target))
@@ -267,6 +343,12 @@ namespace dsg
 
     juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
     {
-        return openReader<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails);
+        juce::String problem;
+        return createReaderExplaining (sourceStream, deleteStreamIfOpeningFails, problem);
+    }
+
+    juce::AudioFormatReader* Mpg123AudioFormat::createReaderExplaining (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails, juce::String& problem)
+    {
+        return openReader<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails, problem);
     }
 } // namespace dsg

@@ -219,6 +219,49 @@ namespace dsg
 
         juce::uint32 bigEndian32 (const juce::uint8* bytes) noexcept { return juce::ByteOrder::bigEndianInt (bytes); }
 
+        // Data bytes a channel message of this status carries.
+        int dataBytesOf (juce::uint8 status) noexcept
+        {
+            const auto kind = status & 0xf0;
+            return kind == 0xc0 || kind == 0xd0 ? 1 : 2;
+        }
+
+        // Bytes from `data` (data bytes of an event without a status) to the next event that opens
+        // with a status byte: the first data bytes after which a delta time is followed by a channel
+        // message with all its data bytes, a system exclusive or a meta event. All of `size` when none
+        // is found.
+        int bytesToNextEvent (const juce::uint8* data, int size) noexcept
+        {
+            for (int skip = 1; skip < size && data[skip - 1] < 0x80; ++skip)
+            {
+                auto at = skip;
+
+                while (at < size && data[at] >= 0x80 && at - skip < 3)
+                    ++at; // the delta time's leading bytes
+
+                if (at + 1 >= size || data[at] >= 0x80)
+                    continue;
+
+                const auto status = data[at + 1];
+
+                if (status == 0xf0 || status == 0xf7 || status == 0xff)
+                    return skip;
+
+                if (status < 0x80 || status >= 0xf0 || at + 1 + dataBytesOf (status) >= size)
+                    continue;
+
+                auto whole = true;
+
+                for (int d = 1; d <= dataBytesOf (status); ++d)
+                    whole = whole && data[at + 1 + d] < 0x80;
+
+                if (whole)
+                    return skip;
+            }
+
+            return size;
+        }
+
         // One track's events, read as the framework's file reader reads them (with the status byte a
         // running status continues from `runningStatus`, which is left at the track's last), then
         // sorted by time with a note-off before a note-on at the same time, as that reader does.
@@ -240,6 +283,17 @@ namespace dsg
 
                 if (size <= 0)
                     break;
+
+                // Data bytes with no status to continue (a track that opens in running status after a
+                // track that set none) are one event of unknown kind: it is passed over to the next
+                // event that starts with a status byte, and the track goes on from there.
+                if (*data < 0x80 && runningStatus < 0x80)
+                {
+                    const auto skipped = bytesToNextEvent (data, size);
+                    data += skipped;
+                    size -= skipped;
+                    continue;
+                }
 
                 auto used = 0;
                 juce::MidiMessage message (data, size, used, runningStatus, time);

@@ -34,8 +34,9 @@ namespace dsg
     // half of the last step of 16 bars stays on that step, at its latest offset (+120 ticks). The file
     // is read as sequencers read it: every track chunk counts whatever the header declares, other
     // chunks and trailing bytes are passed over, and a track starting in running status continues the
-    // status of the track before. Only a regular file is read. Never throws; a failure leaves ok false
-    // with its sentence in error.
+    // status of the track before (with no status before it, its first data bytes are passed over to
+    // its next event with a status byte). Only a regular file is read. Never throws; a failure leaves
+    // ok false with its sentence in error.
     MidiImportResult importMidiFile (const juce::File& file, int laneType, int requestedBars);
 
     // The same on the bytes of a file already in memory (everything after the file checks).

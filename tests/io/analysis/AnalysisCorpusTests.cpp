@@ -8,6 +8,7 @@
 #include "processor/LaneSampleBank.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -73,8 +74,10 @@ namespace
 
         // Files from the wild: metadata chunks claiming gigabytes or ending without their pad byte,
         // sample sizes between whole bytes, float tags over integer data, chained Ogg Vorbis streams.
+        // Those of a few kilobytes only: a long seed slows every run of the fuzzer.
         for (const auto* name : dsg::test::unusual::caseNames)
-            dsg::test::unusual::writeCase (name, scratch.folder).file.copyFileTo (folder.getChildFile (name));
+            if (const auto c = dsg::test::unusual::writeCase (name, scratch.folder); c.file.getSize() <= 64 * 1024)
+                c.file.copyFileTo (folder.getChildFile (name));
 
         // Files as tools and broken downloads leave them: MP3 files of two rates joined, one with a hole
         // of zeros, FLAC files with a frame lost and without a length, eight channels at 384 kHz, and
@@ -188,6 +191,52 @@ TEST (AnalysisCorpus, SeedInputsReplayThroughTheFuzzEntry)
         juce::MemoryBlock block;
         ASSERT_TRUE (file.loadFileAsData (block));
         EXPECT_TRUE (fuzz::runAnalysisInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize())) << file.getFileName();
+    }
+}
+
+TEST (AnalysisCorpus, SeedsReadFromMemoryAsFromTheirFile)
+{
+    // The fuzzer reads from memory: every seed must reach the reader its file reaches, so that no
+    // format's reader is out of the fuzzer's sight.
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+
+    for (const auto& file : corpusFolder().findChildFiles (juce::File::findFiles, false))
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+
+        auto fromFile = openAudioFile (file, formats);
+        auto fromMemory = openAudioData (block.getData(), block.getSize(), formats);
+        ASSERT_EQ (fromMemory.status, fromFile.status);
+        EXPECT_EQ (fromMemory.problem, fromFile.problem);
+
+        if (fromFile.status == AudioOpenStatus::ok)
+        {
+            EXPECT_EQ (fromMemory.reader->getFormatName(), fromFile.reader->getFormatName());
+            juce::AudioBuffer<float> a, b;
+            const auto frames = readableFrames (*fromFile.reader, fromFile.fileBytes, 240.0);
+            ASSERT_EQ (readableFrames (*fromMemory.reader, fromMemory.fileBytes, 240.0), frames);
+            EXPECT_EQ (decodeAudioFrames (*fromFile.reader, (int) fromFile.reader->numChannels, frames, a),
+                       decodeAudioFrames (*fromMemory.reader, (int) fromMemory.reader->numChannels, frames, b));
+            ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+            ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                EXPECT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()), 0) << "channel " << c;
+        }
+
+        SampleAnalysisRequest request;
+        request.scanBars = 2;
+        request.useTempoHint = false;
+        juce::String fileError, memoryError;
+        const auto analysedFile = readAndAnalyseAudioFile (file, request, 120.0, &fileError);
+        const auto analysedMemory = readAndAnalyseAudioData (block.getData(), block.getSize(), request, 120.0, &memoryError);
+        EXPECT_EQ (memoryError, fileError);
+        EXPECT_EQ (analysedMemory.stepAnalysis.valid, analysedFile.stepAnalysis.valid);
+        EXPECT_EQ (analysedMemory.stepAnalysis.bpm, analysedFile.stepAnalysis.bpm);
+        EXPECT_EQ (analysedMemory.drumHits.size(), analysedFile.drumHits.size());
     }
 }
 

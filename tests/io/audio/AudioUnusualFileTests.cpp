@@ -45,11 +45,19 @@ namespace dsg
         juce::String error;
         readAndAnalyseAudioFile (c.file, {}, 120.0, &error);
 
+        // From memory, as the fuzzer reads, whatever the name: the same verdict.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (c.file.loadFileAsData (bytes));
+        juce::AudioFormatManager formats;
+        registerAudioFileFormats (formats);
+        auto fromMemory = openAudioData (bytes.getData(), bytes.getSize(), formats);
+
         if (c.refusal.isNotEmpty())
         {
             EXPECT_EQ (opened.status, AudioOpenStatus::unsupported);
             EXPECT_TRUE (opened.problem.contains (c.refusal)) << opened.problem;
             EXPECT_EQ (error, "Unsupported audio file format.");
+            EXPECT_EQ (fromMemory.problem, opened.problem);
             return;
         }
 
@@ -59,12 +67,6 @@ namespace dsg
         test::unusual::expectHolds (decode (opened), c);
         EXPECT_TRUE (error.isEmpty() || error == "Analysis completed with invalid result.") << error;
 
-        // From memory, as the fuzzer reads, whatever the name: the same audio.
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (c.file.loadFileAsData (bytes));
-        juce::AudioFormatManager formats;
-        registerAudioFileFormats (formats);
-        auto fromMemory = openAudioData (bytes.getData(), bytes.getSize(), formats);
         ASSERT_EQ (fromMemory.status, AudioOpenStatus::ok) << fromMemory.problem;
         test::unusual::expectHolds (decode (fromMemory), c);
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "../analysis/AudioFiles.h"
+#include "../midi/MidiTestFiles.h"
+#include "io/audio/AudioFileReading.h"
 
+#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +14,10 @@
 
 // Audio files as real tools and broken downloads leave them, written by the tests: metadata chunks
 // that claim gigabytes or end without their pad byte, sample sizes between whole bytes, float tags over
-// integer data, AIFF-C, and chained Ogg Vorbis streams whose links differ in rate and channels. Each
-// comes with what reading it must give: the audio it holds, or a refusal with its reason.
+// integer data, AIFF-C, chained Ogg Vorbis streams whose links differ in rate and channels, files
+// named for another format, MP3 frames among other bytes, sizes left at 0 by streaming writers, FLAC
+// of few bits or with a frame numbered far ahead. Each comes with what reading it must give: the
+// audio it holds, or a refusal with its reason.
 namespace dsg::test::unusual
 {
     // Frames of the decoded file that must hold a reference: frame at + k x every holds reference frame
@@ -32,6 +37,7 @@ namespace dsg::test::unusual
         double rate = 0.0;
         int channels = 0;
         juce::int64 frames = 0;
+        juce::int64 laneFrames = 0; // what a lane sample keeps of a longer file; 0: all the frames
         std::vector<Held> held;
     };
 
@@ -55,6 +61,22 @@ namespace dsg::test::unusual
         "chained-mono-then-stereo.ogg",
         "chained-44-then-48-khz.ogg",
         "wrong-granule.ogg",
+        "wav-named.mp3",
+        "mp3-named.wav",
+        "mp3-in-a.wav",
+        "mp3-then-wav.mp3",
+        "quiet-pcm-then-mono.mp3",
+        "random-bytes.mp3",
+        "midi-named.wav",
+        "riff-size-0.wav",
+        "rf64-size-0.wav",
+        "form-size-0.aiff",
+        "comm-frames-0.aiff",
+        "4-bit.flac",
+        "frame-numbered-2-to-the-30.flac",
+        "65535-channels.wav",
+        "65535-channels.aiff",
+        "70-s-at-8-khz.wav",
     };
 
     inline constexpr double fileRate = 44100.0;
@@ -281,6 +303,124 @@ namespace dsg::test::unusual
         return (juce::int64) std::ceil ((double) link.decoded.getNumSamples() * rate / link.rate);
     }
 
+    // The file's frames as the readers here decode them, all channels.
+    inline juce::AudioBuffer<float> decodedByUs (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        registerAudioFileFormats (formats);
+        auto opened = openAudioFile (file, formats);
+        juce::AudioBuffer<float> audio;
+        EXPECT_EQ (opened.status, AudioOpenStatus::ok) << opened.problem;
+
+        if (opened.reader != nullptr)
+        {
+            EXPECT_TRUE (decodeAudioFrames (*opened.reader, (int) opened.reader->numChannels, opened.reader->lengthInSamples, audio));
+        }
+
+        return audio;
+    }
+
+    // An MP3 of the audio (lame, 192 kb/s; mono stays mono) and what it decodes to on its own.
+    struct Mp3
+    {
+        juce::MemoryBlock bytes;
+        juce::AudioBuffer<float> decoded;
+    };
+
+    inline Mp3 encodeMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    {
+        loops::Loop loop;
+        loop.audio = audio;
+        loop.sampleRate = fileRate;
+        const auto file = loops::writeLoopAs (loop, folder, name, "mp3");
+        Mp3 mp3;
+        EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
+        mp3.decoded = decodedByUs (file);
+        return mp3;
+    }
+
+    // The kick as a FLAC stream of its own sample size (4 bits is legal FLAC, outside the subset).
+    inline juce::MemoryBlock encodeFlac (const IntegerKick& kick)
+    {
+        juce::MemoryOutputStream out;
+        auto* encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_streamable_subset (encoder, false);
+        FLAC__stream_encoder_set_channels (encoder, 1);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, (unsigned) kick.bits);
+        FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) fileRate);
+        FLAC__stream_encoder_set_total_samples_estimate (encoder, kick.codes.size());
+
+        const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t, void* client)
+        {
+            static_cast<juce::MemoryOutputStream*> (client)->write (buffer, bytes);
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+        };
+
+        EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &out), FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+        const FLAC__int32* channel = kick.codes.data();
+        EXPECT_TRUE (FLAC__stream_encoder_process (encoder, &channel, (unsigned) kick.codes.size()));
+        FLAC__stream_encoder_finish (encoder);
+        FLAC__stream_encoder_delete (encoder);
+        return out.getMemoryBlock();
+    }
+
+    inline std::uint32_t flacCrc (const std::uint8_t* bytes, size_t size, int width, std::uint32_t polynomial)
+    {
+        const auto top = 1u << (width - 1), mask = (width == 32 ? 0u : 1u << width) - 1u;
+        std::uint32_t crc = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (std::uint32_t) bytes[i] << (width - 8);
+
+            for (int b = 0; b < 8; ++b)
+                crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+        }
+
+        return crc;
+    }
+
+    // A FLAC file (fixed block size, no length in its stream information) whose frame `index` carries
+    // the frame number `number`, with both checksums of the frame made right, as a damaged but
+    // decodable file can have it.
+    inline juce::MemoryBlock renumberedFlac (const juce::File& flac, size_t index, std::uint32_t number)
+    {
+        const auto offsets = loops::flacFrameOffsets (flac);
+        auto bytes = loops::damagedFlac (flac, std::nullopt, true);
+        EXPECT_GT (offsets.size(), index + 1);
+        const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
+        const auto start = offsets[index], end = offsets[index + 1];
+
+        // The frame number in its UTF-8-like code after four bytes of header, the block size and rate
+        // that the header codes may append, then the header's CRC-8.
+        const auto lead = data[start + 4];
+        const auto numberBytes = lead < 0x80 ? 1 : (lead >= 0xfc ? 6 : (lead >= 0xf8 ? 5 : (lead >= 0xf0 ? 4 : (lead >= 0xe0 ? 3 : 2))));
+        const auto sizeCode = data[start + 2] >> 4, rateCode = data[start + 2] & 15;
+        const auto extra = (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) + (rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0);
+
+        juce::MemoryOutputStream frame;
+        frame.write (data + start, 4);
+        std::uint8_t code[6] = { (std::uint8_t) (0xfc | (number >> 30)) };
+
+        for (int i = 5; i >= 1; --i, number >>= 6)
+            code[i] = (std::uint8_t) (0x80 | (number & 0x3f));
+
+        frame.write (code, sizeof (code));
+        frame.write (data + start + 4 + numberBytes, (size_t) extra);
+        frame.writeByte ((char) flacCrc (static_cast<const std::uint8_t*> (frame.getData()), frame.getDataSize(), 8, 0x07));
+        const auto bodyStart = start + 4 + (size_t) numberBytes + (size_t) extra + 1;
+        frame.write (data + bodyStart, end - 2 - bodyStart);
+        const auto crc16 = flacCrc (static_cast<const std::uint8_t*> (frame.getData()), frame.getDataSize(), 16, 0x8005);
+        frame.writeByte ((char) (crc16 >> 8));
+        frame.writeByte ((char) crc16);
+
+        juce::MemoryOutputStream out;
+        out.write (data, start);
+        out << frame.getMemoryBlock();
+        out.write (data + end, bytes.getSize() - end);
+        return out.getMemoryBlock();
+    }
+
     // Writes the named case into the folder and says what reading it must give.
     inline Case writeCase (const juce::String& name, const juce::File& folder)
     {
@@ -335,14 +475,15 @@ namespace dsg::test::unusual
                 bytes[4 + b] = (char) (riffSize >> (8 * b));
             c.held.push_back (kick16.held());
         }
-        else if (name == "rf64.wav")
+        else if (name == "rf64.wav" || name == "rf64-size-0.wav")
         {
-            // 64-bit sizes in a ds64 chunk, the data chunk's own size left at 0xffffffff.
+            // 64-bit sizes in a ds64 chunk, the data chunk's own size left at 0xffffffff; a streaming
+            // writer leaves the RIFF size in it at 0.
             const auto sound = kick16.bytes (2, false);
             juce::MemoryOutputStream body;
             body.write ("WAVEds64", 8);
             body.writeInt (28);
-            body.writeInt64 (4 + 36 + 24 + 8 + (juce::int64) sound.getSize());
+            body.writeInt64 (name == "rf64.wav" ? 4 + 36 + 24 + 8 + (juce::int64) sound.getSize() : 0);
             body.writeInt64 ((juce::int64) sound.getSize());
             body.writeInt64 (kick16.values.getNumSamples());
             body.writeInt (0);
@@ -357,6 +498,117 @@ namespace dsg::test::unusual
             out << body.getMemoryBlock();
             bytes = out.getMemoryBlock();
             c.held.push_back (kick16.held());
+        }
+        else if (name == "wav-named.mp3" || name == "riff-size-0.wav")
+        {
+            // A renamed WAV file is read as the WAV file it is; a streaming writer's RIFF size of 0 is read to the end.
+            bytes = integerWav (kick16, 1, 2, 2);
+
+            if (name == "riff-size-0.wav")
+                std::fill_n (static_cast<char*> (bytes.getData()) + 4, 4, 0);
+
+            c.held.push_back (kick16.held());
+        }
+        else if (name == "mp3-named.wav" || name == "mp3-in-a.wav" || name == "mp3-then-wav.mp3" || name == "quiet-pcm-then-mono.mp3")
+        {
+            // The MP3's own frames, whatever comes before them, after them or the file is called.
+            const auto mp3 = encodeMp3 (kick16.values, folder, "kick");
+            bytes = mp3.bytes;
+
+            if (name == "mp3-in-a.wav")
+            {
+                // In the data chunk of a WAV file with the MPEG Layer 3 format tag, as some tools wrap it.
+                bytes = riff ([&] (juce::MemoryOutputStream& out)
+                              {
+                                  writeChunk (out, "fmt ", formatChunk (0x55, 1, 0, 1));
+                                  writeChunk (out, "data", mp3.bytes); });
+            }
+            else if (name == "mp3-then-wav.mp3")
+            {
+                juce::MemoryBlock loop;
+                EXPECT_TRUE (loops::writeLoopAs (loops::drumLoop (90.0, 2, fileRate, 2), folder, "loop", "wav").loadFileAsData (loop));
+                bytes = joined ({ &mp3.bytes, &loop });
+            }
+            else if (name == "quiet-pcm-then-mono.mp3")
+            {
+                juce::MemoryOutputStream quiet;
+                juce::Random random (55);
+
+                for (int i = 0; i < 2048; ++i)
+                    quiet.writeShort ((short) (random.nextInt (7) - 3));
+
+                const auto pcm = quiet.getMemoryBlock();
+                bytes = joined ({ &pcm, &mp3.bytes });
+            }
+
+            c.channels = mp3.decoded.getNumChannels();
+            c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
+        }
+        else if (name == "random-bytes.mp3")
+        {
+            juce::Random random (55);
+            bytes.setSize (1 << 20);
+
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                bytes[i] = (char) random.nextInt (256);
+
+            c.refusal = "not audio";
+        }
+        else if (name == "midi-named.wav")
+        {
+            bytes = rawMidiFileBytes ({ 0x00, 0x99, 36, 100 });
+            c.refusal = "MIDI file";
+        }
+        else if (name == "form-size-0.aiff" || name == "comm-frames-0.aiff" || name == "65535-channels.aiff")
+        {
+            // A streaming writer's FORM size or frame count of 0 is read to the end of the sound data.
+            bytes = aiff (kick16, nullptr, 2, true);
+            auto* data = static_cast<std::uint8_t*> (bytes.getData());
+
+            if (name == "form-size-0.aiff")
+                std::fill_n (data + 4, 4, 0);
+            else if (name == "comm-frames-0.aiff")
+                std::fill_n (data + 22, 4, 0);
+            else
+                std::fill_n (data + 20, 2, 0xff);
+
+            if (name == "65535-channels.aiff")
+                c.refusal = "It has 65535 channels, outside";
+            else
+                c.held.push_back (kick16.held());
+        }
+        else if (name == "65535-channels.wav")
+        {
+            bytes = riff ([&] (juce::MemoryOutputStream& out)
+                          {
+                              writeChunk (out, "fmt ", formatChunk (1, 65535, 16, 2));
+                              writeChunk (out, "data", kick16.bytes (2, false)); });
+            c.refusal = "It has 65535 channels, outside";
+        }
+        else if (name == "4-bit.flac")
+        {
+            const IntegerKick kick4 (4);
+            bytes = encodeFlac (kick4);
+            c.held.push_back (kick4.held());
+        }
+        else if (name == "frame-numbered-2-to-the-30.flac")
+        {
+            // No more silence before the far frame than `flac -F` writes.
+            const auto flac = loops::writeLoopAs (sine (220.0, 0.5, fileRate, 1), folder, "sine", "flac");
+            bytes = renumberedFlac (flac, 1, 1u << 30);
+            const auto damaged = folder.getChildFile ("damaged.flac"), reference = folder.getChildFile ("reference.wav");
+            EXPECT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+            EXPECT_TRUE (loops::runEncoder ({ "flac", "--silent", "--force", "-d", "-F", "-o", reference.getFullPathName(), damaged.getFullPathName() }));
+            c.frames = decodedByUs (reference).getNumSamples();
+        }
+        else if (name == "70-s-at-8-khz.wav")
+        {
+            // Read whole for the analysis; a lane sample keeps its first minute.
+            const auto wav = loops::writeRawWav (folder.getChildFile ("long.wav"), 8000, 1, 70 * 8000 * 2, 70 * 8000, 0x10);
+            EXPECT_TRUE (wav.loadFileAsData (bytes));
+            c.rate = 8000.0;
+            c.frames = 70 * 8000;
+            c.laneFrames = 60 * 8000;
         }
         else if (name == "12-bit.wav" || name == "20-bit.wav")
         {

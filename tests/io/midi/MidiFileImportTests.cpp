@@ -447,6 +447,17 @@ namespace dsg
             return out.getMemoryBlock();
         };
 
+        // The track with an event of data bytes alone before it, as if it continued a status that
+        // nothing set.
+        const auto opensInRunningStatus = [&] (const juce::MemoryBlock& whole)
+        {
+            juce::MemoryOutputStream body;
+            const juce::uint8 orphan[] = { 0x00, 0x2a, 0x64 };
+            body.write (orphan, sizeof (orphan));
+            body.write (static_cast<const char*> (whole.getData()) + 8, whole.getSize() - 8);
+            return chunk ("MTrk", body.getMemoryBlock());
+        };
+
         const auto first = track (0, false), second = track (480, false);
         const juce::MemoryBlock trailingZero ("\0", 1), junk ("junk\x01\x02\x03\x04\x05", 9);
         juce::MemoryBlock unknownChunkBody (10, true);
@@ -472,6 +483,7 @@ namespace dsg
             { "more tracks declared than present", join ({ header (3), first, second }), twoTracks },
             { "a header longer than six bytes", join ({ header (2, 4), first, second }), twoTracks },
             { "running status carried into the next track", join ({ header (2), first, track (480, true) }), twoTracks },
+            { "a first track opening in running status", join ({ header (1), opensInRunningStatus (first) }), oneTrack },
         };
 
         for (const auto& row : rows)
