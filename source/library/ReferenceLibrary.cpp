@@ -57,23 +57,18 @@ namespace dsg
             const auto name = result.folder.getFileName();
 
             // name, name_2, name_3, ...
-            for (int n = 1; n <= maxFolderNameAttempts; ++n)
-            {
-                const auto candidate = n == 1 ? result.folder : parent.getChildFile (name + "_" + juce::String (n));
+            const auto placed = platform::takeFirstFreeName (
+                maxFolderNameAttempts,
+                [&] (int n)
+                { return parent.getChildFile (n == 1 ? name : name + "_" + juce::String (n)); },
+                [&] (const juce::File& candidate)
+                { return platform::moveFolderToFreeName (staging, candidate); });
 
-                switch (platform::moveFolderToFreeName (staging, candidate))
-                {
-                    case platform::ExclusiveCreateResult::created:
-                        result.folder = candidate;
-                        return true;
-                    case platform::ExclusiveCreateResult::alreadyExists:
-                        continue;
-                    case platform::ExclusiveCreateResult::failed:
-                        return false;
-                }
-            }
+            if (placed == juce::File())
+                return false;
 
-            return false;
+            result.folder = placed;
+            return true;
         }
 
         // A copy that is whole or not there (the framework's copy does not check what it wrote).

@@ -50,25 +50,17 @@ namespace dsg
             if (opened.status != platform::RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
                 return false;
 
-            for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
-            {
-                const auto target = folder.getNonexistentChildFile (stem, extension, false);
-
-                if (target.getParentDirectory() != folder)
-                    return false;
-
-                switch (writer.publishAsNewFile (target))
+            const auto placed = platform::takeFirstFreeName (
+                maxNameAttempts,
+                [&] (int)
                 {
-                    case platform::ExclusiveCreateResult::created:
-                        return true;
-                    case platform::ExclusiveCreateResult::alreadyExists:
-                        continue;
-                    case platform::ExclusiveCreateResult::failed:
-                        return false;
-                }
-            }
+                    const auto target = folder.getNonexistentChildFile (stem, extension, false);
+                    return target.getParentDirectory() == folder ? target : juce::File();
+                },
+                [&] (const juce::File& target)
+                { return writer.publishAsNewFile (target); });
 
-            return false;
+            return placed != juce::File();
         }
     } // namespace
 
