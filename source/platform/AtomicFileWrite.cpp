@@ -49,8 +49,6 @@ namespace dsg::platform
                 writableBytes.fetch_add ((juce::int64) unused);
         }
 
-        const char* pathOf (const juce::File& file) { return file.getFullPathName().toRawUTF8(); }
-
 #if JUCE_WINDOWS
         int openFile (const juce::File& file, int flags) { return ::_wopen (file.getFullPathName().toWideCharPointer(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
         int writeSome (int fd, const char* data, size_t size) { return ::_write (fd, data, (unsigned int) std::min<size_t> (size, 1u << 30)); }
@@ -60,6 +58,8 @@ namespace dsg::platform
         constexpr int createNewFlags = _O_WRONLY | _O_CREAT | _O_EXCL;
         constexpr int appendFlags = _O_WRONLY | _O_CREAT | _O_APPEND;
 #else
+        const char* pathOf (const juce::File& file) { return file.getFullPathName().toRawUTF8(); }
+
         int openFile (const juce::File& file, int flags) { return ::open (pathOf (file), flags | O_CLOEXEC | O_NOCTTY, 0644); }
         ssize_t writeSome (int fd, const char* data, size_t size) { return ::write (fd, data, size); }
         int syncFile (int fd) { return ::fsync (fd); }
