@@ -1,6 +1,7 @@
 #include "io/DragLog.h"
 
 #include "platform/AppFolder.h"
+#include "platform/AtomicFileWrite.h"
 
 #include <iostream>
 #include <mutex>
@@ -9,7 +10,6 @@ namespace dsg
 {
     namespace
     {
-        constexpr int logBufferBytes = 16384;
         constexpr const char* logFileName = "drag.log";
 
         std::mutex clockMutex;
@@ -84,14 +84,9 @@ namespace dsg
                 return;
             }
 
-            // A link in place of the log would make us append wherever it points.
-            const auto file = logs.getChildFile (logFileName);
-            if (file.isSymbolicLink())
-                return;
-
-            juce::FileOutputStream out (file, logBufferBytes);
-            if (out.openedOk())
-                out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+            // One write in append mode: lines of other threads and other instances land whole, each
+            // after the other. A link in place of the log is not followed.
+            platform::appendToFile (logs.getChildFile (logFileName), line.toRawUTF8(), line.getNumBytesAsUTF8());
         }
         catch (...)
         {

@@ -30,8 +30,9 @@ namespace dsg
     // time + tag + escaped message + one line feed.
     juce::String formatLogLine (juce::int64 millis, const char* tag, const juce::String& message);
 
-    // Appends one line. A line that cannot be written is dropped; without an application folder it
-    // goes to stderr instead. Never throws. [message thread; no lock]
+    // Appends one line with a single write in append mode, so that lines written at once by several
+    // threads or instances stay whole. A line that cannot be written is dropped; without an application
+    // folder it goes to stderr instead. Never throws. [any thread; no lock]
     void appendLogLine (const char* tag, const juce::String& message);
 
     // The export service's lines (" | SERVICE | ") and its log path.

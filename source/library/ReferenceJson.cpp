@@ -1,6 +1,7 @@
 #include "library/ReferenceJson.h"
 
 #include "library/StyleReferenceLookups.h"
+#include "platform/AtomicFileWrite.h"
 
 #include <charconv>
 #include <cmath>
@@ -114,13 +115,103 @@ namespace dsg::stylelab
             return buffer;
         }
 
+        constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+        constexpr int unicodeEscapeLength = 6; // "\uXXXX"
+
+        bool isHighSurrogate (int unit) noexcept { return unit >= 0xd800 && unit <= 0xdbff; }
+        bool isLowSurrogate (int unit) noexcept { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+        // The code unit of a "\uXXXX" escape that starts at p (its backslash); -1 when none starts there.
+        int readUnicodeEscape (CharPointer p) noexcept
+        {
+            if (p.getAndAdvance() != '\\' || p.getAndAdvance() != 'u')
+                return -1;
+
+            int unit = 0;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+
+                if (digit < 0)
+                    return -1;
+
+                unit = (unit << 4) | digit;
+            }
+
+            return unit;
+        }
+
+        struct SurrogateEscape
+        {
+            juce::juce_wchar character = 0;
+            int length = 0; // in characters of the JSON text; 0 when there was no surrogate escape
+        };
+
+        // A character beyond the basic plane is escaped in JSON as two UTF-16 surrogates, which the
+        // framework's parser would keep as two invalid characters. This reads such a pair at p as the
+        // one character it stands for; a surrogate escape without its partner stands for U+FFFD.
+        SurrogateEscape readSurrogateEscape (CharPointer p) noexcept
+        {
+            const auto first = readUnicodeEscape (p);
+
+            if (isHighSurrogate (first))
+            {
+                const auto second = readUnicodeEscape (p + unicodeEscapeLength);
+
+                if (isLowSurrogate (second))
+                    return { (juce::juce_wchar) (0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00)), 2 * unicodeEscapeLength };
+            }
+
+            if (isHighSurrogate (first) || isLowSurrogate (first))
+                return { replacementCharacter, unicodeEscapeLength };
+
+            return {};
+        }
+
+        // The framework's writer escapes a character beyond the basic plane as a surrogate pair; such
+        // pairs are written as the character itself (UTF-8), which every JSON reader reads back whole.
+        juce::String writeSurrogatePairsAsCharacters (const juce::String& json)
+        {
+            juce::String result;
+            auto p = json.getCharPointer();
+            auto copiedUpTo = p;
+
+            while (! p.isEmpty())
+            {
+                if (*p != '\\')
+                {
+                    ++p;
+                    continue;
+                }
+
+                const auto escape = readSurrogateEscape (p);
+
+                if (escape.length == 2 * unicodeEscapeLength)
+                {
+                    result += juce::String (copiedUpTo, p) + juce::String::charToString (escape.character);
+                    p += escape.length;
+                    copiedUpTo = p;
+                    continue;
+                }
+
+                // Steps over the escaped character too, so that an escaped backslash is never taken as
+                // the start of an escape.
+                if (! (++p).isEmpty())
+                    ++p;
+            }
+
+            return copiedUpTo == json.getCharPointer() ? json : result + juce::String (copiedUpTo);
+        }
+
         struct Rewrite
         {
             CharPointer start, end;
             juce::String replacement;
         };
 
-        // One pass outside string literals: nesting depth, and numbers to shorten.
+        // One pass: outside string literals nesting depth and numbers to shorten, inside them escapes of
+        // surrogates to join into their characters.
         bool checkStructure (const juce::String& text, std::vector<Rewrite>& rewrites)
         {
             auto p = text.getCharPointer();
@@ -137,7 +228,17 @@ namespace dsg::stylelab
                 if (quote != 0)
                 {
                     if (c == '\\' && ! p.isEmpty())
-                        ++p;
+                    {
+                        if (const auto escape = readSurrogateEscape (here); escape.length > 0)
+                        {
+                            p = here + escape.length;
+                            rewrites.push_back ({ here, p, juce::String::charToString (escape.character) });
+                        }
+                        else
+                        {
+                            ++p;
+                        }
+                    }
                     else if (c == quote)
                         quote = 0;
                 }
@@ -339,28 +440,11 @@ namespace dsg::stylelab
 
     juce::String toJsonText (const juce::var& value)
     {
-        return juce::JSON::toString (value, true, jsonDecimalPlaces);
+        return writeSurrogatePairsAsCharacters (juce::JSON::toString (value, true, jsonDecimalPlaces));
     }
 
     bool writeJsonFile (const juce::File& target, const juce::String& text)
     {
-        if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory())
-            return false;
-
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-        {
-            juce::FileOutputStream out (temporary.getFile());
-
-            if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
-                return false;
-
-            out.flush();
-
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        return temporary.overwriteTargetFileWithTemporary();
+        return target.getFullPathName().isNotEmpty() && target.getParentDirectory().isDirectory() && platform::replaceFileWithText (target, text);
     }
 } // namespace dsg::stylelab

@@ -15,7 +15,8 @@ namespace dsg::stylelab
 
     // Parses metadata.json text with the framework's JSON parser. False, with one of the texts above,
     // for text over 8 MiB, nesting deeper than 64, invalid JSON, an empty text or a null root. Integer
-    // literals too long for the parser's 64-bit accumulator are read as floating point instead.
+    // literals too long for the parser's 64-bit accumulator are read as floating point instead; a
+    // surrogate pair escape ("\ud83e\udd41") reads as its one character, a lone surrogate as U+FFFD.
     bool parseMetadataJson (const juce::String& text, juce::var& root, juce::String& error);
 
     // Values of a parsed file, with the framework's conversions between kinds made safe: a missing
@@ -38,10 +39,12 @@ namespace dsg::stylelab
     // A new JSON object to fill in key order.
     juce::var makeObject();
 
-    // The value as single-line JSON with at most 15 decimal places.
+    // The value as single-line JSON with at most 15 decimal places. Characters beyond the basic plane
+    // (emoji, ...) are written as themselves in UTF-8, not as escaped surrogate pairs.
     juce::String toJsonText (const juce::var& value);
 
     // Writes JSON text (UTF-8, no byte-order mark) into a hidden temporary file beside the target, then
-    // moves it over the target; the target is untouched when anything fails.
+    // moves it over the target once every byte is on the disk; the target is untouched and no partial
+    // file is left when anything fails.
     bool writeJsonFile (const juce::File& target, const juce::String& jsonText);
 } // namespace dsg::stylelab

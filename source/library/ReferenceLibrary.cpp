@@ -7,6 +7,8 @@
 #include "library/UnicodeAlphanumeric.h"
 #include "model/ProjectTree.h"
 #include "platform/AppFolder.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/RegularFile.h"
 
 namespace dsg
 {
@@ -16,6 +18,7 @@ namespace dsg
         constexpr int maxFolderNameAttempts = 10000; // "_2" .. before giving up on one name
         constexpr const char* unsortedFolderWord = "Unsorted";
         constexpr const char* stagingPrefix = ".staging-";
+        constexpr juce::int64 maxCopiedMidiBytes = 64 * 1024 * 1024; // far above any pattern's MIDI
 
         constexpr const char* captureFirst = "Capture the current pattern into the Style Lab draft before saving a reference.";
         constexpr const char* directoryFailed = "Failed to create Style Lab reference directory.";
@@ -34,20 +37,6 @@ namespace dsg
             return text.trimCharactersAtStart ("_").trimCharactersAtEnd ("_");
         }
 
-        // The first of name, name_2, name_3, ... that nothing in the folder holds yet.
-        juce::File firstFreeChild (const juce::File& parent, const juce::String& name)
-        {
-            for (int n = 1; n <= maxFolderNameAttempts; ++n)
-            {
-                const auto candidate = parent.getChildFile (n == 1 ? name : name + "_" + juce::String (n));
-
-                if (! candidate.exists())
-                    return candidate;
-            }
-
-            return {};
-        }
-
         // A new hidden folder directly below the root. A scan looks three levels deep for folders, so a
         // half-written reference in it is never listed, and an interrupted save leaves it unlisted.
         juce::File createStagingFolder (const juce::File& root)
@@ -60,25 +49,35 @@ namespace dsg
             return folder;
         }
 
-        // Renames the staging folder to the reference folder, taking the next free name when another
-        // save took this one meanwhile.
+        // Renames the staging folder to the reference folder, in one step that never replaces anything:
+        // when another save (of this or another process) took the name meanwhile, the next free name.
         bool moveIntoPlace (const juce::File& staging, StyleLabReferenceSaveResult& result)
         {
             const auto parent = result.folder.getParentDirectory();
             const auto name = result.folder.getFileName();
 
-            for (int attempt = 0; attempt < maxFolderNameAttempts; ++attempt)
-            {
-                if (! result.folder.exists())
-                    return staging.moveFileTo (result.folder);
+            // name, name_2, name_3, ...
+            const auto placed = platform::takeFirstFreeName (
+                maxFolderNameAttempts,
+                [&] (int n)
+                { return parent.getChildFile (n == 1 ? name : name + "_" + juce::String (n)); },
+                [&] (const juce::File& candidate)
+                { return platform::moveFolderToFreeName (staging, candidate); });
 
-                result.folder = firstFreeChild (parent, name);
+            if (placed == juce::File())
+                return false;
 
-                if (result.folder == juce::File())
-                    return false;
-            }
+            result.folder = placed;
+            return true;
+        }
 
-            return false;
+        // A copy that is whole or not there (the framework's copy does not check what it wrote).
+        bool copyWholeFile (const juce::File& source, const juce::File& target)
+        {
+            juce::MemoryBlock data;
+
+            return platform::readRegularFile (source, maxCopiedMidiBytes, data) == platform::RegularFileStatus::ok
+                   && platform::replaceFileWithData (target, data.getData(), data.getSize());
         }
 
         bool writeReferenceFiles (const PatternProject& project, const StyleLabState& state, const juce::File& staging, juce::String& error)
@@ -103,7 +102,7 @@ namespace dsg
                 return false;
             }
 
-            if (! midi.copyFileTo (staging.getChildFile ("pattern.mid")))
+            if (! copyWholeFile (midi, staging.getChildFile ("pattern.mid")))
             {
                 error = midiCopyFailed;
                 return false;
@@ -160,9 +159,10 @@ namespace dsg
         }
 
         const auto substyleFolder = root.getChildFile (sanitiseReferenceFolderWord (state.genre)).getChildFile (sanitiseReferenceFolderWord (state.substyle));
-        result.folder = firstFreeChild (substyleFolder, referenceFolderName (state, juce::Time::getCurrentTime()));
+        result.folder = substyleFolder.getChildFile (referenceFolderName (state, juce::Time::getCurrentTime()));
 
-        if (result.folder == juce::File() || ! result.folder.isAChildOf (root) || ! substyleFolder.createDirectory() || ! substyleFolder.isDirectory())
+        // Another save may create the genre and substyle folders at the same moment.
+        if (! result.folder.isAChildOf (root) || ! platform::createFolderTolerantly (substyleFolder))
         {
             result.error = directoryFailed;
             return result;

@@ -34,4 +34,29 @@ namespace dsg::platform
 #endif
         return ExclusiveCreateResult::created;
     }
+
+    juce::File takeFirstFreeName (int maxAttempts,
+                                  const std::function<juce::File (int)>& nameFor,
+                                  const std::function<ExclusiveCreateResult (const juce::File&)>& take)
+    {
+        for (int attempt = 1; attempt <= maxAttempts; ++attempt)
+        {
+            const auto candidate = nameFor (attempt);
+
+            if (candidate == juce::File())
+                return {};
+
+            switch (take (candidate))
+            {
+                case ExclusiveCreateResult::created:
+                    return candidate;
+                case ExclusiveCreateResult::alreadyExists:
+                    continue;
+                case ExclusiveCreateResult::failed:
+                    return {};
+            }
+        }
+
+        return {};
+    }
 } // namespace dsg::platform

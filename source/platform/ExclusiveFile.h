@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace dsg::platform
 {
     enum class ExclusiveCreateResult
@@ -15,4 +17,10 @@ namespace dsg::platform
     // processes racing for one name never both get it. A symbolic link counts as holding the name and
     // is not followed.
     ExclusiveCreateResult createFileExclusively (const juce::File& file);
+
+    // Offers the names nameFor (1), nameFor (2), ... to `take` until it gets one (created): the name
+    // taken. An empty File when `take` fails, a name is empty, or no name was free within maxAttempts.
+    juce::File takeFirstFreeName (int maxAttempts,
+                                  const std::function<juce::File (int attempt)>& nameFor,
+                                  const std::function<ExclusiveCreateResult (const juce::File&)>& take);
 } // namespace dsg::platform

@@ -1,6 +1,10 @@
 #include "processor/LaneSampleOperations.h"
 
 #include "generation/RapSubstyleProfiles.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/RegularFile.h"
+
+#include <limits>
 
 namespace dsg
 {
@@ -29,6 +33,34 @@ namespace dsg
                     return false;
 
             return true;
+        }
+
+        // Copies the file into the folder as "<stem><extension>", or "<stem>2<extension>", ... when the
+        // name is held. The copy is written whole under a hidden name first and takes its name only
+        // then, in one step that never replaces a file: a full disk or a failed read leaves nothing, and
+        // two imports of one name at once keep both files.
+        bool copyUnderFreeName (const juce::File& source, const juce::File& folder, const juce::String& stem, const juce::String& extension)
+        {
+            constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
+            constexpr int maxNameAttempts = 10000;
+
+            auto opened = platform::openRegularFile (source, noSizeLimit);
+            platform::AtomicFileWriter writer (folder.getChildFile (stem + extension));
+
+            if (opened.status != platform::RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
+                return false;
+
+            const auto placed = platform::takeFirstFreeName (
+                maxNameAttempts,
+                [&] (int)
+                {
+                    const auto target = folder.getNonexistentChildFile (stem, extension, false);
+                    return target.getParentDirectory() == folder ? target : juce::File();
+                },
+                [&] (const juce::File& target)
+                { return writer.publishAsNewFile (target); });
+
+            return placed != juce::File();
         }
     } // namespace
 
@@ -213,8 +245,7 @@ namespace dsg
         if (stem.isEmpty() || stem == "." || stem == "..")
             stem = "sample";
 
-        const auto target = folder.getNonexistentChildFile (stem, sampleFile.getFileExtension(), false);
-        if (target.getParentDirectory() != folder || ! sampleFile.copyFileTo (target))
+        if (! copyUnderFreeName (sampleFile, folder, stem, sampleFile.getFileExtension()))
         {
             setError (error, "Failed to copy sample into lane directory.");
             return false;

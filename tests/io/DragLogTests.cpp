@@ -5,6 +5,7 @@
 #include "io/DragLog.h"
 #include "io/midi/TempMidiFiles.h"
 #include "platform/AppFolder.h"
+#include "platform/FileWriteFaults.h"
 
 namespace dsg
 {
@@ -105,6 +106,21 @@ namespace dsg
 
         // A prefix never leads out of the folder.
         EXPECT_EQ (createTempFile ("../../escape").getParentDirectory(), tempMidiFolder());
+    }
+
+    TEST (DragLogTempFiles, AFullDiskGivesNoFileAndLeavesNothingBehind)
+    {
+        DustgrooveGeneratorAudioProcessor processor;
+        ProcessorTestAccess::setProject (processor, test::emptyProject());
+        tempMidiFolder().createDirectory();
+
+        {
+            const test::DiskWithRoomFor disk (20);
+            EXPECT_EQ (processor.createTemporaryFullPatternMidiFile(), juce::File());
+        }
+
+        EXPECT_EQ (test::filesBelow (tempMidiFolder()), juce::StringArray());
+        EXPECT_TRUE (isExistingFile (processor.createTemporaryFullPatternMidiFile()));
     }
 
     TEST (DragLogExport, ALaneDragLogsEveryStepInOrderAndWritesTheLane)

@@ -2,6 +2,7 @@
 #include "SampleTestFiles.h"
 
 #include "model/PatternProject.h"
+#include "platform/FileWriteFaults.h"
 #include "processor/LaneSampleOperations.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,32 @@ namespace dsg
         ASSERT_TRUE (operations.importLaneSample (LaneType::Snare, source, &error)) << error;
         EXPECT_TRUE (laneFolder (LaneType::Snare, 1).getChildFile ("Kick.wav").existsAsFile());
         EXPECT_EQ (track (LaneType::Snare).selectedSampleName, "Kick");
+    }
+
+    using LaneSampleImport = SamplesOperations;
+
+    TEST_F (LaneSampleImport, AFullDiskFailsTheImportAndLeavesNoPartialSample)
+    {
+        const auto source = temp.folder.getChildFile ("elsewhere/Kick.wav");
+        test::writeWav (source, 100000); // 200 KB of 16-bit audio
+        writeSamples (LaneType::Kick, { "Kick.wav" });
+        const auto before = test::filesBelow (laneFolder (LaneType::Kick));
+
+        for (const auto room : { (juce::int64) 0, (juce::int64) 2 * 4096, (juce::int64) 8 * 4096, source.getSize() - 1 })
+        {
+            const test::DiskWithRoomFor disk (room);
+            juce::String error;
+            EXPECT_FALSE (operations.importLaneSample (LaneType::Kick, source, &error)) << room;
+            EXPECT_EQ (error, "Failed to copy sample into lane directory.");
+            EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), before) << room;
+        }
+
+        juce::String error;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+        juce::MemoryBlock original, copy;
+        ASSERT_TRUE (source.loadFileAsData (original) && laneFolder (LaneType::Kick).getChildFile ("Kick2.wav").loadFileAsData (copy));
+        EXPECT_EQ (copy, original);
+        EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray ({ "Kick.wav", "Kick2.wav" }));
     }
 
     TEST_F (SamplesOperations, ImportRefusesWhatCouldNeverBeListed)

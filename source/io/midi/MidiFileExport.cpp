@@ -1,5 +1,7 @@
 #include "io/midi/MidiFileExport.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include <algorithm>
 #include <map>
 
@@ -11,7 +13,7 @@ namespace dsg
         constexpr int oneLanePerTrackDrumNote = 60;
         constexpr int sub808FallbackNote = 34;
         constexpr int hatNoteMaxTicks = ticksPerStep / 2;
-        constexpr int writeBufferBytes = 32768;
+        constexpr size_t writeBufferBytes = 32768; // the file is built in memory first
         constexpr int trackNameMetaType = 3;
 
         enum class NoteNumbers
@@ -172,8 +174,8 @@ namespace dsg
                                 { return t.solo; });
         }
 
-        // Writes a sibling temporary file and moves it over the target, so a failed write never
-        // destroys the file being replaced. No folder is created.
+        // Writes a sibling temporary file and moves it over the target once it is complete, so a failed
+        // write never destroys the file being replaced nor leaves a partial one. No folder is created.
         bool writeMidiFile (const juce::File& file, const std::vector<juce::MidiMessageSequence>& tracks)
         {
             if (file.getFullPathName().isEmpty() || ! file.getParentDirectory().isDirectory())
@@ -184,21 +186,12 @@ namespace dsg
             for (const auto& track : tracks)
                 midi.addTrack (track);
 
-            juce::TemporaryFile temporary (file);
-            {
-                juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
-                if (! out.openedOk())
-                    return false;
+            juce::MemoryOutputStream out (writeBufferBytes);
 
-                if (! midi.writeTo (out, 1))
-                    return false;
+            if (! midi.writeTo (out, 1))
+                return false;
 
-                out.flush();
-                if (out.getStatus().failed())
-                    return false;
-            }
-
-            return temporary.overwriteTargetFileWithTemporary();
+            return platform::replaceFileWithData (file, out.getData(), out.getDataSize());
         }
     } // namespace
 

@@ -35,23 +35,11 @@ namespace dsg
         // The prefix comes from code, but it names a file: it must never reach another folder.
         const auto base = juce::File::createLegalFileName (prefix) + "_" + juce::String (millis) + "_" + juce::String (number);
 
-        for (int attempt = 1; attempt <= maxNameAttempts; ++attempt)
-        {
-            const auto name = attempt == 1 ? base : base + "_" + juce::String (attempt);
-            const auto file = folder.getChildFile (name + tempMidiExtension);
-
-            switch (platform::createFileExclusively (file))
-            {
-                case platform::ExclusiveCreateResult::created:
-                    return file;
-                case platform::ExclusiveCreateResult::alreadyExists:
-                    continue;
-                case platform::ExclusiveCreateResult::failed:
-                    return {};
-            }
-        }
-
-        return {};
+        return platform::takeFirstFreeName (
+            maxNameAttempts,
+            [&] (int attempt)
+            { return folder.getChildFile ((attempt == 1 ? base : base + "_" + juce::String (attempt)) + tempMidiExtension); },
+            platform::createFileExclusively);
     }
 
     juce::File exportTemp (const PatternProject& project, MidiExportOptions options, const juce::String& prefix)

@@ -1,5 +1,6 @@
 #include "TrackLookup.h"
 #include "io/midi/MidiFileExport.h"
+#include "platform/FileWriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -267,5 +268,32 @@ namespace dsg
         ASSERT_EQ (empty.getNumTracks(), 1);
         EXPECT_TRUE (playedNotes (*empty.getTrack (0)).empty());
         file.deleteFile();
+    }
+
+    TEST (MidiFiles, AFullDiskKeepsThePreviousFileAndLeavesNoPartOfTheNewOne)
+    {
+        auto project = emptyProject (4);
+        for (int step = 0; step < 64; ++step)
+            test::requireTrack (project, LaneType::HiHat).notes.push_back (note (step, 42));
+
+        const auto folder = juce::File::createTempFile ("vork-midi");
+        folder.createDirectory();
+        const auto file = folder.getChildFile ("Vork_Full.mid");
+        ASSERT_TRUE (file.replaceWithText ("previous export"));
+
+        for (const juce::int64 room : { 0, 100, 400 })
+        {
+            const test::DiskWithRoomFor disk (room);
+            EXPECT_FALSE (exportPatternMidi (project, file)) << room;
+            EXPECT_FALSE (exportSequenceMidi (project, file, {})) << room;
+            EXPECT_EQ (file.loadFileAsString(), "previous export") << room;
+            EXPECT_EQ (test::filesBelow (folder), juce::StringArray ("Vork_Full.mid")) << room;
+        }
+
+        EXPECT_TRUE (exportSequenceMidi (project, file, {}));
+        EXPECT_GT (file.getSize(), 400) << "the cases above cut the file short";
+        EXPECT_TRUE (exportPatternMidi (project, file));
+        EXPECT_GT (file.getSize(), 400);
+        folder.deleteRecursively();
     }
 } // namespace dsg

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "platform/AppFolder.h"
+#include "platform/FileWriteFaults.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace dsg
+{
+    namespace
+    {
+        juce::File freshFolder (const juce::String& name)
+        {
+            const auto folder = platform::getAppFolder().getChildFile (name);
+            folder.createDirectory();
+            return folder;
+        }
+
+        juce::MemoryBlock bytes (size_t size)
+        {
+            juce::MemoryBlock block (size);
+
+            for (size_t i = 0; i < size; ++i)
+                block[i] = (char) (i * 7);
+
+            return block;
+        }
+    } // namespace
+
+    TEST (PlatformAtomicWrite, AWriteCutShortKeepsThePreviousFileAndLeavesNoPartOfTheNewOne)
+    {
+        const auto folder = freshFolder ("replace");
+        const auto target = folder.getChildFile ("state.bin");
+        ASSERT_TRUE (target.replaceWithText ("previous"));
+        const auto data = bytes (200000);
+
+        for (const juce::int64 room : { 0, 1, 4096, 199999 })
+        {
+            const test::DiskWithRoomFor disk (room);
+            EXPECT_FALSE (platform::replaceFileWithData (target, data.getData(), data.getSize())) << room;
+            EXPECT_EQ (target.loadFileAsString(), "previous") << room;
+            EXPECT_EQ (test::filesBelow (folder), juce::StringArray ("state.bin")) << room;
+        }
+
+        {
+            const test::DiskWithRoomFor disk (200000);
+            ASSERT_TRUE (platform::replaceFileWithData (target, data.getData(), data.getSize()));
+        }
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (target.loadFileAsData (written));
+        EXPECT_EQ (written, data);
+        EXPECT_EQ (test::filesBelow (folder), juce::StringArray ("state.bin"));
+
+        // No folder to write in: nothing is created anywhere.
+        EXPECT_FALSE (platform::replaceFileWithText (folder.getChildFile ("missing/state.bin"), "text"));
+        EXPECT_FALSE (folder.getChildFile ("missing").exists());
+    }
+
+    TEST (PlatformAtomicWrite, ANewFileTakesOnlyAFreeNameAndNeverReplacesOne)
+    {
+        const auto folder = freshFolder ("publish");
+        const auto held = folder.getChildFile ("kick.wav");
+        ASSERT_TRUE (held.replaceWithText ("first"));
+
+        platform::AtomicFileWriter writer (held);
+        ASSERT_TRUE (writer.write ("second", 6));
+        EXPECT_EQ (writer.publishAsNewFile (held), platform::ExclusiveCreateResult::alreadyExists);
+        EXPECT_EQ (held.loadFileAsString(), "first");
+
+        const auto free = folder.getChildFile ("kick2.wav");
+        EXPECT_EQ (writer.publishAsNewFile (free), platform::ExclusiveCreateResult::created);
+        EXPECT_EQ (free.loadFileAsString(), "second");
+        EXPECT_EQ (test::filesBelow (folder), juce::StringArray ({ "kick.wav", "kick2.wav" }));
+
+        // A writer that never finishes leaves nothing.
+        {
+            platform::AtomicFileWriter abandoned (folder.getChildFile ("snare.wav"));
+            EXPECT_TRUE (abandoned.write ("partial", 7));
+        }
+        EXPECT_EQ (test::filesBelow (folder), juce::StringArray ({ "kick.wav", "kick2.wav" }));
+    }
+
+    TEST (PlatformAtomicWrite, FoldersRacingForOneNameGetOneEach)
+    {
+        const auto parent = freshFolder ("folders");
+        constexpr int threads = 8, foldersPerThread = 10;
+        std::atomic<int> failures { 0 };
+        std::vector<std::thread> workers;
+
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back ([&, t]
+                                  {
+                                      // Each thread creates the shared parents too, as the first saves do.
+                                      if (! platform::createFolderTolerantly (parent.getChildFile ("genre/substyle")))
+                                          ++failures;
+
+                                      for (int i = 0; i < foldersPerThread; ++i)
+                                      {
+                                          const auto staging = parent.getChildFile ("staging_" + juce::String (t) + "_" + juce::String (i));
+                                          staging.getChildFile ("file.txt").create();
+
+                                          auto placed = false;
+
+                                          for (int n = 1; n <= threads * foldersPerThread && ! placed; ++n)
+                                          {
+                                              const auto result = platform::moveFolderToFreeName (staging, parent.getChildFile ("genre/substyle/name_" + juce::String (n)));
+                                              placed = result == platform::ExclusiveCreateResult::created;
+
+                                              if (result == platform::ExclusiveCreateResult::failed)
+                                                  break;
+                                          }
+
+                                          if (! placed)
+                                              ++failures;
+                                      } });
+
+        for (auto& w : workers)
+            w.join();
+
+        EXPECT_EQ (failures.load(), 0);
+        EXPECT_EQ (parent.getChildFile ("genre/substyle").getNumberOfChildFiles (juce::File::findDirectories), threads * foldersPerThread);
+        EXPECT_EQ (test::filesBelow (parent).size(), threads * foldersPerThread) << "every folder kept its file";
+    }
+
+    TEST (PlatformAtomicWrite, AppendingNeverFollowsALinkNorWritesIntoAFolder)
+    {
+        const auto folder = freshFolder ("append");
+        const auto elsewhere = folder.getChildFile ("elsewhere.txt");
+        ASSERT_TRUE (elsewhere.replaceWithText ("kept"));
+        const auto link = folder.getChildFile ("drag.log");
+        ASSERT_TRUE (elsewhere.createSymbolicLink (link, true));
+
+        EXPECT_FALSE (platform::appendToFile (link, "line\n", 5));
+        EXPECT_EQ (elsewhere.loadFileAsString(), "kept");
+        EXPECT_FALSE (platform::appendToFile (folder, "line\n", 5));
+
+        const auto log = folder.getChildFile ("real.log");
+        EXPECT_TRUE (platform::appendToFile (log, "a\n", 2));
+        EXPECT_TRUE (platform::appendToFile (log, "b\n", 2));
+        EXPECT_EQ (log.loadFileAsString(), "a\nb\n");
+    }
+} // namespace dsg
