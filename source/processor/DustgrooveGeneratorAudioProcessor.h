@@ -545,7 +545,7 @@ namespace dsg
         int hostPositionRepeats = 0; // blocks in a row that reported the position of the block before
         double spanAtHostPosition = 0.0; // ticks the host would have moved since it reported that position
         double playedAheadOfHost = 0.0; // ticks played at repeated positions taken for the rest of a split cycle
-        double hostSpeed = 1.0; // how much faster the host moves than its reported tempo says (learnt)
+        HostSpeedLearner hostSpeedLearner; // how much faster the host moves than its reported tempo says
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
         // the current block closed, so stops, jumps and loop changes close every sounding note.

@@ -15,8 +15,8 @@ namespace dsg
     //
     // Which side of a border an event falls on: at a musical border (the pattern's start, a loop
     // point, the host position a block starts from) the event's position decides, exactly; at the
-    // border between two blocks of one window its sample decides, so that each block plays the events
-    // whose samples fall into it, whatever rounding the host's steps added up to.
+    // border between two blocks of one window its time in pattern samples decides, so that each block
+    // plays the events whose times fall into it, whatever rounding the host's steps added up to.
     struct PatternWindow
     {
         double start = 0.0; // the first position the block plays; what lies before it was played
@@ -28,6 +28,11 @@ namespace dsg
         bool restarted = false; // does not continue the previous block's window
         double passLength = 0.0; // the pattern's length in positions
         double samplesPerPosition = 1.0; // pattern samples per position
+
+        // The time in pattern samples of an event at a position of a pass. While following the host
+        // it keeps its fraction (the events' whole samples are rounded down): an event due right on a
+        // block border plays in the block that begins there, not on the block before's last sample.
+        double timeOf (double position) const noexcept { return position * samplesPerPosition; }
 
         // A loop range: a window that reaches its end goes on from its start, and one that begins
         // with the loop just gone back there wraps at once.
@@ -125,9 +130,8 @@ namespace dsg
                 p.positionEnd = std::min (relativeTo < length && to.musical ? relativeTo : length, limit - passStart);
                 p.sampleEnd = relativeTo < length && ! to.musical ? relativeTo * samplesPerPosition - roundingError : unlimited;
 
-                // A pattern sample lies up to one sample before its exact time.
                 p.first = std::max (relativeFrom, 0.0) - roundingError;
-                p.end = std::min (relativeTo + (1.0 + roundingError) / samplesPerPosition, p.positionEnd);
+                p.end = std::min (relativeTo, p.positionEnd);
 
                 p.sampleOrigin = (origin - passStart) * samplesPerPosition;
                 p.blockSamplesPerPatternSample = 1.0 / (step * samplesPerPosition);

@@ -32,14 +32,11 @@ namespace dsg
         // ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
         constexpr double standingSpanTicks = 2.0;
 
-        // The window follows a host that drifts from it (a tempo ramp, a rounded tempo) by this share of
-        // the difference per block, ignoring differences below half a sample, and learns the host's own
-        // speed from the difference that remains, at this share of it per block.
+        // The window follows a host that drifts from it (a tempo ramp, a rounded position) by this share
+        // of the difference per block, ignoring differences below half a sample. The host's own speed
+        // is learnt from its positions over a longer stretch (HostSpeedLearner).
         constexpr double driftCorrection = 1.0 / 16.0;
         constexpr double driftDeadbandSamples = 0.5;
-        constexpr double speedLearning = 1.0 / 128.0;
-        constexpr double minHostSpeed = 0.5;
-        constexpr double maxHostSpeed = 2.0;
 
         // The host's tempo against the pattern's is believed within these bounds.
         constexpr double maxTempoRatio = 16.0;
@@ -351,7 +348,7 @@ namespace dsg
 
         if (! following)
         {
-            hostSpeed = 1.0;
+            hostSpeedLearner.reset();
             playedAheadOfHost = 0.0;
         }
 
@@ -361,6 +358,7 @@ namespace dsg
             // stays played, and the window goes on from there once the position moves.
             window.start = window.origin = window.end = windowNextStart;
             window.wrapsAtStart = windowWrapPending;
+            hostSpeedLearner.restart();
             continues = true;
         }
         else if (following)
@@ -376,13 +374,14 @@ namespace dsg
                 if (previousBlockSamples + numSamples <= laneBufferCapacity || ! (aheadOfHost >= 0.0))
                 {
                     window.start = window.origin = expected;
-                    window.end = expected + span * hostSpeed;
+                    window.end = expected + span * hostSpeedLearner.speed();
                     window.wrapsAtStart = windowWrapPending;
-                    playedAheadOfHost += span * hostSpeed;
+                    playedAheadOfHost += span * hostSpeedLearner.speed();
                 }
                 else
                 {
                     holdForHost (window, expected, hostStart, span);
+                    hostSpeedLearner.restart();
                 }
 
                 continues = true;
@@ -397,6 +396,7 @@ namespace dsg
                 // The repeated position was a transport standing still, not a split cycle: what the
                 // window played ahead is not played again, and the host catches up with it.
                 holdForHost (window, expected, hostStart, span);
+                hostSpeedLearner.restart();
                 continues = true;
             }
         }
@@ -404,12 +404,16 @@ namespace dsg
         // A start or a jump: the block plays from the host's position.
         if (! continues)
         {
+            hostSpeedLearner.restart();
+            hostSpeedLearner.read (hostStart);
             window.startsOnPosition = true;
             window.start = window.origin = hostStart;
-            window.end = hostStart + span * hostSpeed;
+            window.end = hostStart + span * hostSpeedLearner.speed();
             playedAheadOfHost = 0.0;
         }
 
+        // A split cycle's remainder reports no new position, but the host moves through it.
+        hostSpeedLearner.advance (span);
         window.restarted = ! continues;
         spanAtHostPosition += span;
         windowHostPpq = host.ppqPosition;
@@ -420,7 +424,7 @@ namespace dsg
     {
         window.start = expected;
         window.origin = hostStart;
-        window.end = hostStart + span * hostSpeed;
+        window.end = hostStart + span * hostSpeedLearner.speed();
         window.wrapsAtStart = false;
     }
 
@@ -481,18 +485,19 @@ namespace dsg
         // but past a wrap, within a sample of the window, it differs by where the host's loop points
         // fall between its samples, and places the block as an exact one does.
         const auto placed = exactHost || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
+
+        // Where the host's loop points fall between its samples is no speed to learn.
+        if (acrossWrap)
+            hostSpeedLearner.restart();
+        else
+            hostSpeedLearner.read (hostStart);
+
         window.start = start;
         window.origin = placed ? start + difference : start;
-        window.end = window.origin + span * hostSpeed;
+        window.end = window.origin + span * hostSpeedLearner.speed();
 
-        if (std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
-        {
-            if (! placed)
-                window.end += difference * driftCorrection;
-
-            if (! acrossWrap)
-                hostSpeed = std::clamp (hostSpeed + difference * speedLearning / span, minHostSpeed, maxHostSpeed);
-        }
+        if (! placed && std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
+            window.end += difference * driftCorrection;
 
         return true;
     }
@@ -622,12 +627,8 @@ namespace dsg
                         send (message, pass.offsetOf (0.0));
 
             for (auto i = firstAt (pass.first); i < numEvents && keyOf (i) < pass.end; ++i)
-            {
-                const auto& message = midiOutSequence.getEventPointer (i)->message;
-
-                if (pass.plays (keyOf (i), message.getTimeStamp()))
-                    send (message, pass.offsetOf (message.getTimeStamp()));
-            }
+                if (const auto time = window.timeOf (keyOf (i)); pass.plays (keyOf (i), time))
+                    send (midiOutSequence.getEventPointer (i)->message, pass.offsetOf (time));
         };
 
         // Where the loop goes back to its start, the notes still sounding end; the loop start's notes
@@ -657,7 +658,7 @@ namespace dsg
         const auto played = voicesOwn ? ownPatternWindow (numSamples) : window;
         const auto inTicks = played.followsHost;
 
-        auto triggerPass = [this, inTicks] (const PatternPass& pass)
+        auto triggerPass = [this, &played, inTicks] (const PatternPass& pass)
         {
             auto keyOf = [inTicks] (const PlaybackEvent& e)
             { return inTicks ? (double) e.startTick : (double) e.startSample; };
@@ -666,8 +667,8 @@ namespace dsg
                                         { return keyOf (e) < position; });
 
             for (; it != playbackEvents.end() && keyOf (*it) < pass.end; ++it)
-                if (pass.plays (keyOf (*it), (double) it->startSample))
-                    triggerEvent (*it, pass.offsetOf ((double) it->startSample), pass.blockSamplesPerPatternSample);
+                if (const auto time = played.timeOf (keyOf (*it)); pass.plays (keyOf (*it), time))
+                    triggerEvent (*it, pass.offsetOf (time), pass.blockSamplesPerPatternSample);
         };
 
         // The voices ring on over loop wraps.

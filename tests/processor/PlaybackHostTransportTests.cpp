@@ -327,6 +327,110 @@ TEST (PlaybackHostTempo, AHostTempoMovingInEveryBlockNeverStartsASoundingNoteAga
 }
 
 //==============================================================================
+TEST (PlaybackHostBorder, ANoteDueOnABlockBorderPlaysInTheBlockThatBeginsThereSoAStopOrALocateThereSkipsIt)
+{
+    // A note of its own pitch on every 16th. The host plays a few 16ths, in blocks of 512 whose last
+    // one ends exactly on a 16th, and locates to another 16th, as a click snapped to the grid makes
+    // it; fourteen times, then it stops on a 16th. The notes it reaches go out at their samples and
+    // sound there; the note due where it left, never. With Sync off the pattern's own tempo puts the
+    // 16ths between its samples; with Sync on at 90 bpm and 44.1 kHz the conversion of quarter 7 to
+    // samples comes out a hair short of its whole sample.
+    struct Host
+    {
+        const char* name;
+        double bpm;
+        double rate;
+        double patternBpm; // 0: Sync on
+        double startQuarter;
+    };
+
+    const Host hosts[] { { "Sync off, the host at 100 bpm and the pattern at 92", 100.0, 48000.0, 92.0, 0.0 },
+                         { "Sync on at 90 bpm", 90.0, 44100.0, 0.0, 0.0 },
+                         { "Sync off, 3.5 hours in", 100.0, 48000.0, 92.0, 21000.0 },
+                         { "Sync on, 3.5 hours in", 90.0, 44100.0, 0.0, 18900.0 } };
+
+    constexpr int firstPitch = 40;
+    constexpr int sixteenths = 32;
+    constexpr int locates = 14;
+
+    for (const auto& host : hosts)
+    {
+        SCOPED_TRACE (host.name);
+        test::TemporarySampleRoot samples;
+        test::writeImpulseSample (samples.root, "Dustgroove", "Perc", "perc", 64, host.rate);
+        DustgrooveGeneratorAudioProcessor processor;
+        processor.setPlayWithHost (true);
+        test::BlockDriver driver (processor, host.rate, 512);
+        driver.hostBpm = host.bpm;
+        driver.keepAudio = false;
+        driver.wholeSamples = true;
+        driver.reportSamples = true;
+
+        if (host.patternBpm > 0.0)
+            processor.setParameterValue (ParamIDs::bpm, (float) host.patternBpm);
+        else
+            processor.setParameterValue (ParamIDs::syncDawTempo, 1.0f);
+
+        auto project = test::emptyProject();
+        for (int step = 0; step < sixteenths; ++step)
+            test::addNote (project, LaneType::Perc, step, 1, 100, firstPitch + step);
+        ProcessorTestAccess::setProject (processor, project);
+
+        const auto samplesPerSixteenth = (std::int64_t) std::llround (60.0 / host.bpm * host.rate / 4.0);
+        auto sixteenth = (std::int64_t) std::llround (host.startQuarter * 4.0);
+        std::vector<test::SentMidi> due;
+
+        // Plays `count` 16ths from the current one, due at their samples.
+        auto play = [&] (int count)
+        {
+            for (int i = 0; i < count; ++i)
+                due.push_back ({ driver.samplesRun + i * samplesPerSixteenth, true, firstPitch + (int) ((sixteenth + i) % sixteenths) });
+
+            driver.run (count * samplesPerSixteenth, 512);
+            sixteenth += count;
+        };
+
+        driver.startHost ((double) sixteenth / 4.0);
+
+        for (int i = 0; i < locates; ++i)
+        {
+            play (1 + i % 3);
+            auto to = sixteenth - sixteenth % sixteenths + (i * 11 + 5) % sixteenths;
+            if (to == sixteenth)
+                ++to;
+
+            driver.jumpHost ((double) to / 4.0);
+            sixteenth = to;
+        }
+
+        play (2);
+        driver.stopHost();
+        driver.run (512, 512);
+
+        std::vector<test::SentMidi> sent;
+        for (const auto& m : driver.midi)
+            if (m.on)
+                sent.push_back (m);
+
+        std::vector<test::SentMidi> unreached;
+        for (const auto& m : sent)
+            if (std::none_of (due.begin(), due.end(), [&m] (const test::SentMidi& d)
+                              { return d.note == m.note && std::abs (d.sample - m.sample) <= 1; }))
+                unreached.push_back (m);
+
+        EXPECT_TRUE (unreached.empty()) << unreached.size() << " notes the host never reached, the first at " << unreached.front().sample;
+        EXPECT_EQ (sent, due);
+        EXPECT_TRUE (test::midiIsPaired (driver.midi));
+        EXPECT_TRUE (driver.blockFaults.isEmpty()) << driver.blockFaults.joinIntoString ("\n");
+
+        std::vector<std::int64_t> dueSamples;
+        for (const auto& d : due)
+            dueSamples.push_back (d.sample);
+        EXPECT_EQ (driver.sounding, dueSamples) << "the voices sound where the notes are due, and nowhere else";
+    }
+}
+
+//==============================================================================
 TEST (PlaybackReprepare, NotesSoundingWhenTheHostReprepareGetTheirNoteOffsInTheFirstBlockAfter)
 {
     struct Change

@@ -4,8 +4,11 @@
 // range (on or off the bar grid and the sample grid, shorter or longer than the pattern, anywhere in
 // it), whether the host splits its blocks at the loop end, runs the plug-in ahead of its transport and
 // rounds its quarter notes as Ardour does, or reports no sample count, and whether the pattern takes
-// the host's tempo. Then the transports that used to trip it: a standing transport, a position
-// repeated once, a jump of one loop length and a host without a position.
+// the host's tempo; and hosts that round their quarter notes to 1/1920 with no sample count to agree
+// with them, in blocks as short as a sample, looping and playing straight on. Each note goes out
+// once, within the host's rounding and 2 samples of where the plug-in's timeline reaches it. Then
+// the transports that used to trip it: a standing transport, a position repeated once, a jump of one
+// loop length and a host without a position.
 #include <gtest/gtest.h>
 
 #include "io/midi/MidiFileExport.h"
@@ -13,6 +16,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include <map>
+#include <random>
 #include <set>
 
 using namespace dsg;
@@ -75,33 +79,6 @@ namespace
         return notes;
     }
 
-    // The pitches of the notes the pattern, repeating from the host's position zero, has in the
-    // host's ticks [from, to); with `onlyAt`, only those exactly at `from`.
-    std::multiset<int> pitchesBetween (const std::vector<PatternNote>& notes, double from, double to, bool onlyAt = false)
-    {
-        std::multiset<int> pitches;
-
-        for (auto base = std::floor (from / patternTicks) * patternTicks; base < to; base += patternTicks)
-            for (const auto& note : notes)
-                if (const auto at = base + note.tick; at >= from && at < to && (! onlyAt || at == from))
-                    pitches.insert (note.pitch);
-
-        return pitches;
-    }
-
-    // The note-ons sent in the run's samples [from, to); `ons` is sorted by sample.
-    std::multiset<int> pitchesSentBetween (const std::vector<test::SentMidi>& ons, std::int64_t from, std::int64_t to)
-    {
-        auto it = std::lower_bound (ons.begin(), ons.end(), from, [] (const test::SentMidi& m, std::int64_t at)
-                                    { return m.sample < at; });
-        std::multiset<int> pitches;
-
-        for (; it != ons.end() && it->sample < to; ++it)
-            pitches.insert (it->note);
-
-        return pitches;
-    }
-
     template <typename Values>
     juce::String describe (const Values& values)
     {
@@ -113,7 +90,7 @@ namespace
         return "{" + names.joinIntoString (" ") + "}";
     }
 
-    // A failed check of one pass, kept short: a run of a hundred passes that all fail names a few.
+    // Failed checks, kept short: a run of a hundred passes that all fail names a few.
     struct Faults
     {
         int count = 0;
@@ -139,7 +116,9 @@ namespace
     {
         const char* name;
         double fromQuarter;
-        double toQuarter;
+        double toQuarter; // at or before fromQuarter: no loop, the host plays straight on from 0
+
+        bool loops() const { return toQuarter > fromQuarter; }
     };
 
     // How the host hands its loop over. Every host counts whole samples: it starts on one and goes back
@@ -151,22 +130,38 @@ namespace
         ardour, // splits, runs the plug-in its latency ahead with a pre-roll, rounds its quarter notes
         quartersOnly, // as plain without a sample count: only the quarter notes place the blocks
         quartersOnlySplit, // the same, splitting at the loop end
+        rounded, // as quartersOnly, its quarter notes rounded to 1/1920
+        roundedOffset, // the same with a sample count that does not agree with them
+    };
+
+    // The sizes of the host's blocks.
+    enum class Blocks
+    {
+        steady, // the case's block size
+        short1And8, // 512, with a block of 1 sample every 25th and one of 8 every 50th
+        random, // 1 to 4096 samples, changing every block
     };
 
     struct LoopCase
     {
         double bpm;
         double rate;
-        int blockSize;
+        int blockSize; // the largest block
         LoopRange range;
         LoopHost host = LoopHost::plain;
         double patternBpm = 0.0; // the pattern's own tempo with Sync off; 0: Sync on, the host's tempo
         int latency = 0; // Ardour's: a quarter of the block, or 16 samples more
+        Blocks blocks = Blocks::steady;
+
+        bool rounded() const { return host == LoopHost::rounded || host == LoopHost::roundedOffset; }
 
         friend std::ostream& operator<< (std::ostream& out, const LoopCase& c)
         {
-            static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end" };
-            out << c.bpm << " bpm, " << c.rate << " Hz, blocks of " << c.blockSize << ", loop over " << c.range.name << hosts[(int) c.host];
+            static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end",
+                                               ", quarter notes rounded to 1/1920", ", quarter notes rounded to 1/1920 and an offset sample count" };
+            static const char* const blockSizes[] { "blocks of ", "blocks of 1, 8 and ", "random blocks up to " };
+            out << c.bpm << " bpm, " << c.rate << " Hz, " << blockSizes[(int) c.blocks] << c.blockSize << ", "
+                << (c.range.loops() ? "loop over " : "") << c.range.name << hosts[(int) c.host];
 
             if (c.host == LoopHost::ardour)
                 out << " with a latency of " << c.latency;
@@ -183,7 +178,8 @@ namespace
     const LoopRange bar1 { "bar 1", 0.0, 4.0 }, bar2 { "bar 2", 4.0, 8.0 }, bar3 { "bar 3", 8.0, 12.0 }, quarter3 { "quarter 3", 2.0, 3.0 };
     const LoopRange quarter10 { "quarter 10", 9.0, 10.0 }, eighth { "quarters 13.5-14", 13.5, 14.0 }, shortOffGrid { "quarters 9.5-11.25", 9.5, 11.25 };
     const LoopRange acrossTheEnd { "quarters 7.5-8.5", 7.5, 8.5 }, longerThanThePattern { "quarters 6.25-15.5", 6.25, 15.5 };
-    const LoopRange quarters2to7 { "quarters 2-7", 2.0, 7.0 };
+    const LoopRange quarters2to7 { "quarters 2-7", 2.0, 7.0 }, quarters2_5to5_25 { "quarters 2.5-5.25", 2.5, 5.25 };
+    const LoopRange straight { "straight play", 0.0, 0.0 };
 
     std::vector<LoopCase> loopCases()
     {
@@ -224,7 +220,135 @@ namespace
                 ++turn;
             }
 
+        // Hosts that round their quarter notes and hand over blocks as short as a sample, as hosts that
+        // split their blocks at automation points do: looping and straight on, Sync on and off.
+        const LoopCase roundingHosts[] {
+            { 90.0, 44100.0, 512, quarters2_5to5_25, LoopHost::rounded, 0.0, 0, Blocks::short1And8 },
+            { 90.0, 44100.0, 512, quarters2_5to5_25, LoopHost::roundedOffset, 0.0, 0, Blocks::short1And8 },
+            { 85.0, 48000.0, 512, shortOffGrid, LoopHost::rounded, 93.7, 0, Blocks::short1And8 },
+            { 93.7, 44100.0, 4096, quarters2_5to5_25, LoopHost::rounded, 0.0, 0, Blocks::random },
+            { 127.35, 96000.0, 4096, acrossTheEnd, LoopHost::roundedOffset, 0.0, 0, Blocks::random },
+            { 100.0, 48000.0, 4096, bar2, LoopHost::roundedOffset, 92.0, 0, Blocks::random },
+            { 60.0, 48000.0, 4096, straight, LoopHost::rounded, 0.0, 0, Blocks::random },
+            { 100.0, 48000.0, 512, straight, LoopHost::roundedOffset, 92.0, 0, Blocks::short1And8 },
+            { 140.0, 44100.0, 4096, straight, LoopHost::roundedOffset, 0.0, 0, Blocks::random },
+            { 120.0, 44100.0, 512, straight, LoopHost::rounded, 90.0, 0, Blocks::short1And8 },
+        };
+
+        cases.insert (cases.end(), std::begin (roundingHosts), std::end (roundingHosts));
         return cases;
+    }
+
+    // The block sizes a case's host hands over, one call per block.
+    std::function<int (std::int64_t)> blockSizesOf (const LoopCase& c)
+    {
+        switch (c.blocks)
+        {
+            case Blocks::short1And8:
+                return [count = 0] (std::int64_t) mutable
+                {
+                    ++count;
+                    return count % 50 == 0 ? 8 : count % 25 == 0 ? 1 : 512;
+                };
+            case Blocks::random:
+                return [random = std::mt19937 (1)] (std::int64_t) mutable
+                { return 1 + (int) (random() % 4096); };
+            case Blocks::steady:
+                break;
+        }
+
+        return [size = c.blockSize] (std::int64_t)
+        { return size; };
+    }
+
+    struct DueNote
+    {
+        double sample; // in the run, with its fraction
+        int pitch;
+    };
+
+    // The pattern's note-ons where the plug-in's timeline reaches them, from the run's start up to
+    // `until`; the pattern repeats from the host's position zero.
+    std::vector<DueNote> dueNotes (const std::vector<PatternNote>& notes, const std::vector<test::BlockDriver::TimelinePoint>& timeline, double ticksPerSample, double until)
+    {
+        constexpr double onTick = 1.0e-6; // positions that whole samples leave a hair off their tick
+        std::vector<DueNote> due;
+
+        for (size_t i = 0; i < timeline.size(); ++i)
+        {
+            const auto from = timeline[i].quarter * ticksPerQuarterNote;
+            const auto to = from + ((i + 1 < timeline.size() ? (double) timeline[i + 1].sample : until) - (double) timeline[i].sample) * ticksPerSample;
+
+            for (auto base = std::floor (from / patternTicks) * patternTicks; base < to; base += patternTicks)
+                for (const auto& note : notes)
+                    if (const auto at = base + note.tick; at >= from - onTick && at < to - onTick)
+                        due.push_back ({ (double) timeline[i].sample + std::max (at - from, 0.0) / ticksPerSample, note.pitch });
+        }
+
+        return due;
+    }
+
+    // How the sent note-ons meet the notes due: each note-on against the nearest due note of its
+    // pitch. A due note met by more than one is doubled, one met by none is missing.
+    struct NoteTiming
+    {
+        double worstOffset = 0.0; // samples, negative: early
+        int doubled = 0;
+        int missing = 0;
+    };
+
+    NoteTiming timingOf (const std::vector<test::SentMidi>& midi, const std::vector<DueNote>& due, double missingBefore)
+    {
+        std::map<int, std::vector<double>> dueByPitch;
+        for (const auto& note : due)
+            dueByPitch[note.pitch].push_back (note.sample);
+
+        std::map<int, std::vector<int>> met;
+        for (auto& [pitch, samples] : dueByPitch)
+        {
+            std::sort (samples.begin(), samples.end());
+            met[pitch].assign (samples.size(), 0);
+        }
+
+        NoteTiming timing;
+        auto note = [&timing] (double offset)
+        {
+            if (std::abs (offset) > std::abs (timing.worstOffset))
+                timing.worstOffset = offset;
+        };
+
+        for (const auto& m : midi)
+        {
+            if (! m.on)
+                continue;
+
+            const auto found = dueByPitch.find (m.note);
+
+            if (found == dueByPitch.end())
+            {
+                note (std::numeric_limits<double>::infinity());
+                continue;
+            }
+
+            const auto& samples = found->second;
+            const auto next = std::lower_bound (samples.begin(), samples.end(), (double) m.sample);
+            auto nearest = next == samples.end() ? next - 1 : next;
+
+            if (next != samples.begin() && next != samples.end() && (double) m.sample - *(next - 1) < *next - (double) m.sample)
+                nearest = next - 1;
+
+            note ((double) m.sample - *nearest);
+            ++met[m.note][(size_t) (nearest - samples.begin())];
+        }
+
+        for (const auto& [pitch, counts] : met)
+            for (size_t i = 0; i < counts.size(); ++i)
+            {
+                timing.doubled += std::max (counts[i] - 1, 0);
+                timing.missing += counts[i] == 0 && dueByPitch[pitch][i] < missingBefore ? 1 : 0;
+            }
+
+        return timing;
     }
 
     class PlaybackLoopPasses : public ::testing::TestWithParam<LoopCase>
@@ -255,26 +379,32 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     const auto notes = midiNotesOf (pattern);
 
     const auto samplesPerQuarter = 60.0 / c.bpm * c.rate;
-    const auto loopSamples = (c.range.toQuarter - c.range.fromQuarter) * samplesPerQuarter;
+    const auto looped = c.range.loops();
+    const auto passSamples = (looped ? c.range.toQuarter - c.range.fromQuarter : (double) patternTicks / ticksPerQuarterNote) * samplesPerQuarter;
 
     // Ardour runs the plug-in its track's latency ahead of the transport and splits its cycles where
     // the transport wraps; its first cycle is a pre-roll, split where the plug-in's timeline reaches
-    // the start. It rounds its quarter notes to 1/1920.
+    // the start. It rounds its quarter notes to 1/1920, and so do the rounding hosts, which report
+    // no sample count that agrees with them.
     const auto ardour = c.host == LoopHost::ardour;
     const auto latency = ardour ? c.latency : 0;
     const auto preRoll = ardour ? std::max (c.blockSize - latency, 0) : 0;
-    driver.hostLoop = juce::AudioPlayHead::LoopPoints { c.range.fromQuarter, c.range.toQuarter };
+    const auto roundingSamples = c.rounded() ? samplesPerQuarter / 1920.0 / 2.0 : 0.0;
+    constexpr std::int64_t sampleCountOffset = 20000;
+
+    if (looped)
+        driver.hostLoop = juce::AudioPlayHead::LoopPoints { c.range.fromQuarter, c.range.toQuarter };
+
     driver.wholeSamples = true;
-    driver.reportSamples = c.host != LoopHost::quartersOnly && c.host != LoopHost::quartersOnlySplit;
+    driver.reportSamples = c.host != LoopHost::quartersOnly && c.host != LoopHost::quartersOnlySplit && c.host != LoopHost::rounded;
+    driver.reportedSampleOffset = c.host == LoopHost::roundedOffset ? sampleCountOffset : 0;
     driver.splitAtLoopEnd = c.host == LoopHost::split || c.host == LoopHost::ardour || c.host == LoopHost::quartersOnlySplit;
     driver.splitRepeatsPosition = false;
+    driver.latencySamples = latency;
 
-    if (ardour)
-    {
-        driver.latencySamples = latency;
+    if (ardour || c.rounded())
         driver.reportedPpq = [] (double ppq)
         { return std::round (ppq * 1920.0) / 1920.0; };
-    }
 
     driver.startHost (c.range.fromQuarter - (preRoll + latency) / samplesPerQuarter);
 
@@ -284,12 +414,16 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         driver.run (latency, latency);
     }
 
-    const auto total = (std::int64_t) (preRoll + (wrapsPerCase + 0.5) * loopSamples);
-    driver.run (total - driver.samplesRun, c.blockSize);
+    const auto total = (std::int64_t) (preRoll + (wrapsPerCase + 0.5) * passSamples);
+    driver.run (total - driver.samplesRun, blockSizesOf (c));
     driver.stopHost();
     driver.run (c.blockSize, c.blockSize);
 
-    ASSERT_GE (driver.wraps.size(), (size_t) wrapsPerCase);
+    if (looped)
+    {
+        ASSERT_GE (driver.wraps.size(), (size_t) wrapsPerCase);
+    }
+
     std::vector<std::int64_t> wraps;
     for (const auto wrap : driver.wraps)
         wraps.push_back (wrap - latency);
@@ -297,43 +431,31 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     EXPECT_TRUE (driver.blockFaults.isEmpty()) << driver.blockFaults.joinIntoString ("\n");
     EXPECT_TRUE (test::midiIsPaired (driver.midi));
 
-    // The host moves at its tempo: where its loop points fall between samples is no speed to learn.
-    EXPECT_NEAR (ProcessorTestAccess::learntHostSpeed (processor), 1.0, 1.0e-4);
+    // The host moves at its tempo: neither where its loop points fall between samples nor how it
+    // rounds its positions is a speed to learn.
+    const auto speed = ProcessorTestAccess::learntHostSpeed (processor);
+    EXPECT_NEAR (speed, 1.0, 1.0e-4);
 
-    std::vector<test::SentMidi> ons;
-    for (const auto& m : driver.midi)
-        if (m.on)
-            ons.push_back (m);
+    // Each note the plug-in's timeline reaches goes out once, where it reaches it: within the
+    // host's rounding, the sample it falls in, and a sample more. With the loop, that is each pass
+    // the range's notes and nothing outside it, the range's first notes at the wrap.
+    const auto ticksPerSample = ticksPerQuarterNote / samplesPerQuarter;
+    const auto earliest = -(roundingSamples + 1.0);
+    const auto latest = roundingSamples + 2.0;
+    const auto due = dueNotes (notes, driver.timeline, ticksPerSample, (double) total + latest);
+    const auto timing = timingOf (driver.midi, due, (double) total - latest);
+    ::testing::Test::RecordProperty ("worst_offset", juce::String (timing.worstOffset, 2).toStdString());
+    ::testing::Test::RecordProperty ("doubled", timing.doubled);
+    ::testing::Test::RecordProperty ("missing", timing.missing);
+    ::testing::Test::RecordProperty ("learnt_speed", juce::String (speed, 6).toStdString());
 
-    // The pass before the first wrap plays from the pre-roll's start; each full pass plays the range.
-    const auto fromTick = c.range.fromQuarter * ticksPerQuarterNote;
-    const auto toTick = c.range.toQuarter * ticksPerQuarterNote;
-    const auto startTick = fromTick - preRoll / samplesPerQuarter * ticksPerQuarterNote;
-    const auto expectedFirst = pitchesBetween (notes, startTick, toTick);
-    const auto sentFirst = pitchesSentBetween (ons, 0, wraps[0]);
-    EXPECT_EQ (sentFirst, expectedFirst) << "before the first wrap: sent " << describe (sentFirst) << ", due " << describe (expectedFirst);
-
-    // Each pass sends the range's notes, the range's first notes within a sample of its wrap.
-    const auto expectedPass = pitchesBetween (notes, fromTick, toTick);
-    const auto atLoopStart = pitchesBetween (notes, fromTick, toTick, true);
-    Faults passFaults;
-
-    for (size_t pass = 0; pass < wraps.size(); ++pass)
-    {
-        const auto wrap = wraps[pass];
-
-        if (pass + 1 < wraps.size())
-            if (const auto sent = pitchesSentBetween (ons, wrap, wraps[pass + 1]); sent != expectedPass)
-                passFaults.add ("pass " + juce::String ((int) pass + 1) + " after a wrap sent " + describe (sent));
-
-        if (const auto sent = pitchesSentBetween (ons, wrap, wrap + 2); sent != atLoopStart)
-            passFaults.add ("wrap " + juce::String ((int) pass + 1) + " at sample " + juce::String (wrap) + " sent " + describe (sent) + " at the loop start");
-    }
-
-    EXPECT_TRUE (passFaults.empty()) << "each pass due " << describe (expectedPass) << ", " << describe (atLoopStart) << " at the loop start: " << passFaults;
+    EXPECT_TRUE (timing.worstOffset > earliest && timing.worstOffset <= latest && timing.doubled == 0 && timing.missing == 0)
+        << "worst offset " << timing.worstOffset << " samples (allowed above " << earliest << ", up to " << latest << "), "
+        << timing.doubled << " doubled, " << timing.missing << " missing of " << due.size();
 
     // Every note lasts its length, unless a wrap or the stop ends it first: to within the whole
-    // samples its start and end fall on, and where the host's wrap falls between two (under three).
+    // samples its start and end fall on, where the host's wrap falls between two (under three), and
+    // how far the host's rounding moved the two apart.
     std::map<int, double> lengthOf;
     for (const auto& note : notes)
         lengthOf[note.pitch] = note.lengthTicks / (double) ticksPerQuarterNote * samplesPerQuarter;
@@ -350,17 +472,22 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         }
 
         const auto length = (double) (m.sample - started[m.note]);
-        const auto wrapAt = std::lower_bound (wraps.begin(), wraps.end(), m.sample - 1);
-        const auto atAWrap = wrapAt != wraps.end() && *wrapAt <= m.sample + 1;
+        const auto wrapAt = std::lower_bound (wraps.begin(), wraps.end(), m.sample - 1 - (std::int64_t) roundingSamples);
+        const auto atAWrap = wrapAt != wraps.end() && (double) *wrapAt <= (double) m.sample + 1.0 + roundingSamples;
         const auto cut = (atAWrap || m.sample >= total) && length < lengthOf[m.note];
 
-        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0)
+        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0 + 2.0 * roundingSamples)
             lengthFaults.add ("note " + juce::String (m.note) + " from sample " + juce::String (started[m.note]) + " lasts " + juce::String (length));
     }
 
     EXPECT_TRUE (lengthFaults.empty()) << lengthFaults;
 
     // The voices sound where the MIDI's notes start (one impulse per note-on).
+    std::vector<test::SentMidi> ons;
+    for (const auto& m : driver.midi)
+        if (m.on)
+            ons.push_back (m);
+
     std::vector<std::int64_t> noteOns;
     for (const auto& m : ons)
         if (noteOns.empty() || noteOns.back() != m.sample)

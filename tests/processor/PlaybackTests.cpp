@@ -55,14 +55,25 @@ namespace
                           { return std::tie (a.sample, a.on, a.note) < std::tie (b.sample, b.on, b.note); });
     }
 
-    std::vector<test::SentMidi> expectedMidi (double bpm, double rate, std::int64_t loopLength, std::int64_t from, std::int64_t to)
+    // The groove loop's MIDI in the run samples [from, to). On the processor's own clock (the
+    // preview, a host without a position) an event goes out at its tick's whole sample, rounded down;
+    // following a host, in the sample its exact time falls in, which the conversion's arithmetic
+    // leaves a hair short of a whole sample at some ticks.
+    enum class Clock
     {
+        host,
+        own
+    };
+
+    std::vector<test::SentMidi> expectedMidi (double bpm, double rate, std::int64_t loopLength, std::int64_t from, std::int64_t to, Clock clock = Clock::host)
+    {
+        constexpr double conversionError = 1.0e-6;
         std::vector<test::SentMidi> expected;
 
         for (std::int64_t loopStart = (from / loopLength) * loopLength; loopStart < to; loopStart += loopLength)
             for (const auto& e : grooveLoopEvents())
             {
-                const auto at = loopStart + ticksToSamples (e.tick, bpm, rate);
+                const auto at = loopStart + (clock == Clock::own ? ticksToSamples (e.tick, bpm, rate) : (std::int64_t) std::floor (ticksToSampleTime (e.tick, bpm, rate) + conversionError));
                 if (at >= from && at < to)
                 {
                     expected.push_back ({ at, e.on, e.note });
@@ -469,7 +480,7 @@ TEST_F (PlaybackAudio, ThePreviewTriggersEachNoteAtItsSampleAndSendsItsMidi)
         // MIDI follows the sample counter; the voices sound exactly where the note-ons are.
         auto sent = driver.midi;
         sortMidi (sent);
-        EXPECT_EQ (sent, expectedMidi (90.0, rate, loop, 0, driver.samplesRun));
+        EXPECT_EQ (sent, expectedMidi (90.0, rate, loop, 0, driver.samplesRun, Clock::own));
 
         std::vector<std::pair<std::int64_t, float>> expected;
         for (const auto& m : sent)

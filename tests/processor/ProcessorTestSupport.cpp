@@ -25,6 +25,7 @@ namespace dsg::test
     {
         head.playing = true;
         hostPpq = onTransportGrid (atPpq);
+        timeline.push_back ({ samplesRun, pluginPosition (hostPpq) });
     }
 
     void BlockDriver::stopHost()
@@ -35,6 +36,19 @@ namespace dsg::test
     void BlockDriver::jumpHost (double toPpq)
     {
         hostPpq = onTransportGrid (toPpq);
+        timeline.push_back ({ samplesRun, pluginPosition (hostPpq) });
+    }
+
+    double BlockDriver::pluginPosition (double ppq) const
+    {
+        const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
+        auto reported = ppq + latencySamples * quartersPerSample;
+
+        if (hostLoop.has_value())
+            if (const auto loop = transportLoop(); ppq < loop.ppqEnd && reported >= loop.ppqEnd - 1.0e-9)
+                reported -= loop.ppqEnd - loop.ppqStart;
+
+        return reported;
     }
 
     double BlockDriver::onTransportGrid (double ppq) const
@@ -83,16 +97,12 @@ namespace dsg::test
         buffer.setSize (2, n, false, false, true);
 
         const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
-        auto reported = reportedFrom + latencySamples * quartersPerSample;
-
-        if (hostLoop.has_value())
-            if (const auto loop = transportLoop(); reportedFrom < loop.ppqEnd && reported >= loop.ppqEnd - 1.0e-9)
-                reported -= loop.ppqEnd - loop.ppqStart;
+        const auto reported = pluginPosition (reportedFrom);
 
         head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
         head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reported) : reported) : std::nullopt;
         head.loop = reportPosition ? hostLoop : std::nullopt;
-        head.timeInSamples = reportPosition && reportSamples ? std::optional<juce::int64> (std::max<juce::int64> (0, std::llround (reported * 60.0 / hostBpm * sampleRate)))
+        head.timeInSamples = reportPosition && reportSamples ? std::optional<juce::int64> (std::max<juce::int64> (0, std::llround (reported * 60.0 / hostBpm * sampleRate) + reportedSampleOffset))
                                                              : std::nullopt;
 
         processor.processBlock (buffer, midiBuffer);
@@ -156,6 +166,7 @@ namespace dsg::test
         {
             wraps.push_back (samplesRun + (std::int64_t) std::ceil ((loop.ppqEnd - before) / quartersPerSample - 1.0e-6));
             hostPpq = onWholeSample (hostPpq - (loop.ppqEnd - loop.ppqStart));
+            timeline.push_back ({ wraps.back() - latencySamples, loop.ppqStart });
         }
     }
 

@@ -58,7 +58,7 @@ namespace dsg
         static double learntHostSpeed (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);
-            return p.hostSpeed;
+            return p.hostSpeedLearner.speed();
         }
 
         static bool anyVoiceActive (DustgrooveGeneratorAudioProcessor& p)
@@ -209,8 +209,22 @@ namespace dsg::test
         // points it reports stay the quarter notes).
         bool wholeSamples = false;
 
-        // The play head also reports the position as a count of samples (never below 0).
+        // The play head also reports the position as a count of samples (never below 0), this far
+        // from the quarter notes (as after a tempo change earlier in the song, which the count does
+        // not follow).
         bool reportSamples = false;
+        std::int64_t reportedSampleOffset = 0;
+
+        // The plug-in's timeline as the run went: from a sample of the run on, the position its play
+        // head reports before any rounding (quarter notes), moving on at the host's tempo until the
+        // next point. A point at each start, jump and loop wrap.
+        struct TimelinePoint
+        {
+            std::int64_t sample = 0;
+            double quarter = 0.0;
+        };
+
+        std::vector<TimelinePoint> timeline;
 
         std::vector<SentMidi> midi;
         std::vector<std::int64_t> wraps; // the samples of the run at which the host went back to its loop start
@@ -234,6 +248,10 @@ namespace dsg::test
 
         // Where the transport goes back from and to, in quarter notes.
         juce::AudioPlayHead::LoopPoints transportLoop() const;
+
+        // The position the play head reports, before rounding, while the transport stands at `ppq`:
+        // the latency ahead, gone back to the loop start when that passed the loop end.
+        double pluginPosition (double ppq) const;
         double onTransportGrid (double ppq) const;
         double onWholeSample (double ppq) const;
     };
