@@ -36,7 +36,7 @@ case "$sanitize" in
         # Full stacks on allocation, so that leak suppressions can name the framework function.
         export ASAN_OPTIONS="fast_unwind_on_malloc=0"
         export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
         ;;
     *) usage ;;
 esac
