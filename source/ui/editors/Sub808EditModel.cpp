@@ -207,6 +207,22 @@ namespace dsg
         return clampTick (gridsnap::roundToMultiple (tick, getSnapTicks()));
     }
 
+    int Sub808EditModel::snapNewNoteTick (int tick) const noexcept
+    {
+        // The project keeps a start as a step inside the pattern and an offset of at most half a step:
+        // a start in the second half of the last step would come back a whole step earlier, off the
+        // grid and beside the place where a further click looks for it. Such a click takes the last
+        // grid place before that instead.
+        const auto snapped = snapTick (tick, false);
+        const auto lastKeptStart = getLastStep() * ticksPerStep + ticksPerStep / 2;
+
+        if (snapped <= lastKeptStart)
+            return snapped;
+
+        const auto grid = getSnapTicks();
+        return lastKeptStart / grid * grid;
+    }
+
     void Sub808EditModel::setNoteStartTick (PitchedNoteEvent& note, int tick) const
     {
         gridedit::setNoteTick (note, tick, bars);
@@ -277,7 +293,7 @@ namespace dsg
     bool Sub808EditModel::addNote (int rawTick, int rawPitch)
     {
         const auto pitch = snapPitchToScale (rawPitch, false);
-        const auto tick = snapTick (rawTick, false);
+        const auto tick = snapNewNoteTick (rawTick);
 
         if (! hasRoomForNotes (notes, 1) || ! paintStroke.insert ({ tick, pitch }).second)
             return false;

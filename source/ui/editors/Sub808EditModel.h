@@ -97,6 +97,9 @@ namespace dsg
         int clampTick (int tick) const noexcept;
         int getSnapTicks() const noexcept { return snapGridTicks (snapMode); }
         int snapTick (int tick, bool free) const noexcept;
+        // Where a new note starts: the snapped tick, at most the last grid place the project keeps as
+        // it is (past the middle of the last step it would pull the note a step back).
+        int snapNewNoteTick (int tick) const noexcept;
         void setNoteStartTick (PitchedNoteEvent& note, int tick) const;
         int snapPitchToScale (int pitch, bool bypass) const noexcept;
         int nextNoteIndex (int index) const;

@@ -447,6 +447,10 @@ namespace dsg
         repaint();
     }
 
+    // The framework's window around the editor (the Standalone app's) may hold the keyboard focus itself
+    // or on its own buttons; the keys it then receives are the editor's.
+    void DustGGeneratorAudioProcessorEditor::parentHierarchyChanged() { windowKeys.followWindow(); }
+
     void DustGGeneratorAudioProcessorEditor::paint (juce::Graphics& g)
     {
         g.fillAll (juce::Colour (0xff0a0b0d));

@@ -9,6 +9,7 @@
 #include "ui/full/EditHistory.h"
 #include "ui/full/EditNotice.h"
 #include "ui/full/EditorCommandController.h"
+#include "ui/full/EditorWindowKeys.h"
 #include "ui/full/FullEditorKeys.h"
 #include "ui/full/FullEditorLayout.h"
 #include "ui/full/FullEditorRefresh.h"
@@ -98,6 +99,7 @@ namespace dsg
         void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
         void resized() override;
+        void parentHierarchyChanged() override;
 
         using juce::Component::keyPressed;
         using juce::Component::keyStateChanged;
@@ -390,8 +392,12 @@ namespace dsg
 
         EditNoticeComponent editNotice; // shown inside the grid's or the roll's viewport
 
-        // The docked roll keeps the keys it had in its detached window when that window closes.
-        PendingFocusReturn rollFocusReturn;
+        // Where the keys go back to when a dialog or the detached roll's window closes: the docked roll
+        // keeps the keys it had in its window, the editor gets back those it had before a dialog.
+        PendingFocusReturn focusReturn;
+
+        // Keys that reach the editor's window outside the editor (destroyed first, before the children).
+        EditorWindowKeys windowKeys { *this, *this };
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (DustGGeneratorAudioProcessorEditor)
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustGGeneratorAudioProcessorEditor)

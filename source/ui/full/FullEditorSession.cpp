@@ -341,10 +341,12 @@ namespace dsg
         const auto insideEditor = [this] (const juce::Component* c)
         { return c == this || isParentOf (c) || (detachedSub808Window != nullptr && detachedSub808Window->isParentOf (c)); };
 
+        // The window system may activate the editor's window only after this, and the framework then
+        // focuses what it remembers there, often the window itself: the focus is given back again then.
         if (focusedBefore != nullptr && insideEditor (focusedBefore) && focusedBefore->isShowing() && focusedBefore->getWantsKeyboardFocus())
-            focusedBefore->grabKeyboardFocus();
+            focusReturn.giveFocusTo (*focusedBefore);
         else if (isShowing())
-            grabKeyboardFocus();
+            focusReturn.giveFocusTo (*this);
     }
 
     bool DustGGeneratorAudioProcessorEditor::keyStateChanged (bool, juce::Component*)

@@ -544,7 +544,7 @@ namespace dsg
                 };
             }
 
-            rollFocusReturn.cancel();
+            focusReturn.cancel();
             sub808Detached = true;
             sub808WindowButton.setToggleState (true, juce::dontSendNotification);
 
@@ -587,7 +587,7 @@ namespace dsg
 
         // The roll's keys (scrolling with Page Down or Home among them) stay with it when its window closes.
         if (rollHadKeys && sub808Roll.isShowing())
-            rollFocusReturn.giveFocusTo (sub808Roll);
+            focusReturn.giveFocusTo (sub808Roll);
     }
 
     void DustGGeneratorAudioProcessorEditor::dockRollViewport()

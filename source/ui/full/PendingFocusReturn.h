@@ -7,8 +7,9 @@ namespace dsg
     // Gives a component the keyboard focus, and gives it again once if its window then hands the focus
     // to another of its components. When a window of ours that had the keys closes, the window system
     // activates the window below a moment later, and the framework then restores whatever had the focus
-    // there before: the focus moved on purpose would be lost. A mouse press anywhere, or the focus
-    // going to another window, ends the wait, so a click always keeps the focus it gave. [message thread]
+    // there before, or focuses the window itself: the focus moved on purpose would be lost. A mouse
+    // press anywhere, or the focus going to another window, ends the wait, so a click always keeps the
+    // focus it gave. [message thread]
     class PendingFocusReturn final : private juce::FocusChangeListener,
                                      private juce::MouseListener
     {

@@ -457,3 +457,69 @@ TEST_F (Sub808RollMouse, TheRollShowsTheLaneAsTheProjectHoldsIt)
     EXPECT_EQ (Sub808EditModel::sortedInRollOrder (held), notes());
     EXPECT_EQ (lane.sub808Notes.size(), 3u);
 }
+
+// Pencil clicks right of the pattern's end, and late in the last step, repeated in every snap: the
+// roll adds one note, on the snap grid, where the project keeps it; further clicks there add nothing.
+TEST_F (Sub808RollMouse, ClicksPastTheEndAddOneNoteOnTheLastGridPlace)
+{
+    auto project = makeDefaultPatternProject();
+    project.settings.bars = 2;
+    auto& lane = requireTrack (project, LaneType::Sub808);
+    lane.enabled = true;
+
+    roll.onNotesChanged = [&] (const std::vector<Sub808NoteEvent>& published)
+    {
+        reports.push_back (published);
+        project.setSub808Notes (LaneType::Sub808, published);
+        roll.setNotes (sub808NotesOfTrack (requireTrack (project, LaneType::Sub808)));
+    };
+
+    const auto patternEndX = 76 + 2 * 16 * 20;
+    ASSERT_GT (roll.getWidth(), patternEndX + 100);
+
+    struct Case
+    {
+        int snap;
+        int lastStart; // the last grid place that starts no later than half a step into step 31
+    };
+
+    const Case cases[] = {
+        { Sub808EditModel::snapFree, 31 * 240 + 120 },
+        { Sub808EditModel::snapSixteenth, 31 * 240 },
+        { Sub808EditModel::snapEighth, 30 * 240 },
+        { Sub808EditModel::snapQuarter, 28 * 240 },
+        { Sub808EditModel::snapTriplet, 94 * 80 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.snap);
+        project.setSub808Notes (LaneType::Sub808, {});
+        roll.setNotes ({});
+        setSnap (model(), c.snap);
+
+        for (const auto x : { patternEndX + 80, patternEndX + 80, patternEndX - 5, patternEndX + 2, patternEndX - 5 })
+            click ({ x, at (0, 40).y });
+
+        ASSERT_EQ (lane.sub808Notes.size(), 1u) << "one note, however often the place is clicked";
+        const auto& held = lane.sub808Notes.front();
+        EXPECT_EQ (Sub808EditModel::startTickOf (toNoteEvent (held)), c.lastStart);
+        EXPECT_EQ (c.lastStart % model().getSnapTicks(), 0) << "on the grid";
+        EXPECT_EQ (notes(), toNoteEvents (lane.sub808Notes)) << "the roll shows what the project holds";
+    }
+
+    // A Brush stroke dragged past the end adds the last step once.
+    setSnap (model(), Sub808EditModel::snapSixteenth);
+    project.setSub808Notes (LaneType::Sub808, {});
+    roll.setNotes ({});
+    roll.setTool (Tool::Brush);
+    press (at (30, 40));
+    for (const auto x : { patternEndX - 5, patternEndX + 20, patternEndX + 200 })
+        drag ({ x, at (0, 40).y });
+    release ({ patternEndX + 200, at (0, 40).y });
+
+    ASSERT_EQ (lane.sub808Notes.size(), 2u);
+    EXPECT_EQ (lane.sub808Notes[0].step, 30);
+    EXPECT_EQ (lane.sub808Notes[1].step, 31);
+    EXPECT_EQ (lane.sub808Notes[1].microOffset, 0);
+}

@@ -64,14 +64,46 @@ namespace dsg
             return window.getPeer()->handleKeyPress (juce::KeyPress (keyCode, juce::ModifierKeys (modifiers), 0));
         }
 
+        // The editor's text button with the text, wherever it sits among the editor's children.
         juce::TextButton* editorButton (juce::Component& editor, const juce::String& text)
         {
             for (auto* child : editor.getChildren())
+            {
                 if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
                     return button;
 
+                if (auto* inside = editorButton (*child, text))
+                    return inside;
+            }
+
             return nullptr;
         }
+
+        // The Standalone app's window as the framework builds it: a document window whose content holds
+        // the editor, and an "Options" text button of the window's own beside the content, which takes
+        // the keyboard focus when clicked.
+        struct AppWindow final : juce::DocumentWindow
+        {
+            explicit AppWindow (juce::Component& editor)
+                : juce::DocumentWindow ("Vork", juce::Colour (0xff303030), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+            {
+                content.setSize (editor.getWidth(), editor.getHeight());
+                content.addAndMakeVisible (editor);
+                setContentNonOwned (&content, true);
+                juce::Component::addAndMakeVisible (optionsButton);
+                optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+                setVisible (true);
+            }
+
+            ~AppWindow() override
+            {
+                content.removeAllChildren();
+                clearContentComponent();
+            }
+
+            juce::Component content;
+            juce::TextButton optionsButton { "Options" };
+        };
     } // namespace
 
     //==============================================================================
@@ -676,6 +708,162 @@ namespace dsg
         EXPECT_GT (scrolledY(), 0) << "Page Down scrolled the docked roll";
         EXPECT_TRUE (pressKey (*editor, juce::KeyPress::homeKey, 0));
         EXPECT_EQ (scrolledY(), 0) << "Home scrolled it back";
+    }
+
+    // Pencil, then Hotkeys (or a click in the docked roll, then its "Keys"); the manager closed with Esc
+    // or its close button. The window system then activates the app's window, and the framework, which
+    // remembers no component of its own there (the manager had the focus as the window lost it),
+    // focuses the window itself. The keys still reach the editor, and the focus goes back to where it
+    // was: the roll has its own keys again.
+    TEST_F (FullEditorKeyboardFocus, HotkeysWorkAfterTheHotkeysManagerClosesAndTheAppWindowIsActivatedAgain)
+    {
+        test::ignoreXErrors();
+        AppWindow window (*editor);
+        auto& grid = editor->getGridEditor();
+        auto& roll = editor->getSub808Roll();
+        ASSERT_TRUE (giveKeyboardFocus (grid)); // the window is mapped and has the focus
+
+        auto* pencil = editorButton (*editor, "Pencil");
+        auto* erase = editorButton (*editor, "Erase");
+        auto* hotkeys = editorButton (*editor, "Hotkeys");
+        ASSERT_TRUE (pencil != nullptr && erase != nullptr && hotkeys != nullptr);
+
+        struct Case
+        {
+            const char* name;
+            bool fromRoll;
+            bool withEscape;
+        };
+
+        const Case cases[] = {
+            { "Hotkeys button, Esc", false, true },
+            { "Hotkeys button, close button", false, false },
+            { "roll's Keys, Esc", true, true },
+            { "roll's Keys, close button", true, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            juce::Component* opener = hotkeys;
+
+            if (c.fromRoll)
+            {
+                const auto sub808 = laneOfType (LaneType::Sub808);
+                processor.setLaneEnabled (sub808, true);
+                grid.onLaneSelected (sub808);
+                editor->handleSub808ViewMenuResult (3); // Split
+                ASSERT_TRUE (roll.isShowing());
+                ASSERT_TRUE (giveKeyboardFocus (roll));
+                roll.setTool (GridEditorTool::Pencil);
+                opener = &roll;
+                roll.onShowHotkeys();
+            }
+            else
+            {
+                ASSERT_TRUE (giveKeyboardFocus (*pencil));
+                test::click (*pencil);
+                ASSERT_EQ (grid.getTool(), GridEditorTool::Pencil);
+                ASSERT_TRUE (giveKeyboardFocus (*hotkeys));
+                test::click (*hotkeys);
+            }
+
+            ASSERT_TRUE (test::pumpUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+            auto* manager = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (manager, nullptr);
+            ASSERT_EQ (manager->getName(), "Hotkeys Manager");
+            ASSERT_TRUE (test::pumpUntil ([this]
+                                          { return ! editor->hasKeyboardFocus (true); }))
+                << "the manager has the keys";
+
+            if (c.withEscape)
+                EXPECT_TRUE (pressKey (*manager, juce::KeyPress::escapeKey, 0));
+            else
+                manager->closeButtonPressed();
+
+            ASSERT_TRUE (test::pumpUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+            ASSERT_TRUE (test::pumpUntil ([opener]
+                                          { return opener->hasKeyboardFocus (false); }))
+                << "the focus came back once the manager had gone";
+
+            // The window system activates the app's window; the framework focuses the window itself.
+            window.grabKeyboardFocus();
+            ASSERT_TRUE (window.hasKeyboardFocus (false));
+
+            if (c.fromRoll)
+            {
+                EXPECT_TRUE (test::pumpUntil ([&roll]
+                                              { return roll.hasKeyboardFocus (false); }))
+                    << "the roll took its keys back";
+                EXPECT_TRUE (pressKey (window, '2', 0));
+                EXPECT_EQ (roll.getTool(), GridEditorTool::Brush) << "2 reached the roll";
+            }
+            else
+            {
+                // Pressed at once, while the window itself still has the focus.
+                EXPECT_TRUE (pressKey (window, '5', 0));
+                EXPECT_EQ (grid.getTool(), GridEditorTool::Erase) << "5 reached the editor";
+                EXPECT_TRUE (erase->getToggleState()) << "Erase lights up";
+                EXPECT_TRUE (test::pumpUntil ([opener]
+                                              { return opener->hasKeyboardFocus (false); }))
+                    << "the focus went back to the Hotkeys button";
+            }
+        }
+    }
+
+    // The app window's own "Options" button takes the focus when clicked and keeps it after its menu and
+    // the state file dialogs it opens. A state loaded that way is undone with Ctrl+Z at once, and the
+    // tools and Space work too; a text field of the window outside the editor keeps its keys.
+    TEST_F (FullEditorKeyboardFocus, TheKeysReachTheEditorWhileTheAppWindowsOptionsButtonHasTheFocus)
+    {
+        test::ignoreXErrors();
+        AppWindow window (*editor);
+        auto& grid = editor->getGridEditor();
+        ASSERT_TRUE (giveKeyboardFocus (grid));
+
+        const auto kick = laneOfType (LaneType::Kick);
+        const auto kickNotes = [this, &kick]
+        { return processor.getProjectSnapshot().findTrackForLane (kick)->notes; };
+
+        // The state to load later, then another pattern, which the editor records as a step.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto savedKicks = kickNotes();
+        processor.generatePattern();
+        editor->runTimerTick();
+        commitTurn();
+        const auto generatedKicks = kickNotes();
+        ASSERT_NE (generatedKicks, savedKicks);
+
+        // Options > "Load a saved state...": the button keeps the focus.
+        ASSERT_TRUE (giveKeyboardFocus (window.optionsButton));
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        editor->runTimerTick();
+        commitTurn();
+        ASSERT_EQ (kickNotes(), savedKicks);
+        ASSERT_TRUE (window.optionsButton.hasKeyboardFocus (false));
+
+        EXPECT_TRUE (pressKey (window, 'Z', juce::ModifierKeys::ctrlModifier));
+        EXPECT_EQ (kickNotes(), generatedKicks) << "Ctrl+Z undid the load";
+
+        EXPECT_TRUE (pressKey (window, '5', 0));
+        EXPECT_EQ (grid.getTool(), GridEditorTool::Erase);
+
+        ASSERT_FALSE (processor.isPreviewPlaying());
+        EXPECT_TRUE (pressKey (window, juce::KeyPress::spaceKey, 0));
+        EXPECT_TRUE (processor.isPreviewPlaying());
+        EXPECT_TRUE (pressKey (window, juce::KeyPress::spaceKey, 0));
+        EXPECT_FALSE (processor.isPreviewPlaying());
+
+        juce::TextEditor field;
+        window.juce::Component::addAndMakeVisible (field);
+        field.setBounds (80, 4, 120, 18);
+        ASSERT_TRUE (giveKeyboardFocus (field));
+        EXPECT_FALSE (pressKey (window, '1', 0));
+        EXPECT_EQ (grid.getTool(), GridEditorTool::Erase) << "the field kept its key";
+        window.removeChildComponent (&field);
     }
 
     //==============================================================================
