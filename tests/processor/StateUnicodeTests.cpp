@@ -61,6 +61,15 @@ namespace dsg
             return state.getChildWithName ("PATTERN_PROJECT").getChildWithProperty ("type", laneType);
         }
 
+        NoteEvent kickNote (int step, int velocity)
+        {
+            NoteEvent note;
+            note.pitch = 36;
+            note.step = step;
+            note.velocity = velocity;
+            return note;
+        }
+
         size_t noteCount (const PatternProject& project)
         {
             size_t count = 0;
@@ -87,13 +96,15 @@ namespace dsg
         };
 
         const Case cases[] = {
-            { "lone surrogate", units ({ 'K', 0xd800 }), utf8 ("K\xef\xbf\xbd"), "k\xed\xa0\x80.wav", utf8 ("k\xef\xbf\xbd") },
-            { "emoji as two units", units ({ 0xd83e, 0xdd41 }), utf8 ("\xf0\x9f\xa5\x81"), "k\xf7\xbf\xbf\xbf.wav", utf8 ("k\xef\xbf\xbd") },
-            { "pair in the wrong order", units ({ 0xdd41, 0xd83e, 'x' }), utf8 ("\xef\xbf\xbd\xef\xbf\xbdx"), "k\xf0\x9f\xa5\x81.wav", utf8 ("k\xf0\x9f\xa5\x81") },
-            { "beyond Unicode", units ({ 'K', 0x110000 }), utf8 ("K\xef\xbf\xbd"), "kick.wav", "kick" },
+            { "lone surrogate in a lane name", units ({ 'K', 0xd800 }), utf8 ("K\xef\xbf\xbd"), "kick.wav", "kick" },
+            { "emoji as two units", units ({ 0xd83e, 0xdd41 }), utf8 ("\xf0\x9f\xa5\x81"), "kick.wav", "kick" },
+            { "pair in the wrong order", units ({ 0xdd41, 0xd83e, 'x' }), utf8 ("\xef\xbf\xbd\xef\xbf\xbdx"), "kick.wav", "kick" },
+            { "beyond Unicode in a lane name", units ({ 'K', 0x110000 }), utf8 ("K\xef\xbf\xbd"), "kick.wav", "kick" },
+            { "lone surrogate in a file name", "Big Kick", "Big Kick", "k\xed\xa0\x80.wav", utf8 ("k\xef\xbf\xbd") },
+            { "beyond Unicode in a file name", "Big Kick", "Big Kick", "k\xf7\xbf\xbf\xbf.wav", utf8 ("k\xef\xbf\xbd") },
             { "plain", "Big Kick", "Big Kick", "Kick 02.wav", "Kick 02" },
-            { "emoji", utf8 ("\xf0\x9f\xa5\x81 Kick"), utf8 ("\xf0\x9f\xa5\x81 Kick"), "k\xc3\xa9" "ck.wav", utf8 ("k\xc3\xa9" "ck") },
-            { "latin-1", utf8 ("K\xc3\xa4" "ck"), utf8 ("K\xc3\xa4" "ck"), "k\xc3\xa4.wav", utf8 ("k\xc3\xa4") },
+            { "emoji", utf8 ("\xf0\x9f\xa5\x81 Kick"), utf8 ("\xf0\x9f\xa5\x81 Kick"), "k\xf0\x9f\xa5\x81.wav", utf8 ("k\xf0\x9f\xa5\x81") },
+            { "latin-1", utf8 ("K\xc3\xa4" "ck"), utf8 ("K\xc3\xa4" "ck"), "k\xc3\xa9" "ck.wav", utf8 ("k\xc3\xa9" "ck") },
         };
 
         for (const auto& c : cases)
@@ -109,6 +120,11 @@ namespace dsg
             const auto cleaned = EditorCommandController::cleanLaneName (c.typedLaneName);
             ASSERT_TRUE (project.renameLane (registryLaneId (LaneType::Kick), cleaned));
             ASSERT_TRUE (project.renameLane (registryLaneId (LaneType::Snare), c.typedLaneName));
+
+            // The user's own kick line, which a new instance does not generate.
+            auto& kick = test::requireTrack (project, LaneType::Kick);
+            kick.notes = { kickNote (0, 101), kickNote (3, 77), kickNote (11, 120), kickNote (14, 64) };
+            kick.baseNotes = kick.notes;
             source.setProject (project);
             EXPECT_EQ (cleaned, c.restoredLaneName) << "cleaned on the way into the project";
 
@@ -119,6 +135,7 @@ namespace dsg
             EXPECT_EQ (savedTrack (saved, LaneType::Kick)["selected_sample_name"].toString(), c.savedSampleName);
 
             DustgrooveGeneratorAudioProcessor target;
+            ASSERT_NE (target.getProjectSnapshot().firstTrackOfType (LaneType::Kick)->notes, before.firstTrackOfType (LaneType::Kick)->notes);
             setState (target, saved);
             const auto after = target.getProjectSnapshot();
 
