@@ -22,6 +22,9 @@ namespace dsg
         return 0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00);
     }
 
+    // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF.
+    bool isStrictUtf8 (const char* bytes, size_t size) noexcept;
+
     // True when every character of the text is a Unicode scalar value.
     bool hasOnlyValidCodePoints (const juce::String& text) noexcept;
 

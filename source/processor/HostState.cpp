@@ -318,56 +318,6 @@ namespace dsg::HostState
             }
         };
 
-        // Strict UTF-8: no overlong forms (which would hide markup characters from the check below),
-        // no surrogates, nothing above U+10FFFF.
-        bool isStrictUtf8 (const char* text, size_t size)
-        {
-            const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-
-            for (size_t i = 0; i < size;)
-            {
-                const auto lead = bytes[i];
-
-                if (lead < 0x80)
-                {
-                    ++i;
-                    continue;
-                }
-
-                size_t extra = 0;
-                unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
-
-                if (lead >= 0xc2 && lead <= 0xdf)
-                    extra = 1;
-                else if (lead >= 0xe0 && lead <= 0xef)
-                    extra = 2;
-                else if (lead >= 0xf0 && lead <= 0xf4)
-                    extra = 3;
-                else
-                    return false;
-
-                if (lead == 0xe0)
-                    low = 0xa0;
-                else if (lead == 0xed)
-                    high = 0x9f;
-                else if (lead == 0xf0)
-                    low = 0x90;
-                else if (lead == 0xf4)
-                    high = 0x8f;
-
-                if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
-                    return false;
-
-                for (size_t k = 2; k <= extra; ++k)
-                    if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
-                        return false;
-
-                i += extra + 1;
-            }
-
-            return true;
-        }
-
         // The stored text ends at its length or at its first zero byte, whichever comes first. Empty,
         // with the reason in `problem`, when the data holds no text the reader takes.
         juce::String readEnvelopeText (const void* data, int sizeInBytes, juce::String& problem)
@@ -405,6 +355,7 @@ namespace dsg::HostState
                 return {};
             }
 
+            // Overlong forms would hide markup characters from the check below.
             if (! isStrictUtf8 (text, length))
             {
                 problem = "the text is not valid UTF-8";

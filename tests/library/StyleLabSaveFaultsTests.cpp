@@ -1,9 +1,11 @@
+#include "TestText.h"
 #include "library/StyleLabTestSupport.h"
 
 #include "io/DragLog.h"
 #include "library/ReferenceJson.h"
 #include "library/ReferenceMetadataReader.h"
 #include "model/RuntimeLaneLayout.h"
+#include "model/UnicodeText.h"
 #include "platform/FileWriteFaults.h"
 
 #include <algorithm>
@@ -15,11 +17,11 @@
 
 using namespace dsg;
 using stylelabtest::TemporaryLibrary;
+using test::units;
+using test::utf8;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
     // Saves from several threads at once, all of one state (so all in one folder of one stamp); the
     // number of saves that failed.
     int saveFromThreads (int threads, int savesPerThread)
@@ -61,7 +63,7 @@ namespace
 
         std::string check()
         {
-            if (! isStrictUtf8())
+            if (! isStrictUtf8 (reinterpret_cast<const char*> (begin), (size_t) (end - begin)))
                 return "not UTF-8";
 
             skipSpace();
@@ -280,48 +282,19 @@ namespace
 
             return true;
         }
-
-        bool isStrictUtf8() const
-        {
-            for (auto* q = begin; q < end;)
-            {
-                const auto lead = *q;
-                int extra = 0;
-                unsigned char low = 0x80, high = 0xbf;
-
-                if (lead < 0x80)
-                    extra = 0;
-                else if (lead >= 0xc2 && lead <= 0xdf)
-                    extra = 1;
-                else if (lead >= 0xe0 && lead <= 0xef)
-                    extra = 2;
-                else if (lead >= 0xf0 && lead <= 0xf4)
-                    extra = 3;
-                else
-                    return false;
-
-                if (lead == 0xe0)
-                    low = 0xa0;
-                else if (lead == 0xed)
-                    high = 0x9f;
-                else if (lead == 0xf0)
-                    low = 0x90;
-                else if (lead == 0xf4)
-                    high = 0x8f;
-
-                if (end - q <= extra || (extra > 0 && (q[1] < low || q[1] > high)))
-                    return false;
-
-                for (int k = 2; k <= extra; ++k)
-                    if (q[k] < 0x80 || q[k] > 0xbf)
-                        return false;
-
-                q += extra + 1;
-            }
-
-            return true;
-        }
     };
+
+    // Reads the library's one reference into `record` and checks that its texts are the state's.
+    void expectTextsAsSaved (const juce::File& root, const StyleLabState& state, StyleLabReferenceRecord& record)
+    {
+        const auto scan = scanStyleLabReferences (root);
+        ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
+        record = scan.records.front();
+        EXPECT_EQ (record.tags, state.tags);
+        EXPECT_EQ (record.mood, state.mood);
+        EXPECT_EQ (record.notesSummary, state.notesSummary);
+        EXPECT_EQ (record.authoringNotes, state.authoringNotes);
+    }
 
     std::string strictJsonProblem (const juce::File& file)
     {
@@ -331,16 +304,6 @@ namespace
             return "unreadable";
 
         return StrictJsonCheck (data).check();
-    }
-
-    juce::String units (std::initializer_list<juce::juce_wchar> characters)
-    {
-        juce::String text;
-
-        for (const auto c : characters)
-            text += juce::String::charToString (c);
-
-        return text;
     }
 } // namespace
 
@@ -410,14 +373,9 @@ TEST (StyleLabText, EmojiSupplementaryCharactersAndCombiningMarksComeBackAsTyped
     // Written as the characters themselves: readers that do not join escaped surrogates read them too.
     EXPECT_TRUE (saved.metadataJsonPath.loadFileAsString().contains (drums));
 
-    const auto scan = scanStyleLabReferences (library.root());
-    ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
-    const auto& record = scan.records.front();
-    EXPECT_EQ (record.tags, state.tags);
-    EXPECT_EQ (record.mood, state.mood);
-    EXPECT_EQ (record.notesSummary, state.notesSummary);
+    StyleLabReferenceRecord record;
+    expectTextsAsSaved (library.root(), state, record);
     EXPECT_EQ (record.notesSummary.length(), 70);
-    EXPECT_EQ (record.authoringNotes, state.authoringNotes);
 }
 
 TEST (StyleLabText, StrictJsonCheckRefusesWhatStrictReadersRefuse)
@@ -465,13 +423,8 @@ TEST (StyleLabText, ControlCharactersAreStrictJsonAndComeBackAsTyped)
     EXPECT_EQ (strictJsonProblem (saved.patternJsonPath), std::string());
     EXPECT_TRUE (saved.metadataJsonPath.loadFileAsString().contains ("bell\\u0007bell"));
 
-    const auto scan = scanStyleLabReferences (library.root());
-    ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
-    const auto& record = scan.records.front();
-    EXPECT_EQ (record.tags, state.tags);
-    EXPECT_EQ (record.mood, state.mood);
-    EXPECT_EQ (record.notesSummary, state.notesSummary);
-    EXPECT_EQ (record.authoringNotes, state.authoringNotes);
+    StyleLabReferenceRecord record;
+    expectTextsAsSaved (library.root(), state, record);
 
     const auto lane = std::find_if (record.lanes.begin(), record.lanes.end(), [] (const auto& l) { return l.laneId == registryLaneId (LaneType::Kick); });
     ASSERT_NE (lane, record.lanes.end());

@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "TestText.h"
 #include "model/UnicodeText.h"
 
 namespace dsg
 {
-    namespace
-    {
-        juce::String units (std::initializer_list<juce::juce_wchar> characters)
-        {
-            juce::String text;
-
-            for (const auto c : characters)
-                text += juce::String::charToString (c);
-
-            return text;
-        }
-    } // namespace
+    using test::units;
 
     TEST (ModelUnicodeText, SurrogatePairsJoinAndEveryOtherUnstorableCharacterIsReplaced)
     {

@@ -115,6 +115,19 @@ namespace dsg
 
         LaneTrack& track (int laneType) { return test::requireTrack (project, laneType); }
 
+        // The delete of the selected Kick sample fails, and the sample stays whole with no copy of it
+        // left in the trash.
+        void expectDeleteFailsKeeping (const juce::File& sample, const juce::MemoryBlock& original, const juce::File& trash, juce::int64 context)
+        {
+            juce::String error;
+            EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << context;
+            EXPECT_EQ (error, "Failed to delete selected sample.");
+
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == original) << context;
+            EXPECT_EQ (test::filesBelow (trash), juce::StringArray()) << context << ": no partial copy";
+        }
+
         test::TempFolder temp;
         juce::File root = temp.folder.getChildFile ("Samples");
         LaneSampleLibrary library;
@@ -307,13 +320,7 @@ namespace dsg
         for (const auto room : { (juce::int64) 0, (juce::int64) 8 * 4096, (juce::int64) original.getSize() - 1 })
         {
             const test::DiskWithRoomFor disk (room);
-            juce::String error;
-            EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << room;
-            EXPECT_EQ (error, "Failed to delete selected sample.");
-
-            juce::MemoryBlock kept;
-            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == original) << room;
-            EXPECT_EQ (test::filesBelow (trash.trash), juce::StringArray()) << room << ": no partial copy";
+            expectDeleteFailsKeeping (sample, original, trash.trash, room);
             EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "kick");
         }
 
@@ -348,14 +355,7 @@ namespace dsg
 
             const HomeWithTrash home (disk.folder);
             disk.fillLeaving (freePages * 4096);
-
-            juce::String error;
-            EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << freePages;
-            EXPECT_EQ (error, "Failed to delete selected sample.");
-
-            juce::MemoryBlock kept;
-            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == original) << freePages;
-            EXPECT_EQ (test::filesBelow (home.trash), juce::StringArray()) << freePages << ": no partial copy";
+            expectDeleteFailsKeeping (sample, original, home.trash, freePages);
         }
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleTestFiles.h"
+#include "TestText.h"
 #include "TrackLookup.h"
 #include "io/DragLog.h"
 #include "model/LaneTypes.h"
@@ -21,30 +22,10 @@ namespace dsg
 {
     namespace
     {
-        juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
-        // The text of these characters one by one, as a text box that delivers UTF-16 units builds it.
-        juce::String units (std::initializer_list<juce::juce_wchar> characters)
-        {
-            juce::String text;
-
-            for (const auto c : characters)
-                text += juce::String::charToString (c);
-
-            return text;
-        }
-
-        juce::MemoryBlock getState (DustgrooveGeneratorAudioProcessor& processor)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            return block;
-        }
-
-        void setState (DustgrooveGeneratorAudioProcessor& processor, const juce::MemoryBlock& block)
-        {
-            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-        }
+        using test::getState;
+        using test::setState;
+        using test::units;
+        using test::utf8;
 
         // A WAV file whose name is these bytes, which need not be UTF-8.
         void writeWavNamedByBytes (const juce::File& folder, const std::string& name)
