@@ -1,6 +1,7 @@
 #include "library/ReferenceJson.h"
 
 #include "library/StyleReferenceLookups.h"
+#include "model/UnicodeText.h"
 #include "platform/AtomicFileWrite.h"
 
 #include <charconv>
@@ -115,11 +116,7 @@ namespace dsg::stylelab
             return buffer;
         }
 
-        constexpr juce::juce_wchar replacementCharacter = 0xfffd;
         constexpr int unicodeEscapeLength = 6; // "\uXXXX"
-
-        bool isHighSurrogate (int unit) noexcept { return unit >= 0xd800 && unit <= 0xdbff; }
-        bool isLowSurrogate (int unit) noexcept { return unit >= 0xdc00 && unit <= 0xdfff; }
 
         // The code unit of a "\uXXXX" escape that starts at p (its backslash); -1 when none starts there.
         int readUnicodeEscape (CharPointer p) noexcept
@@ -153,14 +150,15 @@ namespace dsg::stylelab
         // one character it stands for; a surrogate escape without its partner stands for U+FFFD.
         SurrogateEscape readSurrogateEscape (CharPointer p) noexcept
         {
-            const auto first = readUnicodeEscape (p);
+            // -1 (no escape) converts to no surrogate.
+            const auto first = (juce::juce_wchar) readUnicodeEscape (p);
 
             if (isHighSurrogate (first))
             {
-                const auto second = readUnicodeEscape (p + unicodeEscapeLength);
+                const auto second = (juce::juce_wchar) readUnicodeEscape (p + unicodeEscapeLength);
 
                 if (isLowSurrogate (second))
-                    return { (juce::juce_wchar) (0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00)), 2 * unicodeEscapeLength };
+                    return { joinSurrogates (first, second), 2 * unicodeEscapeLength };
             }
 
             if (isHighSurrogate (first) || isLowSurrogate (first))
@@ -169,13 +167,24 @@ namespace dsg::stylelab
             return {};
         }
 
-        // The framework's writer escapes a character beyond the basic plane as a surrogate pair; such
-        // pairs are written as the character itself (UTF-8), which every JSON reader reads back whole.
-        juce::String writeSurrogatePairsAsCharacters (const juce::String& json)
+        // The framework's writer output made JSON that every reader takes and reads as it was meant:
+        // - a character beyond the basic plane, which it escapes as a surrogate pair, is written as the
+        //   character itself (UTF-8), which every JSON reader reads back whole;
+        // - a surrogate escape without its partner, which strict readers refuse, as U+FFFD (what our
+        //   reader makes of it too);
+        // - a BEL, which it writes as "\a" (no JSON escape), as "\u0007".
+        juce::String writeStrictJson (const juce::String& json)
         {
             juce::String result;
             auto p = json.getCharPointer();
             auto copiedUpTo = p;
+
+            const auto replace = [&] (int length, const juce::String& replacement)
+            {
+                result += juce::String (copiedUpTo, p) + replacement;
+                p += length;
+                copiedUpTo = p;
+            };
 
             while (! p.isEmpty())
             {
@@ -185,13 +194,15 @@ namespace dsg::stylelab
                     continue;
                 }
 
-                const auto escape = readSurrogateEscape (p);
-
-                if (escape.length == 2 * unicodeEscapeLength)
+                if (const auto escape = readSurrogateEscape (p); escape.length > 0)
                 {
-                    result += juce::String (copiedUpTo, p) + juce::String::charToString (escape.character);
-                    p += escape.length;
-                    copiedUpTo = p;
+                    replace (escape.length, juce::String::charToString (escape.character));
+                    continue;
+                }
+
+                if (p[1] == 'a')
+                {
+                    replace (2, "\\u0007");
                     continue;
                 }
 
@@ -440,7 +451,7 @@ namespace dsg::stylelab
 
     juce::String toJsonText (const juce::var& value)
     {
-        return writeSurrogatePairsAsCharacters (juce::JSON::toString (value, true, jsonDecimalPlaces));
+        return writeStrictJson (juce::JSON::toString (value, true, jsonDecimalPlaces));
     }
 
     bool writeJsonFile (const juce::File& target, const juce::String& text)

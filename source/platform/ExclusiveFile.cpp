@@ -35,6 +35,41 @@ namespace dsg::platform
         return ExclusiveCreateResult::created;
     }
 
+    juce::String numberedFileName (const juce::String& stem, const juce::String& extension, int attempt, bool numbersInBrackets)
+    {
+        // Longer bracketed numbers are kept as part of the stem, so the count cannot overflow.
+        constexpr int maxBracketedDigits = 9;
+
+        if (attempt <= 1)
+            return stem + extension;
+
+        auto prefix = stem;
+        int number = 1;
+
+        if (prefix.trim().endsWithChar (')'))
+        {
+            numbersInBrackets = true;
+            const auto open = prefix.lastIndexOfChar ('(');
+            const auto close = prefix.lastIndexOfChar (')');
+
+            if (open > 0 && close > open && close - open - 1 <= maxBracketedDigits
+                && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+            {
+                number = prefix.substring (open + 1, close).getIntValue();
+                prefix = prefix.substring (0, open);
+            }
+        }
+
+        number += attempt - 1;
+
+        if (numbersInBrackets)
+            prefix << '(' << number << ')';
+        else
+            prefix << (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "") << number;
+
+        return prefix + extension;
+    }
+
     juce::File takeFirstFreeName (int maxAttempts,
                                   const std::function<juce::File (int)>& nameFor,
                                   const std::function<ExclusiveCreateResult (const juce::File&)>& take)

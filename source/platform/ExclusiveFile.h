@@ -18,6 +18,13 @@ namespace dsg::platform
     // is not followed.
     ExclusiveCreateResult createFileExclusively (const juce::File& file);
 
+    // Name number `attempt` of the sequence the framework's getNonexistentChildFile walks through: 1 is
+    // the stem and extension as given; then the stem with 2, 3, ... appended, in brackets when
+    // numbersInBrackets is set, else after an underscore when the stem ends in a digit; a stem that
+    // ends in a bracketed number goes on counting inside the brackets. Counted by attempt rather than
+    // by what exists, so that a name held by a link that leads nowhere is passed over too.
+    juce::String numberedFileName (const juce::String& stem, const juce::String& extension, int attempt, bool numbersInBrackets);
+
     // Offers the names nameFor (1), nameFor (2), ... to `take` until it gets one (created): the name
     // taken. An empty File when `take` fails, a name is empty, or no name was free within maxAttempts.
     juce::File takeFirstFreeName (int maxAttempts,

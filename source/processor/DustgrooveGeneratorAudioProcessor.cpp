@@ -1,6 +1,7 @@
 #include "processor/DustgrooveGeneratorAudioProcessor.h"
 
 #include "generation/SubstyleCatalogue.h"
+#include "io/DragLog.h"
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
@@ -175,11 +176,15 @@ namespace dsg
 
     void DustgrooveGeneratorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
-        // Unusable data changes nothing: parameters and project stay as they are.
-        const auto state = HostState::readEnvelope (data, sizeInBytes);
+        // Unusable data changes nothing: parameters and project stay as they are, and the log says why.
+        juce::String problem;
+        const auto state = HostState::readEnvelope (data, sizeInBytes, &problem);
 
         if (! state.isValid())
+        {
+            appendLogLine (processorLogTag, "host state not restored: " + problem + ".");
             return;
+        }
 
         parameters.replaceState (state);
 

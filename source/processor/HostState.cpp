@@ -2,6 +2,7 @@
 
 #include "model/ProjectNormalisation.h"
 #include "model/ProjectTree.h"
+#include "model/UnicodeText.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace dsg::HostState
 {
@@ -30,14 +33,22 @@ namespace dsg::HostState
         // recursive parser sees it. It accepts the plain XML our writer produces (declaration,
         // comments, elements with quoted attributes, white space between them) and follows the parser's
         // own rules where they decide the nesting, so the depth it measures is the parser's.
+        //
+        // A character reference to a surrogate or to a value above U+10FFFF is no character the parser
+        // can keep, but older versions wrote lone surrogates of lane and sample names that way; such a
+        // reference is accepted and listed in replacedReferences, to be read as U+FFFD.
         class XmlTextCheck
         {
         public:
             XmlTextCheck (const char* text, size_t size)
-                : p (text)
+                : start (text)
+                , p (text)
                 , end (text + size)
             {
             }
+
+            // Offsets of the first and one past the last byte of each reference to replace, in order.
+            std::vector<std::pair<size_t, size_t>> replacedReferences;
 
             bool isPlainAndShallow()
             {
@@ -85,6 +96,7 @@ namespace dsg::HostState
             }
 
         private:
+            const char* start;
             const char* p;
             const char* end;
             std::unordered_set<std::string_view> attributeNames; // of the start tag being read
@@ -180,7 +192,7 @@ namespace dsg::HostState
             // "&" followed by one of the five named entities or a character reference, ";" included.
             bool readEntity()
             {
-                ++p;
+                const auto* ampersand = p++;
 
                 for (const auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
                 {
@@ -214,13 +226,14 @@ namespace dsg::HostState
                     code = code * (hex ? 16 : 10) + value;
                 }
 
-                constexpr juce::int64 lastCodePoint = 0x10ffff;
-                const bool isSurrogate = code >= 0xd800 && code <= 0xdfff;
-
-                if (p == end || digits == 0 || code == 0 || code > lastCodePoint || isSurrogate)
+                if (p == end || digits == 0 || code == 0)
                     return false;
 
                 ++p;
+
+                if (code > 0x10ffff || ! isUnicodeScalarValue (static_cast<juce::juce_wchar> (code)))
+                    replacedReferences.emplace_back (static_cast<size_t> (ampersand - start), static_cast<size_t> (p - start));
+
                 return true;
             }
 
@@ -305,84 +318,86 @@ namespace dsg::HostState
             }
         };
 
-        // Strict UTF-8: no overlong forms (which would hide markup characters from the check below),
-        // no surrogates, nothing above U+10FFFF.
-        bool isStrictUtf8 (const char* text, size_t size)
-        {
-            const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-
-            for (size_t i = 0; i < size;)
-            {
-                const auto lead = bytes[i];
-
-                if (lead < 0x80)
-                {
-                    ++i;
-                    continue;
-                }
-
-                size_t extra = 0;
-                unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
-
-                if (lead >= 0xc2 && lead <= 0xdf)
-                    extra = 1;
-                else if (lead >= 0xe0 && lead <= 0xef)
-                    extra = 2;
-                else if (lead >= 0xf0 && lead <= 0xf4)
-                    extra = 3;
-                else
-                    return false;
-
-                if (lead == 0xe0)
-                    low = 0xa0;
-                else if (lead == 0xed)
-                    high = 0x9f;
-                else if (lead == 0xf0)
-                    low = 0x90;
-                else if (lead == 0xf4)
-                    high = 0x8f;
-
-                if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
-                    return false;
-
-                for (size_t k = 2; k <= extra; ++k)
-                    if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
-                        return false;
-
-                i += extra + 1;
-            }
-
-            return true;
-        }
-
-        // The stored text ends at its length or at its first zero byte, whichever comes first.
-        juce::String readEnvelopeText (const void* data, int sizeInBytes)
+        // The stored text ends at its length or at its first zero byte, whichever comes first. Empty,
+        // with the reason in `problem`, when the data holds no text the reader takes.
+        juce::String readEnvelopeText (const void* data, int sizeInBytes, juce::String& problem)
         {
             if (data == nullptr || sizeInBytes <= envelopeHeaderBytes)
+            {
+                problem = "the data is too short (" + juce::String (data == nullptr ? 0 : std::max (sizeInBytes, 0)) + " bytes)";
                 return {};
+            }
 
             const auto* bytes = static_cast<const char*> (data);
 
             if (juce::ByteOrder::littleEndianInt (bytes) != envelopeMagic)
+            {
+                problem = "the data does not start with the state envelope's magic number";
                 return {};
+            }
 
             const auto storedLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
 
             if (storedLength <= 0)
+            {
+                problem = "the envelope gives a text length of " + juce::String (storedLength);
                 return {};
+            }
 
             const auto* text = bytes + envelopeHeaderBytes;
             const auto available = static_cast<size_t> (std::min (storedLength, sizeInBytes - envelopeHeaderBytes));
             const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
             const auto length = zero != nullptr ? static_cast<size_t> (zero - text) : available;
 
-            if (length == 0 || ! isStrictUtf8 (text, length))
+            if (length == 0)
+            {
+                problem = "the envelope holds no text";
                 return {};
+            }
 
-            if (! XmlTextCheck (text, length).isPlainAndShallow())
+            // Overlong forms would hide markup characters from the check below.
+            if (! isStrictUtf8 (text, length))
+            {
+                problem = "the text is not valid UTF-8";
                 return {};
+            }
 
-            return juce::String::fromUTF8 (text, static_cast<int> (length));
+            XmlTextCheck check (text, length);
+
+            if (! check.isPlainAndShallow())
+            {
+                problem = "the text is not plain well-formed XML nested at most " + juce::String (maxXmlDepth) + " levels deep";
+                return {};
+            }
+
+            if (check.replacedReferences.empty())
+                return juce::String::fromUTF8 (text, static_cast<int> (length));
+
+            std::string repaired;
+            repaired.reserve (length);
+            size_t copiedUpTo = 0;
+
+            for (const auto& [first, last] : check.replacedReferences)
+            {
+                repaired.append (text + copiedUpTo, first - copiedUpTo);
+                repaired += "&#65533;";
+                copiedUpTo = last;
+            }
+
+            repaired.append (text + copiedUpTo, length - copiedUpTo);
+            return juce::String::fromUTF8 (repaired.data(), static_cast<int> (repaired.size()));
+        }
+
+        // Every attribute value below the element as the reader takes it back (see withValidCodePoints):
+        // the framework's writer would store a lone surrogate as a reference that no reader accepts.
+        void makeAttributesStorable (juce::XmlElement& element)
+        {
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+                if (const auto& value = element.getAttributeValue (i); ! hasOnlyValidCodePoints (value))
+                    element.setAttribute (element.getAttributeName (i), withValidCodePoints (value));
+
+            for (auto* child : element.getChildIterator())
+                makeAttributesStorable (*child);
         }
 
         // Parameter values become numbers here, so the parameter tree converts no text: a value that is
@@ -437,27 +452,37 @@ namespace dsg::HostState
     {
         if (const auto xml = state.createXml())
         {
+            makeAttributesStorable (*xml);
             destData.reset();
             juce::AudioProcessor::copyXmlToBinary (*xml, destData);
         }
     }
 
-    juce::ValueTree readEnvelope (const void* data, int sizeInBytes)
+    juce::ValueTree readEnvelope (const void* data, int sizeInBytes, juce::String* problem)
     {
-        const auto text = readEnvelopeText (data, sizeInBytes);
+        juce::String reason;
+        const auto refuse = [&reason, problem] (const juce::String& why)
+        {
+            if (problem != nullptr)
+                *problem = why;
+
+            return juce::ValueTree();
+        };
+
+        const auto text = readEnvelopeText (data, sizeInBytes, reason);
 
         if (text.isEmpty())
-            return {};
+            return refuse (reason);
 
         const auto xml = juce::parseXML (text);
 
         if (xml == nullptr)
-            return {};
+            return refuse ("the XML text does not parse");
 
         auto state = juce::ValueTree::fromXml (*xml);
 
         if (! state.hasType (stateTag))
-            return {};
+            return refuse ("its root element is <" + xml->getTagName() + ">, not <" + stateTag.toString() + ">");
 
         readParameterValues (state);
         return state;

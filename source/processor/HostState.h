@@ -42,8 +42,9 @@ namespace dsg
         // root so that a session brings its sound back.
         void writePlayWithHost (juce::ValueTree& state, bool playWithHost);
 
-        // The state as one line of XML in the framework's envelope. Leaves the block unchanged when the
-        // tree cannot become XML.
+        // The state as one line of XML in the framework's envelope, every text with valid characters only
+        // (see withValidCodePoints), so that the reader takes all of it back. Leaves the block unchanged
+        // when the tree cannot become XML.
         void writeEnvelope (const juce::ValueTree& state, juce::MemoryBlock& destData);
 
         //==============================================================================
@@ -53,9 +54,11 @@ namespace dsg
         // too short, a wrong magic number, a length of zero or less, text that is not UTF-8 or not
         // plain well-formed XML (no document type, no character data, no attribute named twice in one
         // tag, nesting within maxXmlDepth), or
-        // a root that is not "DustgrooveState". Parameter values become numbers; those that are not
+        // a root that is not "DustgrooveState"; `problem`, when given, then receives the reason.
+        // Character references to surrogates or to values above U+10FFFF (which older versions wrote for
+        // lone surrogates in names) read as U+FFFD. Parameter values become numbers; those that are not
         // finite numbers are removed, so those parameters keep their defaults.
-        juce::ValueTree readEnvelope (const void* data, int sizeInBytes);
+        juce::ValueTree readEnvelope (const void* data, int sizeInBytes, juce::String* problem = nullptr);
 
         // "Start play with DAW" as the state stores it; off in a state from before it was stored.
         bool readPlayWithHost (const juce::ValueTree& state);

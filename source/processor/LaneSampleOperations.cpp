@@ -3,6 +3,7 @@
 #include "generation/RapSubstyleProfiles.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/RegularFile.h"
+#include "platform/Trash.h"
 
 #include <limits>
 
@@ -36,7 +37,7 @@ namespace dsg
         }
 
         // Copies the file into the folder as "<stem><extension>", or "<stem>2<extension>", ... when the
-        // name is held. The copy is written whole under a hidden name first and takes its name only
+        // name is held by anything (a file, a folder, a link that leads nowhere). The copy is written whole under a hidden name first and takes its name only
         // then, in one step that never replaces a file: a full disk or a failed read leaves nothing, and
         // two imports of one name at once keep both files.
         bool copyUnderFreeName (const juce::File& source, const juce::File& folder, const juce::String& stem, const juce::String& extension)
@@ -52,9 +53,9 @@ namespace dsg
 
             const auto placed = platform::takeFirstFreeName (
                 maxNameAttempts,
-                [&] (int)
+                [&] (int attempt)
                 {
-                    const auto target = folder.getNonexistentChildFile (stem, extension, false);
+                    const auto target = folder.getChildFile (platform::numberedFileName (stem, extension, attempt, false));
                     return target.getParentDirectory() == folder ? target : juce::File();
                 },
                 [&] (const juce::File& target)
@@ -233,8 +234,9 @@ namespace dsg
             return false;
         }
 
+        // Another instance may create the same folder at the same moment; that counts as created.
         const auto folder = library.laneFolderForImport (laneType, readGenre());
-        if (folder.getFullPathName().isEmpty() || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
+        if (! platform::createFolderTolerantly (folder))
         {
             setError (error, "Failed to create lane sample directory.");
             return false;
@@ -274,10 +276,12 @@ namespace dsg
         }
 
         // Only a plain file that sits in this lane's own folder; it goes to the trash where the system
-        // has one, so a slip can be undone.
+        // has one, so a slip can be undone. A trash that cannot take it whole fails the delete and the
+        // sample stays.
         const auto deletable = isPlainFileInside (file, library.root) && file.getParentDirectory() == laneFolder;
+        const auto trashed = deletable ? platform::moveFileToTrash (file) : platform::TrashResult::failed;
 
-        if (! deletable || ! (file.moveToTrash() || file.deleteFile()))
+        if (! (trashed == platform::TrashResult::moved || (trashed == platform::TrashResult::noTrash && file.deleteFile())))
         {
             setError (error, "Failed to delete selected sample.");
             return false;

@@ -1,22 +1,27 @@
+#include "TestText.h"
 #include "library/StyleLabTestSupport.h"
 
 #include "io/DragLog.h"
 #include "library/ReferenceJson.h"
 #include "library/ReferenceMetadataReader.h"
+#include "model/RuntimeLaneLayout.h"
+#include "model/UnicodeText.h"
 #include "platform/FileWriteFaults.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
 using namespace dsg;
 using stylelabtest::TemporaryLibrary;
+using test::units;
+using test::utf8;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
     // Saves from several threads at once, all of one state (so all in one folder of one stamp); the
     // number of saves that failed.
     int saveFromThreads (int threads, int savesPerThread)
@@ -42,6 +47,264 @@ namespace
 
     constexpr int savingThreads = 2;
     constexpr int savesPerThread = 40;
+
+    // A JSON text as the strictest readers take it (RFC 8259 with I-JSON's Unicode rules): one value,
+    // strict UTF-8, no raw control character in a string, only the JSON escapes, no unpaired surrogate
+    // escape. Empty when the text passes, else what is wrong and where.
+    class StrictJsonCheck
+    {
+    public:
+        explicit StrictJsonCheck (const juce::MemoryBlock& data)
+            : p (static_cast<const unsigned char*> (data.getData()))
+            , begin (p)
+            , end (p + data.getSize())
+        {
+        }
+
+        std::string check()
+        {
+            if (! isStrictUtf8 (reinterpret_cast<const char*> (begin), (size_t) (end - begin)))
+                return "not UTF-8";
+
+            skipSpace();
+
+            if (! value (0))
+                return problem + " at byte " + std::to_string (p - begin);
+
+            skipSpace();
+            return p == end ? std::string() : "text after the value at byte " + std::to_string (p - begin);
+        }
+
+    private:
+        const unsigned char* p;
+        const unsigned char* const begin;
+        const unsigned char* const end;
+        std::string problem;
+
+        bool fail (const char* what)
+        {
+            problem = what;
+            return false;
+        }
+
+        bool at (char c) const { return p < end && *p == (unsigned char) c; }
+        bool isDigit() const { return p < end && *p >= '0' && *p <= '9'; }
+
+        void skipSpace()
+        {
+            while (at (' ') || at ('\t') || at ('\n') || at ('\r'))
+                ++p;
+        }
+
+        bool literal (const char* word)
+        {
+            for (; *word != 0; ++word, ++p)
+                if (! at (*word))
+                    return fail ("not a JSON value");
+
+            return true;
+        }
+
+        bool value (int depth)
+        {
+            if (depth > 64)
+                return fail ("nested too deeply");
+
+            if (at ('{'))
+                return members (depth, '}', true);
+
+            if (at ('['))
+                return members (depth, ']', false);
+
+            if (at ('"'))
+                return string();
+
+            if (at ('t'))
+                return literal ("true");
+
+            if (at ('f'))
+                return literal ("false");
+
+            if (at ('n'))
+                return literal ("null");
+
+            return number();
+        }
+
+        bool members (int depth, char close, bool named)
+        {
+            ++p;
+            skipSpace();
+
+            if (at (close))
+            {
+                ++p;
+                return true;
+            }
+
+            for (;;)
+            {
+                if (named)
+                {
+                    if (! at ('"') || ! string())
+                        return fail ("an object member without a string name");
+
+                    skipSpace();
+
+                    if (! at (':'))
+                        return fail ("no colon after a member name");
+
+                    ++p;
+                    skipSpace();
+                }
+
+                if (! value (depth + 1))
+                    return false;
+
+                skipSpace();
+
+                if (at (close))
+                {
+                    ++p;
+                    return true;
+                }
+
+                if (! at (','))
+                    return fail ("no comma between values");
+
+                ++p;
+                skipSpace();
+            }
+        }
+
+        int hexUnit()
+        {
+            int unit = 0;
+
+            for (int i = 0; i < 4; ++i, ++p)
+            {
+                const auto digit = p < end ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p) : -1;
+
+                if (digit < 0)
+                    return -1;
+
+                unit = unit * 16 + digit;
+            }
+
+            return unit;
+        }
+
+        bool string()
+        {
+            for (++p; p < end && *p != '"';)
+            {
+                if (*p < 0x20)
+                    return fail ("a raw control character in a string");
+
+                if (*p++ != '\\')
+                    continue;
+
+                if (p < end && std::strchr ("\"\\/bfnrt", (char) *p) != nullptr && *p != 0)
+                {
+                    ++p;
+                    continue;
+                }
+
+                if (! at ('u'))
+                    return fail ("an escape that JSON does not have");
+
+                ++p;
+                const auto unit = hexUnit();
+
+                if (unit < 0)
+                    return fail ("a \\u escape without four hexadecimal digits");
+
+                if (unit >= 0xdc00 && unit <= 0xdfff)
+                    return fail ("a low surrogate escape without its high one");
+
+                if (unit >= 0xd800 && unit <= 0xdbff)
+                {
+                    if (! at ('\\') || ++p == end || ! at ('u'))
+                        return fail ("a high surrogate escape without its low one");
+
+                    ++p;
+                    const auto low = hexUnit();
+
+                    if (low < 0xdc00 || low > 0xdfff)
+                        return fail ("a high surrogate escape without its low one");
+                }
+            }
+
+            if (p == end)
+                return fail ("an unterminated string");
+
+            ++p;
+            return true;
+        }
+
+        bool number()
+        {
+            if (at ('-'))
+                ++p;
+
+            if (at ('0'))
+                ++p;
+            else if (isDigit())
+                while (isDigit())
+                    ++p;
+            else
+                return fail ("not a JSON value");
+
+            if (at ('.'))
+            {
+                ++p;
+
+                if (! isDigit())
+                    return fail ("a fraction without digits");
+
+                while (isDigit())
+                    ++p;
+            }
+
+            if (at ('e') || at ('E'))
+            {
+                ++p;
+
+                if (at ('+') || at ('-'))
+                    ++p;
+
+                if (! isDigit())
+                    return fail ("an exponent without digits");
+
+                while (isDigit())
+                    ++p;
+            }
+
+            return true;
+        }
+    };
+
+    // Reads the library's one reference into `record` and checks that its texts are the state's.
+    void expectTextsAsSaved (const juce::File& root, const StyleLabState& state, StyleLabReferenceRecord& record)
+    {
+        const auto scan = scanStyleLabReferences (root);
+        ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
+        record = scan.records.front();
+        EXPECT_EQ (record.tags, state.tags);
+        EXPECT_EQ (record.mood, state.mood);
+        EXPECT_EQ (record.notesSummary, state.notesSummary);
+        EXPECT_EQ (record.authoringNotes, state.authoringNotes);
+    }
+
+    std::string strictJsonProblem (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data))
+            return "unreadable";
+
+        return StrictJsonCheck (data).check();
+    }
 } // namespace
 
 TEST (StyleLabSaveFaults, AFullDiskFailsTheSaveWithItsMessageAndLeavesNothing)
@@ -110,14 +373,62 @@ TEST (StyleLabText, EmojiSupplementaryCharactersAndCombiningMarksComeBackAsTyped
     // Written as the characters themselves: readers that do not join escaped surrogates read them too.
     EXPECT_TRUE (saved.metadataJsonPath.loadFileAsString().contains (drums));
 
-    const auto scan = scanStyleLabReferences (library.root());
-    ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
-    const auto& record = scan.records.front();
-    EXPECT_EQ (record.tags, state.tags);
-    EXPECT_EQ (record.mood, state.mood);
-    EXPECT_EQ (record.notesSummary, state.notesSummary);
+    StyleLabReferenceRecord record;
+    expectTextsAsSaved (library.root(), state, record);
     EXPECT_EQ (record.notesSummary.length(), 70);
-    EXPECT_EQ (record.authoringNotes, state.authoringNotes);
+}
+
+TEST (StyleLabText, StrictJsonCheckRefusesWhatStrictReadersRefuse)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { R"({"a":["x\u0007y",1.5e-3,-0,true,null,{}]})", true },
+        { "{\"a\":\"\xf0\x9f\xa5\x81\"}", true },
+        { R"({"a":"\ud83e\udd41"})", true },
+        { R"({"a":"\a"})", false },
+        { "{\"a\":\"\x07\"}", false },
+        { R"({"a":"\ud83e"})", false },
+        { R"({"a":"\udd41"})", false },
+        { "{\"a\":\"\xed\xa0\x80\"}", false },
+        { R"({"a":01})", false },
+        { R"({"a":1,})", false },
+        { R"({"a":1} x)", false },
+    };
+
+    for (const auto& [text, strict] : cases)
+        EXPECT_EQ (StrictJsonCheck (juce::MemoryBlock (text, std::strlen (text))).check().empty(), strict) << text;
+}
+
+TEST (StyleLabText, ControlCharactersAreStrictJsonAndComeBackAsTyped)
+{
+    TemporaryLibrary library;
+    auto state = stylelabtest::stateFor ("Rap", "EastCoast");
+
+    juce::String everyControl ("a");
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        everyControl += juce::String::charToString (c);
+    everyControl += juce::String::charToString (0x7f) + "z";
+
+    state.tags = juce::StringArray { "bell\abell", "esc\x1b[0m", everyControl };
+    state.mood = "\a mood \x1b";
+    state.notesSummary = "summary\a";
+    state.authoringNotes = "notes \x1b\a\b\f";
+
+    // A project text with a BEL and a lone surrogate, as a restored older state may hold.
+    auto project = stylelabtest::projectWithGroove();
+    project.runtimeLaneProfile.findLane (registryLaneId (LaneType::Kick))->laneName = "Kick\a" + units ({ 0xd800 });
+
+    const auto saved = saveStyleLabReference (project, state);
+    ASSERT_TRUE (saved.ok) << saved.error;
+    EXPECT_EQ (strictJsonProblem (saved.metadataJsonPath), std::string());
+    EXPECT_EQ (strictJsonProblem (saved.patternJsonPath), std::string());
+    EXPECT_TRUE (saved.metadataJsonPath.loadFileAsString().contains ("bell\\u0007bell"));
+
+    StyleLabReferenceRecord record;
+    expectTextsAsSaved (library.root(), state, record);
+
+    const auto lane = std::find_if (record.lanes.begin(), record.lanes.end(), [] (const auto& l) { return l.laneId == registryLaneId (LaneType::Kick); });
+    ASSERT_NE (lane, record.lanes.end());
+    EXPECT_EQ (lane->laneName, "Kick\a" + utf8 ("\xef\xbf\xbd"));
 }
 
 TEST (StyleLabText, EscapedSurrogatesOfOlderFilesReadAsTheirCharacters)

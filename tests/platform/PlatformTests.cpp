@@ -2,6 +2,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Environment.h"
+#include "platform/ExclusiveFile.h"
 
 TEST (PlatformAppFolder, SubfoldersAreCreatedOnDemandInsideTheOverride)
 {
@@ -37,4 +38,29 @@ TEST (PlatformEnvironment, OverridesAnswerBeforeTheProcessEnvironment)
 
     dsg::platform::clearEnvironmentOverrides();
     EXPECT_TRUE (dsg::platform::getEnvironmentVariable ("PATH").has_value());
+}
+
+// The numbered names follow the framework's own sequence, whichever way a stem ends.
+TEST (PlatformFileNames, NumberedNamesFollowTheFrameworksSequence)
+{
+    const auto folder = dsg::platform::getAppFolder().getChildFile ("names");
+
+    for (const auto* stem : { "kick", "kick1", "Kick (3)", "Kick ()", "Kick (x)", "a)" })
+    {
+        for (const auto brackets : { false, true })
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+
+            for (int attempt = 1; attempt <= 4; ++attempt)
+            {
+                const auto name = dsg::platform::numberedFileName (stem, ".wav", attempt, brackets);
+                EXPECT_EQ (name, folder.getNonexistentChildFile (stem, ".wav", brackets).getFileName()) << stem << " " << attempt;
+                folder.getChildFile (name).create();
+            }
+        }
+    }
+
+    // A bracketed number too long to count on is kept as it is.
+    EXPECT_EQ (dsg::platform::numberedFileName ("x (12345678901)", ".wav", 2, false), "x (12345678901)(2).wav");
 }

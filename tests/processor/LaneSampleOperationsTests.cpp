@@ -7,10 +7,93 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace dsg
 {
     namespace
     {
+        // The home folder is `home`, with an empty trash in it, while the object lives.
+        struct HomeWithTrash
+        {
+            explicit HomeWithTrash (const juce::File& home)
+                : trash (home.getChildFile (".local/share/Trash/files"))
+                , previousHome (std::getenv ("HOME"))
+            {
+                trash.createDirectory();
+                ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            }
+
+            ~HomeWithTrash() { ::setenv ("HOME", previousHome.toRawUTF8(), 1); }
+
+            const juce::File trash;
+            const juce::String previousHome;
+        };
+
+        dev_t deviceOf (const juce::File& file)
+        {
+            struct stat info {};
+            return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_dev : 0;
+        }
+
+        // A writable folder on another file system than `here` (the shared-memory one), or an empty
+        // File when there is none.
+        juce::File folderOnAnotherFileSystem (const juce::File& here)
+        {
+            const juce::File shared ("/dev/shm");
+            const auto device = deviceOf (shared);
+
+            if (! shared.isDirectory() || device == 0 || device == deviceOf (here) || ::access ("/dev/shm", W_OK) != 0)
+                return {};
+
+            return shared;
+        }
+
+        // A small file system of its own, mounted on the folder while the object lives (when this
+        // process may mount one: `mounted`).
+        struct SmallFileSystem
+        {
+            SmallFileSystem (const juce::File& mountPoint, int kilobytes)
+                : folder (mountPoint)
+            {
+                folder.createDirectory();
+                const auto options = "size=" + std::to_string (kilobytes) + "k";
+                mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.c_str()) == 0;
+            }
+
+            ~SmallFileSystem()
+            {
+                if (mounted)
+                    ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+
+                folder.deleteRecursively();
+            }
+
+            // Fills the file system up to `freeBytes` with one file.
+            void fillLeaving (juce::int64 freeBytes) const
+            {
+                const auto filler = folder.getChildFile ("filler").getFullPathName();
+                const auto fd = ::open (filler.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ASSERT_GE (fd, 0);
+                const std::vector<char> page (4096, 'x');
+                juce::int64 written = 0;
+
+                for (ssize_t n = 0; (n = ::write (fd, page.data(), page.size())) > 0;)
+                    written += n;
+
+                ASSERT_EQ (::ftruncate (fd, written - freeBytes), 0);
+                ::close (fd);
+            }
+
+            const juce::File folder;
+            bool mounted = false;
+        };
     } // namespace
 
     // A default project over a temporary sample root, with the operations on a local lock.
@@ -31,6 +114,19 @@ namespace dsg
         }
 
         LaneTrack& track (int laneType) { return test::requireTrack (project, laneType); }
+
+        // The delete of the selected Kick sample fails, and the sample stays whole with no copy of it
+        // left in the trash.
+        void expectDeleteFailsKeeping (const juce::File& sample, const juce::MemoryBlock& original, const juce::File& trash, juce::int64 context)
+        {
+            juce::String error;
+            EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << context;
+            EXPECT_EQ (error, "Failed to delete selected sample.");
+
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == original) << context;
+            EXPECT_EQ (test::filesBelow (trash), juce::StringArray()) << context << ": no partial copy";
+        }
 
         test::TempFolder temp;
         juce::File root = temp.folder.getChildFile ("Samples");
@@ -86,6 +182,48 @@ namespace dsg
         ASSERT_TRUE (source.loadFileAsData (original) && laneFolder (LaneType::Kick).getChildFile ("Kick2.wav").loadFileAsData (copy));
         EXPECT_EQ (copy, original);
         EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray ({ "Kick.wav", "Kick2.wav" }));
+    }
+
+    TEST_F (LaneSampleImport, ANameHeldByAnythingIsPassedOver)
+    {
+        const auto source = temp.folder.getChildFile ("elsewhere/kick.wav");
+        test::writeWav (source, 16);
+        const auto real = temp.folder.getChildFile ("elsewhere/real.wav");
+        test::writeWav (real, 8);
+        const auto nowhere = temp.folder.getChildFile ("gone/nothing.wav");
+
+        struct Case
+        {
+            const char* holder;
+            std::function<bool (const juce::File& lane)> hold;
+            const char* copy;
+        };
+
+        const Case cases[] = {
+            { "a link that leads nowhere", [&] (const juce::File& lane) { return nowhere.createSymbolicLink (lane.getChildFile ("kick.wav"), false); }, "kick2.wav" },
+            { "two links that lead nowhere",
+              [&] (const juce::File& lane)
+              { return nowhere.createSymbolicLink (lane.getChildFile ("kick.wav"), false) && nowhere.createSymbolicLink (lane.getChildFile ("kick2.wav"), false); },
+              "kick3.wav" },
+            { "a link to a file", [&] (const juce::File& lane) { return real.createSymbolicLink (lane.getChildFile ("kick.wav"), false); }, "kick2.wav" },
+            { "a folder", [&] (const juce::File& lane) { return lane.getChildFile ("kick.wav").createDirectory().wasOk(); }, "kick2.wav" },
+            { "a file", [&] (const juce::File& lane) { return lane.getChildFile ("kick.wav").replaceWithText ("x"); }, "kick2.wav" },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto lane = laneFolder (LaneType::Kick);
+            lane.deleteRecursively();
+            ASSERT_TRUE (lane.createDirectory() && c.hold (lane)) << c.holder;
+
+            juce::String error;
+            ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << c.holder << ": " << error;
+
+            juce::MemoryBlock original, copy;
+            ASSERT_TRUE (source.loadFileAsData (original));
+            EXPECT_TRUE (lane.getChildFile (c.copy).loadFileAsData (copy) && copy == original) << c.holder;
+            EXPECT_TRUE (lane.getChildFile ("kick.wav").isSymbolicLink() || lane.getChildFile ("kick.wav").exists()) << c.holder << ": the holder stays";
+        }
     }
 
     TEST_F (SamplesOperations, ImportRefusesWhatCouldNeverBeListed)
@@ -151,19 +289,74 @@ namespace dsg
         EXPECT_TRUE (snareFile.existsAsFile());
 
         // With a trash folder in the home folder, the file goes there rather than away.
-        const auto home = temp.folder.getChildFile ("home");
-        const auto trash = home.getChildFile (".local/share/Trash/files");
-        ASSERT_TRUE (trash.createDirectory());
-        const juce::String previousHome (std::getenv ("HOME"));
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+        const HomeWithTrash home (temp.folder.getChildFile ("home"));
         operations.rescanLaneSamples();
-        const auto deleted = operations.deleteSelectedLaneSample (LaneType::Kick, &error);
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-
-        ASSERT_TRUE (deleted) << error;
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << error;
         EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile ("a.wav").exists());
-        EXPECT_TRUE (trash.getChildFile ("a.wav").existsAsFile());
+        EXPECT_TRUE (home.trash.getChildFile ("a.wav").existsAsFile());
+    }
+
+    using LaneSampleDelete = SamplesOperations;
+
+    // The trash in a home folder on one disk, the samples on another whose writes fail part-way: the
+    // sample is copied whole into the trash and only then removed, or it stays and the delete fails.
+    TEST_F (LaneSampleDelete, ATrashOnAFullOtherDiskKeepsTheSampleOrHoldsItWhole)
+    {
+        const auto other = folderOnAnotherFileSystem (temp.folder);
+
+        if (other == juce::File())
+            GTEST_SKIP() << "no second file system to hold the trash";
+
+        const auto home = other.getChildFile ("vork-home-" + juce::Uuid().toString());
+        const HomeWithTrash trash (home);
+        const juce::ScopeGuard removeHome { [home] { home.deleteRecursively(); } };
+
+        const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
+        test::writeWav (sample, 300000); // 600 KB
+        operations.rescanLaneSamples();
+        juce::MemoryBlock original;
+        ASSERT_TRUE (sample.loadFileAsData (original));
+
+        for (const auto room : { (juce::int64) 0, (juce::int64) 8 * 4096, (juce::int64) original.getSize() - 1 })
+        {
+            const test::DiskWithRoomFor disk (room);
+            expectDeleteFailsKeeping (sample, original, trash.trash, room);
+            EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "kick");
+        }
+
+        // An older file of that name in the trash stays; the sample goes in beside it.
+        trash.trash.getChildFile ("kick.wav").replaceWithText ("older");
+        juce::String error;
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << error;
+        EXPECT_FALSE (sample.exists());
+        EXPECT_EQ (test::filesBelow (trash.trash), juce::StringArray ({ "kick(2).wav", "kick.wav" }));
+        EXPECT_EQ (trash.trash.getChildFile ("kick.wav").loadFileAsString(), "older");
+
+        juce::MemoryBlock trashed;
+        EXPECT_TRUE (trash.trash.getChildFile ("kick(2).wav").loadFileAsData (trashed) && trashed == original);
+        EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "(empty)");
+    }
+
+    // The same with a real full file system under the home folder, where this process may mount one.
+    TEST_F (LaneSampleDelete, ATrashOnAFullFileSystemKeepsTheSample)
+    {
+        const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
+        test::writeWav (sample, 300000); // 600 KB
+        operations.rescanLaneSamples();
+        juce::MemoryBlock original;
+        ASSERT_TRUE (sample.loadFileAsData (original));
+
+        for (const auto freePages : { 0, 8 })
+        {
+            const SmallFileSystem disk (temp.folder.getChildFile ("home"), 256);
+
+            if (! disk.mounted)
+                GTEST_SKIP() << "cannot mount a file system here";
+
+            const HomeWithTrash home (disk.folder);
+            disk.fillLeaving (freePages * 4096);
+            expectDeleteFailsKeeping (sample, original, home.trash, freePages);
+        }
     }
 
     TEST_F (SamplesOperations, DeleteNeverReachesOutsideTheRoot)
@@ -234,6 +427,91 @@ namespace dsg
         project.settings.genre = 3;
         EXPECT_EQ (operations.getLaneSampleDirectory (registryLaneId (LaneType::Snare)), laneFolder (LaneType::Snare, 3));
         EXPECT_EQ (operations.getLaneSampleDirectory ("custom:none"), juce::File());
+    }
+
+    //==============================================================================
+    namespace
+    {
+        constexpr int concurrentImportRounds = 100;
+
+        // Waits for the file to appear; false after half a minute.
+        bool waitForFile (const juce::File& file)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+            while (! file.exists())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+
+                std::this_thread::yield();
+            }
+
+            return true;
+        }
+
+        // Imports the folder's kick.wav into the Kick lane of a new sample root in each round, one whose
+        // folders do not exist yet. Each round starts when the other process has reached it too, so the
+        // two create the same folders at the same moment. The number of imports that failed.
+        int importIntoNewLaneFolders (const juce::File& folder, const juce::String& me, const juce::String& other)
+        {
+            LaneSampleLibrary library;
+            LaneSampleBank bank;
+            auto project = makeDefaultPatternProject();
+            std::mutex lock;
+            LaneSampleOperations operations { library, bank, project, lock };
+            const auto meeting = folder.getChildFile ("meeting");
+            int failed = 0;
+
+            for (int round = 0; round < concurrentImportRounds; ++round)
+            {
+                library.explicitRoot = folder.getChildFile ("round " + juce::String (round)).getChildFile ("Samples");
+                operations.rescanLaneSamples();
+
+                meeting.getChildFile (me + juce::String (round)).create();
+
+                if (! waitForFile (meeting.getChildFile (other + juce::String (round))))
+                    return failed + concurrentImportRounds - round;
+
+                juce::String error;
+
+                if (! operations.importLaneSample (LaneType::Kick, folder.getChildFile ("kick.wav"), &error))
+                {
+                    ++failed;
+                    ADD_FAILURE() << me << ", round " << round << ": " << error;
+                }
+            }
+
+            return failed;
+        }
+    } // namespace
+
+    // Run by LaneSampleConcurrentImports.TwoProcessesCreatingOneLaneFolderBothImport in a second process.
+    TEST (LaneSampleConcurrentImports, DISABLED_SecondProcessImporter)
+    {
+        const auto folder = test::workerFolder();
+
+        if (folder == juce::File())
+            GTEST_SKIP() << "runs only as the second process";
+
+        EXPECT_EQ (importIntoNewLaneFolders (folder, "b", "a"), 0);
+    }
+
+    TEST (LaneSampleConcurrentImports, TwoProcessesCreatingOneLaneFolderBothImport)
+    {
+        const test::TempFolder temp;
+        test::writeWav (temp.folder.getChildFile ("kick.wav"), 16);
+        temp.folder.getChildFile ("meeting").createDirectory();
+
+        test::SecondProcess second ("LaneSampleConcurrentImports.DISABLED_SecondProcessImporter", temp.folder);
+        EXPECT_EQ (importIntoNewLaneFolders (temp.folder, "a", "b"), 0);
+        ASSERT_TRUE (second.finish()) << second.output;
+
+        for (int round = 0; round < concurrentImportRounds; ++round)
+        {
+            const auto lane = temp.folder.getChildFile ("round " + juce::String (round) + "/Samples/Dustgroove/Kick");
+            EXPECT_EQ (test::filesBelow (lane), juce::StringArray ({ "kick.wav", "kick2.wav" })) << round;
+        }
     }
 
     //==============================================================================

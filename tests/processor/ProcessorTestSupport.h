@@ -274,6 +274,20 @@ namespace dsg::test
     // Writes a mono WAV whose first frame is 1 and the rest silence, at root/<genre>/<lane>/<name>.wav.
     juce::File writeImpulseSample (const juce::File& root, const juce::String& genreFolder, const juce::String& laneFolder, const juce::String& name, int frames = 64, double sampleRate = 44100.0);
 
+    // The processor's host state, as a host saves it.
+    inline juce::MemoryBlock getState (DustgrooveGeneratorAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    // Restores the processor from a host state, as a host does.
+    inline void setState (DustgrooveGeneratorAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
     // The sample root that the processor finds in the test's application folder; removed with the test.
     struct TemporarySampleRoot
     {

@@ -15,17 +15,8 @@ namespace dsg
 {
     namespace
     {
-        juce::MemoryBlock getState (DustgrooveGeneratorAudioProcessor& processor)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            return block;
-        }
-
-        void setState (DustgrooveGeneratorAudioProcessor& processor, const juce::MemoryBlock& block)
-        {
-            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-        }
+        using test::getState;
+        using test::setState;
 
         juce::String xmlOf (const juce::MemoryBlock& block)
         {

@@ -114,7 +114,8 @@ namespace dsg
         // An empty File when there is no folder.
         static juce::File proposeExportFile (const juce::File& folder, const juce::String& prefix, const juce::String& suffix);
 
-        // A lane name as stored: control characters removed, trimmed, at most 64 characters.
+        // A lane name as stored: surrogate pairs joined and lone surrogates as U+FFFD, control characters
+        // removed, trimmed, at most 64 characters.
         static juce::String cleanLaneName (const juce::String& enteredText);
         static constexpr int maxLaneNameLength = 64;
 

@@ -1,6 +1,7 @@
 #include "ui/full/EditorCommandController.h"
 
 #include "model/CustomLanes.h"
+#include "model/UnicodeText.h"
 #include "ui/full/LaneNameDialogComponent.h"
 
 #include <algorithm>
@@ -79,7 +80,9 @@ namespace dsg
     {
         juce::String kept;
 
-        for (auto c : enteredText)
+        // A character typed beyond the basic plane may arrive as two UTF-16 units: they are joined, and
+        // a unit without its partner becomes U+FFFD, so that the name can be saved and read back.
+        for (auto c : withValidCodePoints (enteredText))
             if (c >= 0x20 && ! (c >= 0x7f && c < 0xa0))
                 kept += juce::String::charToString (c);
 

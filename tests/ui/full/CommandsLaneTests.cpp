@@ -103,6 +103,9 @@ namespace dsg::test
             { "   ", {}, "Lane name cannot be empty." },
             { "\t\x01\n", {}, "Lane name cannot be empty." },
             { "Boom\x07\x1b Box", "Boom Box", {} },
+            // A character beyond the basic plane typed as two UTF-16 units is joined; a lone unit cannot be stored.
+            { juce::String::charToString (0xd83e) + juce::String::charToString (0xdd41) + " Kick", juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\xa5\x81 Kick")), {} },
+            { "K" + juce::String::charToString (0xd800), juce::String (juce::CharPointer_UTF8 ("K\xef\xbf\xbd")), {} },
             { snareName, snareName, {} }, // another lane's name is fine
             { juce::String::repeatedString ("x", 80), juce::String::repeatedString ("x", 64), {} },
         };

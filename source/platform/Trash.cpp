@@ -1,0 +1,102 @@
+#include "platform/Trash.h"
+
+#include "platform/AtomicFileWrite.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <limits>
+
+#if ! (JUCE_WINDOWS || JUCE_MAC)
+    #include <unistd.h>
+#endif
+
+namespace dsg::platform
+{
+#if JUCE_WINDOWS || JUCE_MAC
+    // The system's own trash (the shell's recycle bin, the Finder's trash) moves the file itself.
+    TrashResult moveFileToTrash (const juce::File& file)
+    {
+        return file.moveToTrash() ? TrashResult::moved : TrashResult::failed;
+    }
+#else
+    namespace
+    {
+        constexpr int maxTrashNameAttempts = 10000;
+
+        // The folders the framework looks for, in its order.
+        juce::File findTrashFolder()
+        {
+            for (const auto* path : { "~/.Trash", "~/.local/share/Trash/files" })
+                if (const juce::File folder (path); folder.isDirectory())
+                    return folder;
+
+            return {};
+        }
+
+        const char* pathOf (const juce::File& file) { return file.getFullPathName().toRawUTF8(); }
+    } // namespace
+
+    TrashResult moveFileToTrash (const juce::File& file)
+    {
+        const auto trash = findTrashFolder();
+
+        if (trash == juce::File())
+            return TrashResult::noTrash;
+
+        // "kick.wav", then "kick(2).wav", ... as the framework names them.
+        const auto stem = file.getFileNameWithoutExtension();
+        const auto extension = file.getFileExtension();
+        const auto nameFor = [&] (int attempt)
+        { return trash.getChildFile (numberedFileName (stem, extension, attempt, true)); };
+
+        // Within one file system a hard link gives the file its name in the trash, only when nothing
+        // holds that name; the name in its folder then goes.
+        bool canLink = true;
+        const auto linked = takeFirstFreeName (maxTrashNameAttempts, nameFor, [&] (const juce::File& target)
+                                               {
+                                                   if (::link (pathOf (file), pathOf (target)) == 0)
+                                                       return ExclusiveCreateResult::created;
+
+                                                   if (errno == EEXIST)
+                                                       return ExclusiveCreateResult::alreadyExists;
+
+                                                   canLink = false; // another file system, or no hard links there
+                                                   return ExclusiveCreateResult::failed; });
+
+        if (linked != juce::File())
+        {
+            if (::unlink (pathOf (file)) == 0)
+                return TrashResult::moved;
+
+            ::unlink (pathOf (linked));
+            return TrashResult::failed;
+        }
+
+        if (canLink)
+            return TrashResult::failed;
+
+        // Another file system: a whole copy, then the original goes.
+        constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
+        auto opened = openRegularFile (file, noSizeLimit);
+        AtomicFileWriter writer (trash.getChildFile (file.getFileName()));
+
+        if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
+            return TrashResult::failed;
+
+        const auto copy = takeFirstFreeName (maxTrashNameAttempts, nameFor, [&] (const juce::File& target)
+                                             { return writer.publishAsNewFile (target); });
+
+        if (copy == juce::File())
+            return TrashResult::failed;
+
+        opened.stream.reset();
+
+        if (::unlink (pathOf (file)) == 0)
+            return TrashResult::moved;
+
+        ::unlink (pathOf (copy));
+        return TrashResult::failed;
+    }
+#endif
+} // namespace dsg::platform
