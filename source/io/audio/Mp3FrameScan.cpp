@@ -105,6 +105,13 @@ namespace dsg
             return std::memcmp (bytes, id, std::strlen (id)) == 0;
         }
 
+        // Zeros, and the line ends a copy in text mode adds: what one-shots are often saved with after
+        // their frames.
+        bool isPadding (const std::uint8_t* byte) noexcept
+        {
+            return byte != nullptr && (*byte == 0 || *byte == '\r' || *byte == '\n');
+        }
+
         // An APE tag's header and footer: "APETAGEX", version, the bytes of its items and footer, the
         // item count and flags (little-endian), 8 bytes reserved.
         constexpr int apeTagMarkBytes = 32;
@@ -129,6 +136,7 @@ namespace dsg
         ByteWindow window;
         juce::int64 position = 0, junk = 0;
         std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
+        juce::int64 paddingStart = -1, paddingEnd = -1; // zeros and line ends, up to the first other byte
 
         // Where the audio ends: before the tags players look for at the end of a stream, in whatever
         // order they were added (each is looked for once).
@@ -206,20 +214,19 @@ namespace dsg
         }
 
         // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag.
+        // The padding found last is remembered: chains that end in the same stretch of zeros do not
+        // cross it again.
         bool onlyPaddingFollows (juce::int64 from)
         {
-            for (auto at = from; at < window.limit; ++at)
+            if (from < paddingStart || from > paddingEnd)
             {
-                const auto* byte = window.at (at, 1);
+                paddingStart = paddingEnd = from;
 
-                if (byte == nullptr)
-                    return false;
-
-                if (*byte != 0 && *byte != '\r' && *byte != '\n')
-                    return isTagAt (at);
+                while (paddingEnd < window.limit && isPadding (window.at (paddingEnd, 1)))
+                    ++paddingEnd;
             }
 
-            return true;
+            return paddingEnd == window.limit || isTagAt (paddingEnd);
         }
 
         // True when the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or
