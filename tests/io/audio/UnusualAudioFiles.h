@@ -47,6 +47,7 @@ namespace dsg::test::unusual
         "unpadded-list-then-data.wav",
         "unpadded-list-then-data-sized-like-an-id.wav",
         "no-data-chunk.wav",
+        "no-ssnd-chunk.aiff",
         "cue-claiming-2-gb.wav",
         "smpl-claiming-2-gb.wav",
         "rf64.wav",
@@ -701,6 +702,17 @@ namespace dsg::test::unusual
         {
             bytes = rawMidiFileBytes ({ 0x00, 0x99, 36, 100 });
             c.refusal = "MIDI file";
+        }
+        else if (name == "no-ssnd-chunk.aiff")
+        {
+            // The COMM chunk, and the end of the file where the sound data should follow.
+            constexpr int formAndCommBytes = 12 + 8 + 18;
+            bytes = aiff (kick16, nullptr, 2, true);
+            bytes.setSize (formAndCommBytes);
+            const auto formSize = (std::uint32_t) formAndCommBytes - 8;
+            for (int b = 0; b < 4; ++b)
+                bytes[4 + b] = (char) (formSize >> (24 - 8 * b));
+            c.refusal = "It has no SSND chunk";
         }
         else if (name == "form-size-0.aiff" || name == "comm-frames-0.aiff" || name == "65535-channels.aiff")
         {
