@@ -108,7 +108,8 @@ namespace dsg
             {
                 const auto& runs = scanner.getRuns();
 
-                // Only the last run grows, so the start of every later one is fixed when it is found.
+                // Only the last run grows: a run's bytes, and so where the next starts, are fixed once
+                // the next is found.
                 while (runStarts.size() < runs.size())
                     runStarts.push_back (runStarts.empty() ? 0 : runStarts.back() + runs[runStarts.size() - 1].bytes);
 
