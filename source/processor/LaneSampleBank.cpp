@@ -210,12 +210,17 @@ namespace dsg
             if (! decodeMonoFrames (reader, readableFrames (reader, opened.fileBytes, maxLaneSampleSeconds), true, buffer->mono, 1))
                 return fail ("Its audio could not be decoded.");
 
-            // What the file holds beyond the first minute is left out, and said.
+            // What the file holds beyond the first minute is left out, and said, with the file's length
+            // where it is known (a compressed stream that does not say it is not decoded to its end).
             const auto kept = (juce::int64) buffer->mono.size();
 
-            if (problem != nullptr && reader.lengthInSamples > kept && (double) kept >= std::floor (reader.sampleRate * maxLaneSampleSeconds))
-                *problem = "only its first " + juce::String (maxLaneSampleSeconds, 0) + " s of " + juce::String ((double) reader.lengthInSamples / reader.sampleRate, 0)
-                           + " s are kept.";
+            if (problem != nullptr && (double) kept >= std::floor (reader.sampleRate * maxLaneSampleSeconds) && holdsFrameAt (reader, opened.fileBytes, kept))
+            {
+                const auto length = knownLength (reader, opened.fileBytes);
+                *problem = "only its first " + juce::String (maxLaneSampleSeconds, 0) + " s"
+                           + (length.has_value() ? " of " + juce::String ((juce::int64) std::ceil ((double) *length / reader.sampleRate)) + " s" : juce::String())
+                           + " are kept.";
+            }
 
             if (! buffer->mono.empty())
             {

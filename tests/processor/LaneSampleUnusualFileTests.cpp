@@ -49,13 +49,13 @@ namespace dsg
         }
         else
         {
-            // A longer file than a lane sample keeps is cut, and says so.
+            // A longer file than a lane sample keeps is cut, and says so, with no length it does not know.
             auto kept = c;
             kept.frames = c.laneFrames > 0 ? c.laneFrames : c.frames;
             ASSERT_TRUE (ok) << problem;
             EXPECT_EQ (loaded->sampleRate, c.rate);
             test::unusual::expectHolds (loaded->audio, kept);
-            EXPECT_EQ (problem.isNotEmpty(), c.laneFrames > 0) << problem;
+            EXPECT_EQ (problem, c.laneNote);
         }
 
         // Only WAV files are listed in a lane folder.
@@ -80,9 +80,9 @@ namespace dsg
             ASSERT_NE (kick, nullptr);
             EXPECT_EQ (kick->audio.getNumSamples(), c.laneFrames > 0 ? c.laneFrames : c.frames);
 
-            if (c.laneFrames > 0)
+            if (c.laneNote.isNotEmpty())
             {
-                EXPECT_TRUE (dragLogPath().loadFileAsString().contains ("lane sample cut: " + c.file.getFullPathName() + ": only its first 60 s of 70 s are kept."));
+                EXPECT_TRUE (dragLogPath().loadFileAsString().contains ("lane sample cut: " + c.file.getFullPathName() + ": " + c.laneNote));
             }
         }
     }

@@ -49,8 +49,12 @@ namespace dsg
             // Calls visit (id, body, span) for each chunk from byte 12 on while it returns true, `span`
             // being the bytes the body takes, which `visit` may change, as it may move `end`. Every step
             // moves on by at least a chunk header, and nothing is read but the headers and what `visit`
-            // reads: a chunk is skipped by its size, and one that runs past the end (an odd size without
-            // its pad byte included) ends the walk.
+            // reads: a chunk is skipped by its size, and one that runs past the end ends the walk. An
+            // odd-sized chunk is followed by a pad byte, which some writers leave out: where the byte
+            // before the next chunk's place starts a likelier chunk ID than its place does (one of the
+            // chunks read here, or any ID where its place holds none), the walk goes on from that byte.
+            // In a file that has its pad bytes, the byte before an ID is a pad byte (a zero, as writers
+            // write it), and the walk is as it always was.
             template <typename Visit>
             void walkChunks (juce::int64& end, bool bigEndian, Visit&& visit)
             {
@@ -68,7 +72,27 @@ namespace dsg
                         return;
 
                     position = body + span + (span & 1);
+
+                    if ((span & 1) != 0 && position <= end - 8 && chunkIdLikelihood (position - 1) > chunkIdLikelihood (position))
+                        --position;
                 }
+            }
+
+            // 2 when the four bytes at `position` are the ID of a chunk read here, 1 for any other ID
+            // (printable ASCII), 0 for none.
+            int chunkIdLikelihood (juce::int64 position)
+            {
+                unsigned char id[4];
+
+                if (! readAt (position, id, sizeof (id)) || ! std::all_of (id, id + sizeof (id), [] (unsigned char c)
+                                                                           { return c >= 0x20 && c < 0x7f; }))
+                    return 0;
+
+                for (const auto* read : { "fmt ", "data", "COMM", "SSND" })
+                    if (std::memcmp (id, read, sizeof (id)) == 0)
+                        return 2;
+
+                return 1;
             }
 
             const juce::int64 total;
@@ -356,6 +380,9 @@ namespace dsg
         if (! haveFormat)
             return refuse ("It has no format chunk before the end of the file.");
 
+        if (! haveData)
+            return refuse ("It has no data chunk before the end of the file.");
+
         if (isOggVorbisTag (format.tag))
         {
             result.verdict = CheckedContainer::Verdict::oggVorbis;
@@ -444,6 +471,9 @@ namespace dsg
 
         if (! haveFormat)
             return refuse ("It has no COMM chunk before the end of the file.");
+
+        if (! haveData)
+            return refuse ("It has no SSND chunk before the end of the file.");
 
         if (const auto unreadable = aiffFormatProblem (format); unreadable.isNotEmpty())
             return refuse (unreadable);

@@ -1,6 +1,7 @@
 #include "io/audio/AudioFileReading.h"
 
 #include "io/audio/CheckedAudioFormats.h"
+#include "io/audio/DecoderAudioFormat.h"
 #include "io/audio/LibFlacAudioFormat.h"
 #include "io/audio/Mp3FrameScan.h"
 #include "io/audio/Mpg123AudioFormat.h"
@@ -263,27 +264,57 @@ namespace dsg
         }
     }
 
+    namespace
+    {
+        // What the header claims, but no more than the file's bytes hold: exactly for uncompressed
+        // formats, by a generous bound for compressed ones.
+        juce::int64 framesInBytes (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+        {
+            const auto bytes = std::max<juce::int64> (0, fileBytes);
+
+            if (isUncompressedAudio (reader))
+            {
+                const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * std::max (1, (int) reader.bitsPerSample / 8));
+                return std::min (reader.lengthInSamples, bytes / bytesPerFrame);
+            }
+
+            if (bytes < std::numeric_limits<juce::int64>::max() / maxCompressedFramesPerByte)
+                return std::min (reader.lengthInSamples, bytes * maxCompressedFramesPerByte);
+
+            return reader.lengthInSamples;
+        }
+    } // namespace
+
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds)
     {
-        auto frames = reader.lengthInSamples;
+        auto frames = framesInBytes (reader, fileBytes);
         const auto framesInTime = reader.sampleRate * maxSeconds; // any limit, infinity included
 
         if (framesInTime < (double) frames)
             frames = (juce::int64) framesInTime;
 
-        const auto bytes = std::max<juce::int64> (0, fileBytes);
+        return juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), frames);
+    }
+
+    std::optional<juce::int64> knownLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+    {
+        if (const auto* bounded = dynamic_cast<const BoundedLengthReader*> (&reader); bounded != nullptr && ! bounded->knowsLength())
+            return std::nullopt;
+
+        return std::max<juce::int64> (0, framesInBytes (reader, fileBytes));
+    }
+
+    bool holdsFrameAt (juce::AudioFormatReader& reader, juce::int64 fileBytes, juce::int64 frame)
+    {
+        if (frame < 0 || frame >= framesInBytes (reader, fileBytes))
+            return false;
 
         if (isUncompressedAudio (reader))
-        {
-            const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * std::max (1, (int) reader.bitsPerSample / 8));
-            frames = std::min (frames, bytes / bytesPerFrame);
-        }
-        else if (bytes < std::numeric_limits<juce::int64>::max() / maxCompressedFramesPerByte)
-        {
-            frames = std::min (frames, bytes * maxCompressedFramesPerByte);
-        }
+            return true;
 
-        return juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), frames);
+        // A decoder that finds no frame there lowers its length to where its stream ended.
+        juce::AudioBuffer<float> probe (1, 1);
+        return reader.read (&probe, 0, 1, frame, true, false) && frame < reader.lengthInSamples;
     }
 
     namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Opening and decoding the audio files a user hands over (lane samples, loops for the analysis). A file
@@ -65,6 +66,16 @@ namespace dsg
     // (exactly for uncompressed formats, by a generous bound for compressed ones), so a header
     // claiming more costs nothing.
     juce::int64 readableFrames (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double maxSeconds);
+
+    // The file's length in frames where it is known: what an uncompressed file's bytes hold of what
+    // its header claims, what a compressed stream says of itself, or where decoding found its end. None
+    // for a compressed stream that does not say and has not been decoded to its end: its
+    // lengthInSamples is only a bound (see BoundedLengthReader).
+    std::optional<juce::int64> knownLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+
+    // True when the file holds a frame at `frame`: what a compressed file holds is found by decoding
+    // there (a block at most), so this is best asked where the last read ended.
+    bool holdsFrameAt (juce::AudioFormatReader& reader, juce::int64 fileBytes, juce::int64 frame);
 
     // No compressed format here stores more frames per byte than this; silence in long FLAC blocks
     // comes closest, at a few thousand.

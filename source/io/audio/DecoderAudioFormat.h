@@ -51,6 +51,18 @@ namespace dsg
         }
     };
 
+    // A reader that may not know its length before decoding reaches the end of its stream (the
+    // stream does not say it, and finding it would cost a walk over the whole file): lengthInSamples
+    // is then a bound, which falls to the frames the stream held once they run out.
+    class BoundedLengthReader
+    {
+    public:
+        virtual ~BoundedLengthReader() = default;
+
+        // True when lengthInSamples is the stream's length: given by the stream, or found at its end.
+        virtual bool knowsLength() const noexcept = 0;
+    };
+
     // Silence in `numSamples` float samples of each destination channel from `startOffset` on.
     inline void writeSilence (int* const* destSamples, int numDestChannels, int startOffset, int numSamples) noexcept
     {

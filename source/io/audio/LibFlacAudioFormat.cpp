@@ -22,7 +22,7 @@ namespace dsg
         // number damaged into a huge one cannot make a small file hours long.
         constexpr juce::int64 maxGapSeconds = 5, maxGapFrames = 50;
 
-        class LibFlacReader final : public juce::AudioFormatReader
+        class LibFlacReader final : public juce::AudioFormatReader, public BoundedLengthReader
         {
         public:
             explicit LibFlacReader (juce::InputStream* source)
@@ -62,6 +62,8 @@ namespace dsg
 
             bool isOpen() const noexcept { return info.has_value() && lengthInSamples > 0; }
 
+            bool knowsLength() const noexcept override { return ranOut || (info.has_value() && info->total_samples > 0); }
+
             const juce::String problem { "Its FLAC stream information is missing or cannot be read." }; // when not open
 
             bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
@@ -83,6 +85,7 @@ namespace dsg
                     {
                         // No frame follows: the stream ends here, whatever its information said.
                         lengthInSamples = std::min (lengthInSamples, position);
+                        ranOut = true;
                         writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
                         break;
                     }
@@ -127,6 +130,7 @@ namespace dsg
 
             juce::int64 position = 0;
             juce::int64 decodedEnd = 0;
+            bool ranOut = false; // no frame followed the last: the length is what the stream held
             std::deque<Run> runs;
             std::optional<FLAC__FrameHeader> previousHeader; // of the frame decoded last
 

@@ -22,22 +22,23 @@ namespace dsg
             {
             }
 
-            // The `count` bytes at `position`, or null when they do not all lie in the stream.
+            // The `count` bytes at `position`, or null when they do not all lie before `limit`.
             const std::uint8_t* at (juce::int64 position, int count)
             {
-                if (position < 0 || count > windowBytes || position > total - count)
+                if (position < 0 || count > windowBytes || position > limit - count)
                     return nullptr;
 
                 if (position < start || position + count > start + filled)
                 {
                     start = position;
-                    filled = stream.setPosition (position) ? std::max (0, stream.read (buffer.data(), windowBytes)) : 0;
+                    filled = stream.setPosition (position) ? std::max (0, stream.read (buffer.data(), (int) std::min<juce::int64> (windowBytes, total - position))) : 0;
                 }
 
                 return position + count <= start + filled ? buffer.data() + (position - start) : nullptr;
             }
 
             const juce::int64 total;
+            juce::int64 limit = total; // where reads end: the stream, or the audio in it
 
         private:
             juce::InputStream& stream;
@@ -99,43 +100,231 @@ namespace dsg
             return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.mono == b.mono;
         }
 
-        // A tag where the frames may end: ID3v1 or APE at the end of a file, ID3v2 before a file
-        // joined after it.
-        bool isTagAt (ByteWindow& window, juce::int64 position)
+        bool isId (const std::uint8_t* bytes, const char* id) noexcept
         {
-            if (const auto* bytes = window.at (position, 10); bytes != nullptr && id3v2TagBytes (bytes) > 0)
-                return true;
-
-            if (const auto* bytes = window.at (position, 8); bytes != nullptr && std::memcmp (bytes, "APETAGEX", 8) == 0)
-                return true;
-
-            const auto* bytes = window.at (position, 3);
-            return bytes != nullptr && std::memcmp (bytes, "TAG", 3) == 0;
+            return std::memcmp (bytes, id, std::strlen (id)) == 0;
         }
 
-        // True when the frame at `position` starts a chain: mp3ChainFrames agreeing frames back to
-        // back, or fewer that end exactly at the end of the stream or at a tag.
-        bool startsChain (ByteWindow& window, juce::int64 position, const FrameHeader& first)
+        // Zeros, and the line ends a copy in text mode adds: what one-shots are often saved with after
+        // their frames.
+        bool isPadding (const std::uint8_t* byte) noexcept
         {
-            auto next = position + first.bytes;
+            return byte != nullptr && (*byte == 0 || *byte == '\r' || *byte == '\n');
+        }
 
-            for (int k = 1; k < mp3ChainFrames; ++k)
+        // An APE tag's header and footer: "APETAGEX", version, the bytes of its items and footer, the
+        // item count and flags (little-endian), 8 bytes reserved.
+        constexpr int apeTagMarkBytes = 32;
+        constexpr std::uint32_t apeHasHeader = 1u << 31, apeIsHeader = 1u << 29;
+
+        std::uint32_t apeSize (const std::uint8_t* mark) noexcept { return juce::ByteOrder::littleEndianInt (mark + 12); }
+        std::uint32_t apeFlags (const std::uint8_t* mark) noexcept { return juce::ByteOrder::littleEndianInt (mark + 20); }
+
+        // A Lyrics3v2 tag ends in its size (six digits, the end mark not counted) and "LYRICS200", and
+        // begins with "LYRICSBEGIN".
+        constexpr int lyrics3EndBytes = 15;
+    } // namespace
+
+    struct Mp3FrameScanner::Walk
+    {
+        explicit Walk (juce::InputStream& stream)
+            : window (stream)
+        {
+            window.limit = findAudioEnd();
+        }
+
+        ByteWindow window;
+        juce::int64 position = 0, junk = 0;
+        std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
+        juce::int64 paddingStart = -1, paddingEnd = -1; // zeros and line ends, up to the first other byte
+
+        // Where the audio ends: before the tags players look for at the end of a stream, in whatever
+        // order they were added (each is looked for once).
+        juce::int64 findAudioEnd()
+        {
+            auto end = window.total;
+            auto id3v1 = false, ape = false, lyrics3 = false;
+
+            for (auto found = true; found;)
             {
-                if (next == window.total || isTagAt (window, next))
+                found = false;
+
+                if (const auto* tag = window.at (end - 128, 3); ! id3v1 && tag != nullptr && isId (tag, "TAG"))
+                {
+                    end -= 128;
+                    id3v1 = found = true;
+                }
+
+                if (const auto* footer = window.at (end - apeTagMarkBytes, apeTagMarkBytes); ! ape && footer != nullptr && isId (footer, "APETAGEX") && (apeFlags (footer) & apeIsHeader) == 0)
+                {
+                    const auto bytes = (juce::int64) apeSize (footer) + ((apeFlags (footer) & apeHasHeader) != 0 ? apeTagMarkBytes : 0);
+
+                    if (bytes >= apeTagMarkBytes && bytes <= end)
+                    {
+                        end -= bytes;
+                        ape = found = true;
+                    }
+                }
+
+                if (const auto* mark = window.at (end - lyrics3EndBytes, lyrics3EndBytes); ! lyrics3 && mark != nullptr && isId (mark + 6, "LYRICS200"))
+                {
+                    const auto digits = juce::String::fromUTF8 ((const char*) mark, 6);
+                    const auto bytes = (juce::int64) digits.getLargeIntValue() + lyrics3EndBytes;
+                    const auto* begin = window.at (end - bytes, 11);
+
+                    if (digits.containsOnly ("0123456789") && begin != nullptr && isId (begin, "LYRICSBEGIN"))
+                    {
+                        end -= bytes;
+                        lyrics3 = found = true;
+                    }
+                }
+            }
+
+            return end;
+        }
+
+        // A tag where the frames may end: ID3v1 or APE at the end of a file, ID3v2 before a file
+        // joined after it, Lyrics3 before ID3v1.
+        bool isTagAt (juce::int64 at)
+        {
+            if (const auto* bytes = window.at (at, 10); bytes != nullptr && id3v2TagBytes (bytes) > 0)
+                return true;
+
+            if (const auto* bytes = window.at (at, 11); bytes != nullptr && isId (bytes, "LYRICSBEGIN"))
+                return true;
+
+            if (const auto* bytes = window.at (at, 8); bytes != nullptr && isId (bytes, "APETAGEX"))
+                return true;
+
+            const auto* bytes = window.at (at, 3);
+            return bytes != nullptr && isId (bytes, "TAG");
+        }
+
+        // The bytes of a tag at `at` that says its size, to be passed over: ID3v2, an APE tag from its
+        // header (its items and footer with it) or an APE footer alone. 0 when none stands there.
+        juce::int64 sizedTagBytesAt (juce::int64 at)
+        {
+            if (const auto* bytes = window.at (at, 10); bytes != nullptr && id3v2TagBytes (bytes) > 0)
+                return id3v2TagBytes (bytes);
+
+            if (const auto* mark = window.at (at, apeTagMarkBytes); mark != nullptr && isId (mark, "APETAGEX"))
+                return apeTagMarkBytes + ((apeFlags (mark) & apeIsHeader) != 0 ? (juce::int64) apeSize (mark) : 0);
+
+            return 0;
+        }
+
+        // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag.
+        // The padding found last is remembered: chains that end in the same stretch of zeros do not
+        // cross it again.
+        bool onlyPaddingFollows (juce::int64 from)
+        {
+            if (from < paddingStart || from > paddingEnd)
+            {
+                paddingStart = paddingEnd = from;
+
+                while (paddingEnd < window.limit && isPadding (window.at (paddingEnd, 1)))
+                    ++paddingEnd;
+            }
+
+            return paddingEnd == window.limit || isTagAt (paddingEnd);
+        }
+
+        // True when the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or
+        // fewer that end the stream cleanly.
+        bool startsChain (juce::int64 at, const FrameHeader& first)
+        {
+            auto next = at + first.bytes;
+
+            for (int frames = 1; frames < mp3ChainFrames; ++frames)
+            {
+                if (next == window.limit || isTagAt (next))
                     return true;
 
                 const auto* bytes = window.at (next, 4);
                 const auto header = bytes != nullptr ? parseHeader (bytes) : std::nullopt;
 
                 if (! header.has_value() || ! agree (first, *header))
-                    return false;
+                    return frames >= 2 && next < window.limit && onlyPaddingFollows (next);
 
                 next += header->bytes;
             }
 
             return true;
         }
-    } // namespace
+
+        // One step of the walk: takes a frame into `runs`, passes a tag, or moves on by a byte of junk.
+        // False once the frames have ended.
+        bool step (std::vector<Mp3FrameRun>& runs, juce::int64& frameBytes)
+        {
+            if (junk > maxMp3JunkBytes)
+                return false;
+
+            const auto* bytes = window.at (position, 4);
+
+            if (bytes == nullptr)
+                return false;
+
+            const auto header = parseHeader (bytes);
+
+            // Within a run, each agreeing header is the next frame.
+            if (header.has_value() && previous.has_value() && agree (*previous, *header))
+            {
+                take (*header, runs, frameBytes);
+                return true;
+            }
+
+            previous.reset();
+
+            if (const auto tag = sizedTagBytesAt (position); tag > 0)
+            {
+                position += tag;
+                return true;
+            }
+
+            if (header.has_value() && startsChain (position, *header))
+            {
+                take (*header, runs, frameBytes);
+                return true;
+            }
+
+            ++position;
+            ++junk;
+            return true;
+        }
+
+        void take (const FrameHeader& header, std::vector<Mp3FrameRun>& runs, juce::int64& frameBytes)
+        {
+            const auto bytes = std::min<juce::int64> (header.bytes, window.limit - position); // a last frame may be cut short
+
+            if (! runs.empty() && runs.back().start + runs.back().bytes == position)
+                runs.back().bytes += bytes;
+            else
+                runs.push_back ({ position, bytes });
+
+            position += bytes;
+            frameBytes += bytes;
+            junk = 0;
+            previous = header;
+        }
+    };
+
+    Mp3FrameScanner::Mp3FrameScanner (juce::InputStream& stream)
+        : walk (std::make_unique<Walk> (stream))
+    {
+    }
+
+    Mp3FrameScanner::~Mp3FrameScanner() = default;
+
+    void Mp3FrameScanner::scanUntil (juce::int64 bytes)
+    {
+        while (! finished && frameBytes < bytes)
+            finished = ! walk->step (runs, frameBytes);
+    }
+
+    juce::int64 Mp3FrameScanner::getAudioEnd() const noexcept
+    {
+        return walk->window.limit;
+    }
 
     juce::int64 id3v2TagBytes (const std::uint8_t* bytes) noexcept
     {
@@ -154,63 +343,5 @@ namespace dsg
 
         const auto footer = (bytes[5] & 0x10) != 0 ? 10 : 0;
         return 10 + size + footer;
-    }
-
-    std::vector<Mp3FrameRun> findMp3FrameRuns (juce::InputStream& stream)
-    {
-        std::vector<Mp3FrameRun> runs;
-        ByteWindow window (stream);
-        std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
-        juce::int64 position = 0, junk = 0;
-
-        const auto take = [&] (const FrameHeader& header)
-        {
-            const auto bytes = std::min<juce::int64> (header.bytes, window.total - position); // a last frame may be cut short
-
-            if (! runs.empty() && runs.back().start + runs.back().bytes == position)
-                runs.back().bytes += bytes;
-            else
-                runs.push_back ({ position, bytes });
-
-            position += bytes;
-            junk = 0;
-            previous = header;
-        };
-
-        while (junk <= maxMp3JunkBytes)
-        {
-            const auto* bytes = window.at (position, 4);
-
-            if (bytes == nullptr)
-                break;
-
-            const auto header = parseHeader (bytes);
-
-            // Within a run, each agreeing header is the next frame.
-            if (header.has_value() && previous.has_value() && agree (*previous, *header))
-            {
-                take (*header);
-                continue;
-            }
-
-            previous.reset();
-
-            if (const auto* tag = window.at (position, 10); tag != nullptr && id3v2TagBytes (tag) > 0)
-            {
-                position += id3v2TagBytes (tag);
-                continue;
-            }
-
-            if (header.has_value() && startsChain (window, position, *header))
-            {
-                take (*header);
-                continue;
-            }
-
-            ++position;
-            ++junk;
-        }
-
-        return runs;
     }
 } // namespace dsg

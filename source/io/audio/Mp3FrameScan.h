@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Where a stream holds MP3 audio. Sync words are common in any bytes (PCM, random data, a renamed
@@ -16,19 +17,58 @@ namespace dsg
     // ended.
     inline constexpr juce::int64 maxMp3JunkBytes = 128 * 1024;
 
-    // Frames a run must show in a row (or end the stream cleanly) before it counts as audio.
+    // Frames a run must show in a row before it counts as audio, unless fewer end the stream cleanly
+    // (see Mp3FrameScanner).
     inline constexpr int mp3ChainFrames = 4;
+
+    // No MPEG audio frame carries less than 8 kb/s, a little under 1,000 bytes a second once frame
+    // lengths are rounded down: a stream of N bytes plays for less than N / 900 seconds.
+    inline constexpr double minMp3BytesPerSecond = 900.0;
 
     struct Mp3FrameRun
     {
         juce::int64 start = 0, bytes = 0; // whole frames, back to back, in the stream
     };
 
-    // The runs of chaining MPEG audio frames from the start of the stream, in order; empty when none
-    // starts within maxMp3JunkBytes of the start (ID3v2 tags aside, which are passed over by their
-    // size wherever they stand). Reads only frame headers and the junk it searches; the stream is
-    // left anywhere.
-    std::vector<Mp3FrameRun> findMp3FrameRuns (juce::InputStream& stream);
+    // Finds the runs of chaining MPEG audio frames from the start of a stream, in order, only as far
+    // as it is asked to: what reading the first minute of a file costs does not grow with the file.
+    // Tags are passed over by their sizes: ID3v2 wherever it stands, an APE tag that starts with its
+    // header, and the tags players look for at the end of a stream (ID3v1, an APE tag found by its
+    // footer, Lyrics3v2), before which the frames end. Fewer than mp3ChainFrames frames count as a
+    // run only where they end the stream cleanly: at its end or at a tag, or, two or more of them, where
+    // nothing but zeros or line ends follows them (the padding one-shots are often saved with). Reads
+    // only frame headers, tags' sizes and the junk it searches; the stream, which must outlive the
+    // scanner, is left anywhere.
+    class Mp3FrameScanner
+    {
+    public:
+        explicit Mp3FrameScanner (juce::InputStream& stream);
+        ~Mp3FrameScanner();
+
+        // Scans on until the runs hold `frameBytes` bytes, or the frames have ended: no run starts
+        // within maxMp3JunkBytes of the last, or the stream's audio ends.
+        void scanUntil (juce::int64 frameBytes);
+
+        // The runs found so far; the last may still grow as the scan goes on.
+        const std::vector<Mp3FrameRun>& getRuns() const noexcept { return runs; }
+
+        // The bytes of all the runs found so far.
+        juce::int64 getFrameBytes() const noexcept { return frameBytes; }
+
+        bool isFinished() const noexcept { return finished; }
+
+        // The bytes where frames may stand: the stream up to the tags at its end.
+        juce::int64 getAudioEnd() const noexcept;
+
+    private:
+        struct Walk;
+        std::unique_ptr<Walk> walk;
+        std::vector<Mp3FrameRun> runs;
+        juce::int64 frameBytes = 0;
+        bool finished = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Mp3FrameScanner)
+    };
 
     // The bytes of an ID3v2 tag that begins at `bytes` (its header, body and footer), or 0 when the
     // ten bytes there are no tag header.

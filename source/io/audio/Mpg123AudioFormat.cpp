@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace dsg
@@ -18,26 +18,53 @@ namespace dsg
         // Interleaved floats decoded per call of the decoder.
         constexpr size_t decodeChunkFloats = 4608;
 
+        // Bytes read from the source at a time: the decoder asks for a frame at a time.
+        constexpr int sourceBufferBytes = 64 * 1024;
+
         // The runs of frames of a stream, back to back: what the decoder is given to read, so that it
-        // never meets the junk around them.
+        // never meets the junk around them. The runs are found as the decoder reads on, so opening a
+        // long file and decoding its first minute costs what that minute does.
         class FrameRunsInputStream final : public juce::InputStream
         {
         public:
-            FrameRunsInputStream (juce::InputStream& sourceToUse, std::vector<Mp3FrameRun> runsToUse)
+            explicit FrameRunsInputStream (juce::InputStream& sourceToUse)
                 : source (sourceToUse)
-                , runs (std::move (runsToUse))
+                , sourceLength (std::max<juce::int64> (0, sourceToUse.getTotalLength()))
+                , scanner (sourceToUse)
+                , buffer ((size_t) sourceBufferBytes)
             {
-                for (const auto& run : runs)
-                    length += run.bytes;
             }
 
-            juce::int64 getTotalLength() override { return length; }
+            // True when a run of frames starts within maxMp3JunkBytes of the start.
+            bool holdsFrames()
+            {
+                scanner.scanUntil (1);
+                return scanner.getFrameBytes() > 0;
+            }
+
+            // The bytes of the stream where frames may stand: more than the runs hold when junk or a
+            // tag lies between them.
+            juce::int64 getAudioBytes() const noexcept { return scanner.getAudioEnd(); }
+
+            // Known only once every run is found: this walks the rest of the stream.
+            juce::int64 getTotalLength() override
+            {
+                scanner.scanUntil (std::numeric_limits<juce::int64>::max());
+                return scanner.getFrameBytes();
+            }
+
             juce::int64 getPosition() override { return position; }
-            bool isExhausted() override { return position >= length; }
+
+            bool isExhausted() override
+            {
+                scanner.scanUntil (position + 1);
+                return position >= scanner.getFrameBytes();
+            }
 
             bool setPosition (juce::int64 newPosition) override
             {
-                position = juce::jlimit<juce::int64> (0, length, newPosition);
+                scanner.scanUntil (newPosition);
+                position = juce::jlimit<juce::int64> (0, scanner.getFrameBytes(), newPosition);
                 return true;
             }
 
@@ -45,25 +72,15 @@ namespace dsg
             {
                 auto* dest = static_cast<char*> (destBuffer);
                 auto done = 0;
-                juce::int64 runStart = 0;
+                scanner.scanUntil (position + std::max (0, maxBytesToRead));
 
-                for (const auto& run : runs)
+                while (done < maxBytesToRead && position < scanner.getFrameBytes())
                 {
-                    if (done >= maxBytesToRead)
-                        break;
-
-                    const auto offset = position - runStart;
-                    runStart += run.bytes;
-
-                    if (offset < 0 || offset >= run.bytes)
-                        continue;
-
+                    const auto index = runAt (position);
+                    const auto& run = scanner.getRuns()[index];
+                    const auto offset = position - runStarts[index];
                     const auto wanted = (int) std::min<juce::int64> (maxBytesToRead - done, run.bytes - offset);
-
-                    if (! source.setPosition (run.start + offset))
-                        break;
-
-                    const auto got = std::max (0, source.read (dest + done, wanted));
+                    const auto got = readSource (run.start + offset, dest + done, wanted);
                     done += got;
                     position += got;
 
@@ -76,41 +93,94 @@ namespace dsg
 
         private:
             juce::InputStream& source;
-            const std::vector<Mp3FrameRun> runs;
-            juce::int64 length = 0, position = 0;
+            const juce::int64 sourceLength;
+            Mp3FrameScanner scanner;
+            std::vector<juce::int64> runStarts; // where each run found starts in this stream
+            size_t current = 0; // the run the last read was in
+            juce::int64 position = 0;
+            std::vector<char> buffer; // the source's bytes from bufferStart on
+            juce::int64 bufferStart = 0;
+            int buffered = 0;
+
+            // The run that holds `at`, which lies before the end of the runs found: the current one or
+            // the next for a read that goes on, else found by its start.
+            size_t runAt (juce::int64 at)
+            {
+                const auto& runs = scanner.getRuns();
+
+                // Only the last run grows: a run's bytes, and so where the next starts, are fixed once
+                // the next is found.
+                while (runStarts.size() < runs.size())
+                    runStarts.push_back (runStarts.empty() ? 0 : runStarts.back() + runs[runStarts.size() - 1].bytes);
+
+                const auto holds = [&] (size_t run)
+                { return run < runs.size() && at >= runStarts[run] && at < runStarts[run] + runs[run].bytes; };
+
+                if (! holds (current))
+                    current = holds (current + 1) ? current + 1 : (size_t) (std::upper_bound (runStarts.begin(), runStarts.end(), at) - runStarts.begin()) - 1;
+
+                return current;
+            }
+
+            // Up to `count` bytes of the source from `at`, through the buffer.
+            int readSource (juce::int64 at, char* dest, int count)
+            {
+                auto done = 0;
+
+                while (done < count)
+                {
+                    const auto from = at + done;
+
+                    if (from < bufferStart || from >= bufferStart + buffered)
+                    {
+                        const auto wanted = (int) std::min<juce::int64> (sourceBufferBytes, sourceLength - from);
+                        bufferStart = from;
+                        buffered = wanted > 0 && source.setPosition (from) ? std::max (0, source.read (buffer.data(), wanted)) : 0;
+
+                        if (buffered == 0)
+                            break;
+                    }
+
+                    const auto part = (int) std::min<juce::int64> (count - done, bufferStart + buffered - from);
+                    std::memcpy (dest + done, buffer.data() + (from - bufferStart), (size_t) part);
+                    done += part;
+                }
+
+                return done;
+            }
 
             JUCE_DECLARE_NON_COPYABLE (FrameRunsInputStream)
         };
 
-        class Mpg123Reader final : public juce::AudioFormatReader
+        class Mpg123Reader final : public juce::AudioFormatReader, public BoundedLengthReader
         {
         public:
             explicit Mpg123Reader (juce::InputStream* source)
                 : juce::AudioFormatReader (source, "MP3 file")
+                , frameRuns (*source)
             {
-                auto runs = findMp3FrameRuns (*source);
-
-                if (runs.empty())
+                if (! frameRuns.holdsFrames())
                 {
                     problem = "Its bytes are not audio: it is no WAV, AIFF, FLAC or Ogg Vorbis file, and no run of MP3 frames starts in its first "
                               + juce::String (maxMp3JunkBytes / 1024) + " KB.";
                     return;
                 }
 
-                frameRuns.emplace (*source, std::move (runs));
                 int error = MPG123_OK;
                 handle = mpg123_new (nullptr, &error);
 
                 if (handle == nullptr)
                     return;
 
-                mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+                // The stream is read from its start on and never looked at from its end, which would
+                // find every run of frames first.
+                mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_PEEK_END | MPG123_FORCE_SEEKABLE, 0.0);
 
                 // Every decoded frame is kept, the encoder's delay and padding included: files read as
                 // long as they always did, and a sample stays where it was in the loop.
                 mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
 
-                // Any rate and channel count while the frames are counted.
+                // Any rate and channel count until the first frame is read.
                 const long* rates = nullptr;
                 size_t rateCount = 0;
                 mpg123_rates (&rates, &rateCount);
@@ -119,43 +189,40 @@ namespace dsg
                 for (size_t i = 0; i < rateCount; ++i)
                     mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
+                long firstRate = 0;
+                int firstChannels = 0, encoding = 0;
+
                 if (mpg123_replace_reader_handle (handle, readCallback, seekCallback, nullptr) != MPG123_OK
-                    || mpg123_open_handle (handle, this) != MPG123_OK)
+                    || mpg123_open_handle (handle, this) != MPG123_OK
+                    || mpg123_getformat (handle, &firstRate, &firstChannels, &encoding) != MPG123_OK || firstRate <= 0
+                    || (firstChannels != 1 && firstChannels != 2))
                     return;
 
-                // The length by a walk over every frame, not by what a header says.
-                const auto count = countFrames();
-
-                if (count.firstRate <= 0 || count.frameCount == 0)
-                    return;
-
-                // The whole stream comes out at the rate it begins with: frames of another rate (files
-                // of different rates joined) are converted to it by the decoder, and a stereo part makes
-                // all of it stereo, so the interleaving never changes.
-                const auto channels = count.anyStereo ? 2 : 1;
+                // The whole stream comes out in the format it begins with: frames of another rate (files
+                // of different rates joined) are converted to it by the decoder, and frames of another
+                // channel count are mixed down or doubled, so the interleaving never changes.
                 mpg123_format_none (handle);
-                mpg123_format (handle, count.firstRate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
+                mpg123_format (handle, firstRate, firstChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
                 long rate = 0;
-                int decodedChannels = 0, encoding = 0;
+                int channels = 0;
 
-                if (mpg123_seek (handle, 0, SEEK_SET) != 0 || mpg123_getformat (handle, &rate, &decodedChannels, &encoding) != MPG123_OK
-                    || rate != count.firstRate || decodedChannels != channels || encoding != MPG123_ENC_FLOAT_32)
+                if (mpg123_seek (handle, 0, SEEK_SET) != 0 || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
+                    || rate != firstRate || channels != firstChannels || encoding != MPG123_ENC_FLOAT_32)
                     return;
 
-                // Converted frames yield about their share at the first rate; the conversion rounds each
-                // frame, so its count is an upper bound that the end of decoding corrects.
-                const auto length = count.samplesAtFirstRate + (double) count.convertedFrames;
+                // The length is known once decoding reaches the end; until then, what the stream's bytes
+                // could hold at the lowest bit rate bounds it.
+                const auto bound = std::ceil ((double) frameRuns.getAudioBytes() * (double) rate / minMp3BytesPerSecond);
 
-                if (! (length >= 1.0) || length > (double) std::numeric_limits<juce::int64>::max() / 2)
+                if (! (bound >= 1.0) || bound > (double) std::numeric_limits<juce::int64>::max() / 2)
                     return;
 
                 sampleRate = (double) rate;
                 numChannels = (unsigned int) channels;
                 bitsPerSample = 32;
                 usesFloatingPointData = true;
-                lengthInSamples = (juce::int64) std::ceil (length);
-                rateChanges = count.convertedFrames > 0;
+                lengthInSamples = (juce::int64) bound;
             }
 
             ~Mpg123Reader() override
@@ -166,6 +233,8 @@ namespace dsg
                     mpg123_delete (handle);
                 }
             }
+
+            bool knowsLength() const noexcept override { return ranOut; }
 
             bool isOpen() const noexcept { return lengthInSamples > 0; }
 
@@ -186,12 +255,11 @@ namespace dsg
 
                 const auto decoded = decode (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
 
-                // The stream yields fewer frames than its walk counted (frames converted from another
-                // rate yield a little less than their bound; a file cut short while it is read): the
-                // file ends where the frames ran out.
+                // The frames have run out: the file ends here.
                 if (decoded < numSamples)
                 {
                     lengthInSamples = std::min (lengthInSamples, position);
+                    ranOut = true;
                     writeSilence (destSamples, numDestChannels, startOffsetInDestBuffer + decoded, numSamples - decoded);
                 }
 
@@ -199,65 +267,17 @@ namespace dsg
             }
 
         private:
-            std::optional<FrameRunsInputStream> frameRuns; // what the decoder reads
+            FrameRunsInputStream frameRuns; // what the decoder reads
             mpg123_handle* handle = nullptr;
             juce::int64 position = 0;
-            bool rateChanges = false; // frames of another rate follow the first
+            bool ranOut = false; // decoding has reached the end: the length is what it yielded
             std::array<float, decodeChunkFloats> chunk {};
 
-            struct FrameCount
-            {
-                long firstRate = 0;
-                bool anyStereo = false;
-                juce::int64 frameCount = 0;
-                juce::int64 convertedFrames = 0; // frames at another rate than the first
-                double samplesAtFirstRate = 0.0;
-            };
-
-            // Walks the frame headers from the start (nothing is decoded) and adds up their samples at
-            // the rate of the first frame.
-            FrameCount countFrames()
-            {
-                FrameCount count;
-
-                for (auto status = mpg123_framebyframe_next (handle); status == MPG123_OK || status == MPG123_NEW_FORMAT; status = mpg123_framebyframe_next (handle))
-                {
-                    mpg123_frameinfo info {};
-                    const auto samples = mpg123_spf (handle);
-
-                    if (mpg123_info (handle, &info) != MPG123_OK || info.rate <= 0 || samples <= 0)
-                        break;
-
-                    if (count.frameCount++ == 0)
-                        count.firstRate = info.rate;
-
-                    count.anyStereo = count.anyStereo || info.mode != MPG123_M_MONO;
-
-                    if (info.rate == count.firstRate)
-                    {
-                        count.samplesAtFirstRate += samples;
-                    }
-                    else
-                    {
-                        count.samplesAtFirstRate += (double) samples * (double) count.firstRate / (double) info.rate;
-                        ++count.convertedFrames;
-                    }
-                }
-
-                return count;
-            }
-
-            // Frames at another rate make the decoder's own seek miss (it counts every frame at the
-            // output rate): such a stream is read again from the start up to the target.
+            // The decoder's own seek counts every frame at the output rate, which frames of another
+            // rate make miss, and finds frames beyond those read by reading them: a read elsewhere than
+            // where the last ended decodes on from the start, or from there.
             bool moveTo (juce::int64 target)
             {
-                if (! rateChanges)
-                {
-                    const auto reached = mpg123_seek (handle, (off_t) target, SEEK_SET);
-                    position = (juce::int64) std::max<off_t> (reached, 0);
-                    return reached >= 0;
-                }
-
                 if (target < position)
                 {
                     if (mpg123_seek (handle, 0, SEEK_SET) != 0)
@@ -317,13 +337,13 @@ namespace dsg
 
             static mpg123_ssize_t readCallback (void* self, void* buffer, size_t bytes)
             {
-                auto& in = *static_cast<Mpg123Reader*> (self)->frameRuns;
+                auto& in = static_cast<Mpg123Reader*> (self)->frameRuns;
                 return (mpg123_ssize_t) in.read (buffer, (int) std::min<size_t> (bytes, (size_t) std::numeric_limits<int>::max()));
             }
 
             static off_t seekCallback (void* self, off_t offset, int whence)
             {
-                auto& in = *static_cast<Mpg123Reader*> (self)->frameRuns;
+                auto& in = static_cast<Mpg123Reader*> (self)->frameRuns;
                 const auto target = seekTarget (in, offset, whence);
 
                 if (! target.has_value() || ! in.setPosition (*target))

@@ -90,10 +90,17 @@ namespace dsg
             EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
             EXPECT_EQ (opened.reader->sampleRate, row.rate);
             EXPECT_EQ (opened.reader->numChannels, 1u);
-            EXPECT_EQ (opened.reader->lengthInSamples, row.frames);
+
+            // Opening walks no frames: the length is a bound until decoding finds the end, and then
+            // what the frames held.
+            EXPECT_GE (opened.reader->lengthInSamples, row.frames);
+            EXPECT_FALSE (knownLength (*opened.reader, opened.fileBytes).has_value());
 
             juce::AudioBuffer<float> audio;
             ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, opened.reader->lengthInSamples, audio));
+            EXPECT_EQ (audio.getNumSamples(), row.frames);
+            EXPECT_EQ (opened.reader->lengthInSamples, row.frames);
+            EXPECT_EQ (knownLength (*opened.reader, opened.fileBytes), row.frames);
             EXPECT_NEAR (rmsOf (audio), row.rms, 0.001f);
         }
     }
@@ -203,8 +210,8 @@ namespace dsg
     TEST (AudioFiles, AnMp3WhoseRateChangesMidStreamDecodesWhatItYields)
     {
         // A 44.1 kHz file and a 48 kHz file joined: the decoder converts the 48 kHz frames to 44.1 kHz,
-        // and the walk over the frames counts each of them at its share of 44.1 kHz, so the length
-        // holds all of it; the file ends where the frames run out, and the analysis reads it.
+        // and the length at opening (a bound by the bytes) holds all of it; the file ends where the
+        // frames run out, and the analysis reads it.
         const test::loops::ScratchFolder scratch;
         const auto first = test::loops::writeLoopAs (test::loops::sineLoop (220.0, 1.0, 44100.0), scratch.folder, "first", "mp3");
         const auto second = test::loops::writeLoopAs (test::loops::sineLoop (330.0, 1.0, 48000.0), scratch.folder, "second", "mp3");
@@ -215,8 +222,16 @@ namespace dsg
         const auto joined = scratch.folder.getChildFile ("joined.mp3");
         ASSERT_TRUE (joined.replaceWithData (both.getData(), both.getDataSize()));
 
-        const auto firstFrames = openUserFile (first).reader->lengthInSamples;
-        const auto secondFrames = openUserFile (second).reader->lengthInSamples;
+        const auto framesOf = [] (const juce::File& file)
+        {
+            auto alone = openUserFile (file);
+            juce::AudioBuffer<float> audio;
+            EXPECT_TRUE (decodeAudioFrames (*alone.reader, 1, alone.reader->lengthInSamples, audio));
+            return audio.getNumSamples();
+        };
+
+        const auto firstFrames = framesOf (first);
+        const auto secondFrames = framesOf (second);
 
         auto opened = openUserFile (joined);
         ASSERT_EQ (opened.status, AudioOpenStatus::ok);
@@ -226,7 +241,7 @@ namespace dsg
         // second file's header frame may or may not decode to a frame of silence).
         const auto yielded = (double) firstFrames + (double) secondFrames * 44100.0 / 48000.0;
         const auto counted = opened.reader->lengthInSamples;
-        EXPECT_NEAR ((double) counted, yielded, 2 * 1152.0);
+        EXPECT_GT ((double) counted, yielded);
 
         juce::AudioBuffer<float> audio;
         ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, counted, audio));

@@ -15,9 +15,9 @@
 // Audio files as real tools and broken downloads leave them, written by the tests: metadata chunks
 // that claim gigabytes or end without their pad byte, sample sizes between whole bytes, float tags over
 // integer data, AIFF-C, chained Ogg Vorbis streams whose links differ in rate and channels, files
-// named for another format, MP3 frames among other bytes, sizes left at 0 by streaming writers, FLAC
-// of few bits or with a frame numbered far ahead. Each comes with what reading it must give: the
-// audio it holds, or a refusal with its reason.
+// named for another format, MP3 frames among other bytes or before tags and padding, sizes left at 0
+// by streaming writers, FLAC of few bits, with a frame numbered far ahead or without a length. Each
+// comes with what reading it must give: the audio it holds, or a refusal with its reason.
 namespace dsg::test::unusual
 {
     // Frames of the decoded file that must hold a reference: frame at + k x every holds reference frame
@@ -38,11 +38,16 @@ namespace dsg::test::unusual
         int channels = 0;
         juce::int64 frames = 0;
         juce::int64 laneFrames = 0; // what a lane sample keeps of a longer file; 0: all the frames
+        juce::String laneNote; // what the lane-sample load says it left out, when it keeps less
         std::vector<Held> held;
     };
 
     inline const char* const caseNames[] = {
         "label-without-pad.wav",
+        "unpadded-list-then-data.wav",
+        "unpadded-list-then-data-sized-like-an-id.wav",
+        "no-data-chunk.wav",
+        "no-ssnd-chunk.aiff",
         "cue-claiming-2-gb.wav",
         "smpl-claiming-2-gb.wav",
         "rf64.wav",
@@ -66,6 +71,11 @@ namespace dsg::test::unusual
         "mp3-in-a.wav",
         "mp3-then-wav.mp3",
         "quiet-pcm-then-mono.mp3",
+        "one-shot-then-zeros.mp3",
+        "one-shot-then-crlf.mp3",
+        "one-shot-then-lyrics3-and-id3v1.mp3",
+        "mp3-then-ape-tag-with-frames.mp3",
+        "ape-tag-between-two-mp3s.mp3",
         "random-bytes.mp3",
         "midi-named.wav",
         "riff-size-0.wav",
@@ -74,6 +84,7 @@ namespace dsg::test::unusual
         "comm-frames-0.aiff",
         "4-bit.flac",
         "frame-numbered-2-to-the-30.flac",
+        "piped-90-s.flac",
         "65535-channels.wav",
         "65535-channels.aiff",
         "70-s-at-8-khz.wav",
@@ -339,16 +350,20 @@ namespace dsg::test::unusual
         return mp3;
     }
 
-    // The kick as a FLAC stream of its own sample size (4 bits is legal FLAC, outside the subset).
-    inline juce::MemoryBlock encodeFlac (const IntegerKick& kick)
+    // Integer samples of `bits` as a FLAC stream of that sample size (4 bits is legal FLAC, outside the
+    // subset). Without `withLength` the stream information holds no length, as when the encoder
+    // writes to a pipe and cannot go back to fill it in.
+    inline juce::MemoryBlock encodeFlac (const std::vector<int>& codes, int bits, double rate, bool withLength)
     {
         juce::MemoryOutputStream out;
         auto* encoder = FLAC__stream_encoder_new();
         FLAC__stream_encoder_set_streamable_subset (encoder, false);
         FLAC__stream_encoder_set_channels (encoder, 1);
-        FLAC__stream_encoder_set_bits_per_sample (encoder, (unsigned) kick.bits);
-        FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) fileRate);
-        FLAC__stream_encoder_set_total_samples_estimate (encoder, kick.codes.size());
+        FLAC__stream_encoder_set_bits_per_sample (encoder, (unsigned) bits);
+        FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) rate);
+
+        if (withLength)
+            FLAC__stream_encoder_set_total_samples_estimate (encoder, codes.size());
 
         const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t, void* client)
         {
@@ -357,11 +372,53 @@ namespace dsg::test::unusual
         };
 
         EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &out), FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-        const FLAC__int32* channel = kick.codes.data();
-        EXPECT_TRUE (FLAC__stream_encoder_process (encoder, &channel, (unsigned) kick.codes.size()));
+        const FLAC__int32* channel = codes.data();
+        EXPECT_TRUE (FLAC__stream_encoder_process (encoder, &channel, (unsigned) codes.size()));
         FLAC__stream_encoder_finish (encoder);
         FLAC__stream_encoder_delete (encoder);
         return out.getMemoryBlock();
+    }
+
+    // An MP3 of the audio without an Info frame (lame -t, 192 kb/s), so that it is its frames alone,
+    // and what it decodes to on its own.
+    inline Mp3 encodeBareMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    {
+        loops::Loop loop;
+        loop.audio = audio;
+        loop.sampleRate = fileRate;
+        const auto wav = loops::writeLoopAs (loop, folder, name, "wav");
+        const auto file = folder.getChildFile (name + "-bare.mp3");
+        EXPECT_TRUE (loops::runEncoder ({ "lame", "--quiet", "-t", "-b", "192", wav.getFullPathName(), file.getFullPathName() }));
+        Mp3 mp3;
+        EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
+        mp3.decoded = decodedByUs (file);
+        return mp3;
+    }
+
+    // An APEv2 tag with its header and footer, holding one binary item.
+    inline juce::MemoryBlock apeTag (const juce::String& key, const juce::MemoryBlock& value)
+    {
+        juce::MemoryOutputStream item;
+        item.writeInt ((int) value.getSize());
+        item.writeInt (2); // binary
+        item.write (key.toRawUTF8(), key.getNumBytesAsUTF8() + 1);
+        item << value;
+
+        juce::MemoryOutputStream tag;
+        const auto mark = [&] (bool header)
+        {
+            tag.write ("APETAGEX", 8);
+            tag.writeInt (2000);
+            tag.writeInt ((int) item.getDataSize() + 32); // the items and the footer
+            tag.writeInt (1);
+            tag.writeInt ((int) (0x80000000u | (header ? 0x20000000u : 0u)));
+            tag.writeRepeatedByte (0, 8);
+        };
+
+        mark (true);
+        tag << item.getMemoryBlock();
+        mark (false);
+        return tag.getMemoryBlock();
     }
 
     inline std::uint32_t flacCrc (const std::uint8_t* bytes, size_t size, int width, std::uint32_t polynomial)
@@ -457,6 +514,33 @@ namespace dsg::test::unusual
                               writeChunk (out, "LIST", adtl.getMemoryBlock(), false); });
             c.held.push_back (kick16.held());
         }
+        else if (name.startsWith ("unpadded-list-then-data") || name == "no-data-chunk.wav")
+        {
+            // The format, then an INFO list of odd size whose writer left out the pad byte, then (or
+            // not) 940 KB of data: the kick, then silence. The data's size may end in a byte that reads
+            // as a letter, so that the byte after the list starts a four-letter code as well.
+            juce::MemoryOutputStream info;
+            info.write ("INFOISFT", 8);
+            info.writeInt (9);
+            info.write ("Recorder", 9);
+            auto sound = kick16.bytes (2, false);
+            sound.setSize (name.endsWith ("-like-an-id.wav") ? 0xe5742 : 940000, true);
+
+            bytes = riff ([&] (juce::MemoryOutputStream& out)
+                          {
+                              writeChunk (out, "fmt ", formatChunk (1, 1, 16, 2));
+                              writeChunk (out, "LIST", info.getMemoryBlock(), name == "no-data-chunk.wav");
+
+                              if (name != "no-data-chunk.wav")
+                                  writeChunk (out, "data", sound); });
+
+            if (name == "no-data-chunk.wav")
+                c.refusal = "It has no data chunk";
+            else
+                c.held.push_back (kick16.held());
+
+            c.frames = (juce::int64) sound.getSize() / 2;
+        }
         else if (name == "cue-claiming-2-gb.wav" || name == "smpl-claiming-2-gb.wav")
         {
             // 16 KB whose last chunk claims 0x7ffffff0 bytes: a cue chunk of 0x7fffffff points, or a
@@ -544,6 +628,66 @@ namespace dsg::test::unusual
             c.channels = mp3.decoded.getNumChannels();
             c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
         }
+        else if (name.startsWith ("one-shot-then"))
+        {
+            // A one-shot of 30 ms: three frames (the 3,456 frames mpg123 decodes), then what was
+            // saved after them.
+            juce::AudioBuffer<float> first30ms (1, (int) (0.03 * fileRate));
+            first30ms.copyFrom (0, 0, kick16.values, 0, 0, first30ms.getNumSamples());
+            const auto oneShot = encodeBareMp3 (first30ms, folder, "shot");
+            juce::MemoryOutputStream out;
+            out << oneShot.bytes;
+
+            if (name.endsWith ("zeros.mp3"))
+            {
+                out.writeRepeatedByte (0, 5);
+            }
+            else if (name.endsWith ("crlf.mp3"))
+            {
+                out.write ("\r\n", 2);
+            }
+            else
+            {
+                const juce::String lyrics ("LYRICSBEGININD0000210LYR00005Kick!");
+                out << lyrics << juce::String (lyrics.length()).paddedLeft ('0', 6) << "LYRICS200";
+                out.write ("TAG", 3);
+                out.writeRepeatedByte (' ', 124);
+                out.writeByte ((char) 0xff); // no genre
+            }
+
+            bytes = out.getMemoryBlock();
+            c.frames = 3 * 1152;
+            c.held.push_back ({ oneShot.decoded, 0, 1, 1, 0.0f });
+        }
+        else if (name == "mp3-then-ape-tag-with-frames.mp3" || name == "ape-tag-between-two-mp3s.mp3")
+        {
+            // A cover picture in an APE tag whose bytes hold MP3 frames of the same format: the tag is
+            // passed over by its size, at the end or between two files joined (mpg123 decodes the file
+            // before the tag to the same frames as without it).
+            juce::AudioBuffer<float> first30ms (1, (int) (0.03 * fileRate));
+            first30ms.copyFrom (0, 0, kick16.values, 0, 0, first30ms.getNumSamples());
+            juce::MemoryOutputStream picture;
+            picture.write ("\xff\xd8\xff\xe0", 4);
+
+            for (int i = 0; i < 4; ++i)
+                picture << encodeBareMp3 (first30ms, folder, "shot").bytes;
+
+            picture.write ("\xff\xd9", 2);
+            const auto tag = apeTag ("Cover Art (Front)", picture.getMemoryBlock());
+            const auto mp3 = encodeBareMp3 (kick16.values, folder, "kick");
+
+            if (name == "mp3-then-ape-tag-with-frames.mp3")
+            {
+                bytes = joined ({ &mp3.bytes, &tag });
+            }
+            else
+            {
+                bytes = joined ({ &mp3.bytes, &tag, &mp3.bytes });
+                c.frames = 2 * (juce::int64) mp3.decoded.getNumSamples();
+            }
+
+            c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
+        }
         else if (name == "random-bytes.mp3")
         {
             juce::Random random (55);
@@ -558,6 +702,17 @@ namespace dsg::test::unusual
         {
             bytes = rawMidiFileBytes ({ 0x00, 0x99, 36, 100 });
             c.refusal = "MIDI file";
+        }
+        else if (name == "no-ssnd-chunk.aiff")
+        {
+            // The COMM chunk, and the end of the file where the sound data should follow.
+            constexpr int formAndCommBytes = 12 + 8 + 18;
+            bytes = aiff (kick16, nullptr, 2, true);
+            bytes.setSize (formAndCommBytes);
+            const auto formSize = (std::uint32_t) formAndCommBytes - 8;
+            for (int b = 0; b < 4; ++b)
+                bytes[4 + b] = (char) (formSize >> (24 - 8 * b));
+            c.refusal = "It has no SSND chunk";
         }
         else if (name == "form-size-0.aiff" || name == "comm-frames-0.aiff" || name == "65535-channels.aiff")
         {
@@ -588,7 +743,7 @@ namespace dsg::test::unusual
         else if (name == "4-bit.flac")
         {
             const IntegerKick kick4 (4);
-            bytes = encodeFlac (kick4);
+            bytes = encodeFlac (kick4.codes, kick4.bits, fileRate, true);
             c.held.push_back (kick4.held());
         }
         else if (name == "frame-numbered-2-to-the-30.flac")
@@ -601,6 +756,28 @@ namespace dsg::test::unusual
             EXPECT_TRUE (loops::runEncoder ({ "flac", "--silent", "--force", "-d", "-F", "-o", reference.getFullPathName(), damaged.getFullPathName() }));
             c.frames = decodedByUs (reference).getNumSamples();
         }
+        else if (name == "piped-90-s.flac")
+        {
+            // 90 s at 8 kHz of a 200 Hz sine: read whole for the analysis; a lane sample keeps its
+            // first minute and, not knowing the length, does not give one.
+            constexpr double rate = 8000.0;
+            std::vector<int> codes ((size_t) (90 * rate));
+            juce::AudioBuffer<float> values (1, (int) codes.size());
+
+            for (size_t i = 0; i < codes.size(); ++i)
+            {
+                codes[i] = (int) std::lround (16000.0 * std::sin (loops::twoPi * 200.0 * (double) i / rate));
+                values.setSample (0, (int) i, (float) codes[i] / 32768.0f);
+            }
+
+            bytes = encodeFlac (codes, 16, rate, false);
+            c.rate = rate;
+            c.frames = (juce::int64) codes.size();
+            c.laneFrames = 60 * (juce::int64) rate;
+            c.laneNote = "only its first 60 s are kept.";
+            values.setSize (1, (int) c.laneFrames, true); // the minute every reading holds
+            c.held.push_back ({ values, 0, 1, 1, 0.0f });
+        }
         else if (name == "70-s-at-8-khz.wav")
         {
             // Read whole for the analysis; a lane sample keeps its first minute.
@@ -609,6 +786,7 @@ namespace dsg::test::unusual
             c.rate = 8000.0;
             c.frames = 70 * 8000;
             c.laneFrames = 60 * 8000;
+            c.laneNote = "only its first 60 s of 70 s are kept.";
         }
         else if (name == "12-bit.wav" || name == "20-bit.wav")
         {

@@ -163,7 +163,10 @@ namespace dsg
                     firstRate = part.rate;
 
                 expectedFrames += (double) alone.mono.size() * firstRate / part.rate;
-                expectedChannels = std::max (expectedChannels, (unsigned int) part.channels);
+
+                // In the format the file begins with, as far as opening reads.
+                if (p == 0)
+                    expectedChannels = (unsigned int) part.channels;
                 joined << bytesOf (file);
             }
 
@@ -194,6 +197,61 @@ namespace dsg
 
             expectLaneSampleAndAnalysisOf (file, decoded);
         }
+    }
+
+    TEST (AudioFilesFromTheWild, ALongMp3BrokenIntoRunsIsReadOnlyAsFarAsItsFirstMinute)
+    {
+        // Ten minutes of a drum loop whose frames a stray byte every 8,192 breaks into runs, as a radio
+        // recording with its stream metadata left in: a lane sample's first minute is found and read
+        // without the rest of the file, and is what the first 70 s of the file alone give.
+        const loops::ScratchFolder scratch;
+        const auto& folder = scratch.folder;
+        const auto clipWav = folder.getChildFile ("clip.wav"), clipMp3 = folder.getChildFile ("clip.mp3");
+        ASSERT_TRUE (loops::writeWav (loops::drumLoop (120.0, 5, 44100.0, 2), clipWav)); // 10 s
+        ASSERT_TRUE (loops::runEncoder ({ "lame", "--quiet", "-t", "-b", "128", clipWav.getFullPathName(), clipMp3.getFullPathName() }));
+        const auto clip = bytesOf (clipMp3);
+
+        juce::MemoryOutputStream recording;
+        juce::int64 written = 0;
+
+        for (int copy = 0; copy < 60; ++copy)
+        {
+            for (size_t i = 0; i < clip.getSize(); ++i)
+            {
+                recording.writeByte (clip[i]);
+
+                if (++written % 8192 == 0)
+                    recording.writeByte (0);
+            }
+        }
+
+        const auto whole = recording.getMemoryBlock();
+        const auto file = writeBytes (folder.getChildFile ("recording.mp3"), whole);
+        const auto firstSeventySeconds = writeBytes (folder.getChildFile ("first-70-s.mp3"), juce::MemoryBlock (whole.getData(), whole.getSize() * 7 / 60));
+
+        juce::AudioFormatManager formats;
+        registerAudioFileFormats (formats);
+        auto opened = openAudioFile (file, formats);
+        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+        const auto minute = readableFrames (*opened.reader, opened.fileBytes, 60.0);
+        ASSERT_EQ (minute, 60 * 44100);
+
+        std::vector<float> mono;
+        ASSERT_TRUE (decodeMonoFrames (*opened.reader, minute, true, mono));
+        EXPECT_LT (opened.reader->input->getPosition(), whole.getSize() * 2 / 10);
+        EXPECT_TRUE (holdsFrameAt (*opened.reader, opened.fileBytes, minute));
+        EXPECT_FALSE (knownLength (*opened.reader, opened.fileBytes).has_value());
+
+        const auto alone = decode (firstSeventySeconds);
+        ASSERT_GT (alone.mono.size(), mono.size());
+        EXPECT_TRUE (std::equal (mono.begin(), mono.end(), alone.mono.begin()));
+
+        LaneSampleBank bank;
+        SampleBufferRef sample;
+        juce::String note;
+        ASSERT_TRUE (bank.loadSampleFile (file, sample, &note));
+        EXPECT_EQ (sample->audio.getNumSamples(), minute);
+        EXPECT_EQ (note, "only its first 60 s are kept.");
     }
 
     TEST (AudioFilesFromTheWild, FlacKeepsItsTimingPastALostFrameAndNeedsNoLengthInItsHeader)
