@@ -25,6 +25,9 @@ namespace dsg
         // No host rounds its positions coarser than a 64th note.
         constexpr double maxRoundingTicks = 60.0;
 
+        // Moves in a row that keep to a steady motion before the positions count as following one.
+        constexpr int steadyMovesToFollow = 4;
+
         // Positions computed in double precision hours into a song lie within this share of a tick
         // of their step, and of a steady motion.
         constexpr double positionPrecisionTicks = 1.0e-3;
@@ -54,11 +57,17 @@ namespace dsg
         return std::min (positionsLieOn, maxRoundingTicks);
     }
 
+    bool HostSpeedLearner::movesSteadily() const noexcept
+    {
+        return ! wobbled && steadyMoves >= steadyMovesToFollow;
+    }
+
     void HostSpeedLearner::reset() noexcept
     {
         learnt = 1.0;
         positionsLieOn = 0.0;
         wobbled = false;
+        steadyMoves = 0;
         restart();
     }
 
@@ -89,6 +98,8 @@ namespace dsg
 
             if (std::abs (move - lastMove * ratio) / (1.0 + ratio) > positionPrecisionTicks)
                 wobbled = true;
+            else
+                ++steadyMoves;
         }
 
         if (spanSinceLast > 0.0)

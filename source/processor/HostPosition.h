@@ -55,6 +55,10 @@ namespace dsg
         // positions.
         double roundingStep() const noexcept { return wobbled ? roundingAtMost() : 0.0; }
 
+        // The positions have followed a steady motion from block to block for a while: they are
+        // exact, or their rounding lies within the step they lie on.
+        bool movesSteadily() const noexcept;
+
         // A new transport: the host is taken at its word until it shows otherwise.
         void reset() noexcept;
 
@@ -89,6 +93,7 @@ namespace dsg
 
         double positionsLieOn = 0.0; // the largest length all positions read are whole multiples of
         bool wobbled = false;
+        int steadyMoves = 0; // moves that kept to a steady motion, up to a wobble
     };
 
     // Where the current block stands; handed to the channel strips and the glitch stage.

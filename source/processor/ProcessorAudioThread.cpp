@@ -523,10 +523,12 @@ namespace dsg
         }
 
         // An exact host position places the block; the window goes on from where the last one ended.
-        // A rounded one is followed smoothly instead, so that its rounding does not move the notes;
-        // but past a wrap, within a sample of the window, it differs by where the host's loop points
-        // fall between its samples, and places the block as an exact one does.
-        const auto placed = exactHost || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
+        // So does the position of a host whose positions have shown no rounding: they follow its
+        // motion, whatever its speed, and a rounding they hide is within the step they lie on. A
+        // rounded one is followed smoothly instead, so that its rounding does not move the notes; but
+        // past a wrap, within a sample of the window, it differs by where the host's loop points fall
+        // between its samples, and places the block as an exact one does.
+        const auto placed = exactHost || hostSpeedLearner.movesSteadily() || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
 
         // Where the host's loop points fall between its samples is no speed to learn.
         if (acrossWrap)
