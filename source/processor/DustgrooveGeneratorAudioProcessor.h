@@ -462,8 +462,9 @@ namespace dsg
         void playPreviewNotes() noexcept;
         // Continues the previous window from `expected` (ticks) when the host's position agrees with
         // it, also across the host's loop wrap, and follows a host that drifts or runs at its own
-        // speed; false when the host has jumped.
-        bool continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance) noexcept;
+        // speed; or, when the host is further on by what the block before held back (`heldBack`),
+        // catches up with it. False when the host has jumped.
+        bool continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance, double heldBack) noexcept;
         // A window that got ahead of the host plays on only from where it got to, at the host's place.
         void holdForHost (PatternWindow& window, double expected, double hostStart, double span) const noexcept;
         void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, int numSamples) noexcept;
@@ -545,6 +546,7 @@ namespace dsg
         int hostPositionRepeats = 0; // blocks in a row that reported the position of the block before
         double spanAtHostPosition = 0.0; // ticks the host would have moved since it reported that position
         double playedAheadOfHost = 0.0; // ticks played at repeated positions taken for the rest of a split cycle
+        double heldBackForHost = 0.0; // ticks the previous block held back at a repeated position
         HostSpeedLearner hostSpeedLearner; // how much faster the host moves than its reported tempo says
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which

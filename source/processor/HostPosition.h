@@ -31,15 +31,33 @@ namespace dsg
     // gives the defaults.
     HostPositionSnapshot readHostPosition (juce::AudioPlayHead* playHead);
 
-    // How much faster a playing host moves than its reported tempo says (varispeed), learnt from its
-    // positions over a stretch of transport long enough that their rounding cannot mislead it: hosts
-    // round their quarter notes (to 1/1920 quarter and coarser), and one short block that carries a
-    // rounding of several samples says nothing about the host's speed. Positions and spans are
-    // pattern ticks.
+    // How a playing host moves, learnt from the positions it reports.
+    //
+    // Its speed: how much faster it moves than its reported tempo says (varispeed), learnt over a
+    // stretch of transport long enough that the rounding of its positions cannot mislead it.
+    //
+    // Its rounding: hosts round their quarter notes (to 1/1920 quarter, to 1/96, or to a float's
+    // precision hours into a song), and every position then lies on the step. The largest length
+    // that all positions lie on is at least the step; it is the step itself once the positions
+    // wobble about a steady motion, which exact positions never do.
+    //
+    // Positions and spans are pattern ticks.
     class HostSpeedLearner
     {
     public:
         double speed() const noexcept { return learnt; }
+
+        // How far a position may lie from the host's true one: at most the largest length all its
+        // positions lie on, and never more than any host rounds to. 0 before any position.
+        double roundingAtMost() const noexcept;
+
+        // The host's rounding step once its positions showed one; 0 for a host that reports exact
+        // positions.
+        double roundingStep() const noexcept { return wobbled ? roundingAtMost() : 0.0; }
+
+        // The positions have followed a steady motion from block to block for a while: they are
+        // exact, or their rounding lies within the step they lie on.
+        bool movesSteadily() const noexcept;
 
         // A new transport: the host is taken at its word until it shows otherwise.
         void reset() noexcept;
@@ -55,6 +73,8 @@ namespace dsg
         void advance (double span) noexcept;
 
     private:
+        void readRounding (double hostTicks) noexcept;
+
         double learnt = 1.0;
         bool anchored = false;
         double anchorTicks = 0.0; // the stretch's first position
@@ -62,6 +82,18 @@ namespace dsg
         bool hasMidpoint = false; // a later position that becomes the first when the stretch grows long
         double midpointTicks = 0.0;
         double spanAtMidpoint = 0.0;
+
+        // The stretch's last position, how far the host moved up to it from the one before and
+        // over what span, and the span since.
+        double lastTicks = 0.0;
+        bool hasLastMove = false;
+        double lastMove = 0.0;
+        double lastSpan = 0.0;
+        double spanSinceLast = 0.0;
+
+        double positionsLieOn = 0.0; // the largest length all positions read are whole multiples of
+        bool wobbled = false;
+        int steadyMoves = 0; // moves that kept to a steady motion, up to a wobble
     };
 
     // Where the current block stands; handed to the channel strips and the glitch stage.

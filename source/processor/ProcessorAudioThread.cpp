@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dsg
 {
@@ -19,9 +20,9 @@ namespace dsg
         constexpr float amountTolerance = 0.005f;
         constexpr float tempoTolerance = 0.01f;
 
-        // A playing host's position that lies within this time of where the previous block's window
-        // ended continues it: hosts round their positions (to 1/1920 quarter note and coarser) and
-        // some jitter. Further away, the host has jumped.
+        // A playing host's position that lies within this time and its rounding (HostSpeedLearner)
+        // of where the previous block's window ended continues it: hosts round their positions (to
+        // 1/1920 quarter note and coarser) and some jitter. Further away, the host has jumped.
         constexpr double hostPositionToleranceSeconds = 0.003;
 
         // A host may also move faster or slower than the tempo it reports (varispeed): until the window
@@ -29,7 +30,8 @@ namespace dsg
         constexpr double hostSpeedToleranceShare = 0.25;
 
         // A playing host whose reported position has not moved over blocks this long (in ticks; two
-        // ticks of a coarse 960-per-quarter grid) stands still, as during a pre-roll.
+        // ticks of a coarse 960-per-quarter grid) beyond its rounding step stands still, as during a
+        // pre-roll.
         constexpr double standingSpanTicks = 2.0;
 
         // The window follows a host that drifts from it (a tempo ramp, a rounded position) by this share
@@ -329,7 +331,8 @@ namespace dsg
         const auto ticksPerSample = std::clamp (hostRate, 1.0 / maxTempoRatio, maxTempoRatio) / window.samplesPerPosition;
         const auto span = numSamples * ticksPerSample;
         const auto [hostStart, exactHost] = hostPositionTicks (host, currentSampleRate);
-        const auto tolerance = (hostPositionToleranceSeconds * currentSampleRate + numSamples * hostSpeedToleranceShare) * ticksPerSample;
+        const auto tolerance = (hostPositionToleranceSeconds * currentSampleRate + numSamples * hostSpeedToleranceShare) * ticksPerSample
+                               + hostSpeedLearner.roundingAtMost();
 
         window.loopStart = hostTicks (host.loopStartPpq);
         window.loopEnd = hostTicks (host.loopEndPpq);
@@ -338,12 +341,15 @@ namespace dsg
 
         // A position repeated once may continue the samples already played: a host that splits a
         // cycle hands the remainder with the position of its first part. One that stays longer
-        // stands still, as during a pre-roll.
+        // stands still, as during a pre-roll. A host that rounds its positions reports one position
+        // for as long as it moves less than its step.
         const auto following = windowWasRunning && windowFollowedHost;
-        const auto repeated = following && host.ppqPosition == windowHostPpq;
+        const auto samePosition = following && host.ppqPosition == windowHostPpq;
+        spanAtHostPosition = samePosition ? spanAtHostPosition : 0.0;
+        const auto repeated = samePosition && ! (spanAtHostPosition < hostSpeedLearner.roundingStep());
         hostPositionRepeats = repeated ? hostPositionRepeats + 1 : 0;
-        spanAtHostPosition = repeated ? spanAtHostPosition : 0.0;
-        const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanTicks;
+        const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanTicks + hostSpeedLearner.roundingStep();
+        const auto heldBack = std::exchange (heldBackForHost, 0.0);
         auto continues = false;
 
         if (! following)
@@ -377,16 +383,24 @@ namespace dsg
                     window.end = expected + span * hostSpeedLearner.speed();
                     window.wrapsAtStart = windowWrapPending;
                     playedAheadOfHost += span * hostSpeedLearner.speed();
+
+                    // The next position read lies past the window's wrap: no speed to learn from.
+                    if (windowWrapped || windowWrapPending)
+                        hostSpeedLearner.restart();
                 }
                 else
                 {
                     holdForHost (window, expected, hostStart, span);
                     hostSpeedLearner.restart();
+
+                    // Or the host ran on through this block and reported a stale position: the next
+                    // block then finds it further on by what this one held back, and plays that.
+                    heldBackForHost = std::clamp (aheadOfHost, 0.0, span * hostSpeedLearner.speed());
                 }
 
                 continues = true;
             }
-            else if (continueHostWindow (window, hostStart, exactHost, expected, span, tolerance))
+            else if (continueHostWindow (window, hostStart, exactHost, expected, span, tolerance, heldBack))
             {
                 continues = true;
                 playedAheadOfHost = 0.0;
@@ -428,51 +442,79 @@ namespace dsg
         window.wrapsAtStart = false;
     }
 
-    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance) noexcept
+    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance, double heldBack) noexcept
     {
-        auto difference = hostStart - expected;
-        auto start = expected;
-        window.wrapsAtStart = windowWrapPending;
-
         // Between two blocks on either side of a wrap, the host and the window differ by where the
         // host's loop points fall between its samples, not by its speed.
         auto acrossWrap = windowWrapped || windowWrapPending;
+        const auto loopLength = window.loopEnd - window.loopStart;
 
-        // A looping host may go back to its loop start a little before or after the window does: when
-        // the window is just short of the loop end or just past the loop start, the host may be a
-        // loop length away. When the host went first, the window wraps where it reaches the loop
-        // end, or at once when it is there. Anywhere else a loop length away is a jump.
-        if (window.loops)
+        // How far a host position lies from the window, and whether the host went back to the loop
+        // start before the window. A looping host may go back a little before or after the window
+        // does: when the window is just short of the loop end or just past the loop start, the host
+        // may be a loop length away. Anywhere else a loop length away is a jump.
+        struct Placement
         {
-            const auto loopLength = window.loopEnd - window.loopStart;
-            auto hostWrappedFirst = false;
+            double difference = 0.0;
+            bool hostWrappedFirst = false;
+            bool acrossLoop = false;
+        };
+
+        auto place = [&] (double position)
+        {
+            Placement p { position - expected };
+
+            if (! window.loops)
+                return p;
 
             if (std::abs (expected - window.loopEnd) <= tolerance)
             {
-                if (const auto shifted = hostStart - (expected - loopLength); std::abs (shifted) < std::abs (difference))
-                {
-                    difference = shifted;
-                    hostWrappedFirst = true;
-                }
+                if (const auto shifted = position - (expected - loopLength); std::abs (shifted) < std::abs (p.difference))
+                    p = { shifted, true, true };
             }
 
             if (expected >= window.loopStart && expected - window.loopStart <= tolerance)
             {
-                if (const auto shifted = hostStart - (expected + loopLength); std::abs (shifted) < std::abs (difference))
-                {
-                    difference = shifted;
-                    hostWrappedFirst = false;
-                }
+                if (const auto shifted = position - (expected + loopLength); std::abs (shifted) < std::abs (p.difference))
+                    p = { shifted, false, true };
             }
 
-            if (hostWrappedFirst && expected >= window.loopEnd)
+            return p;
+        };
+
+        auto placement = place (hostStart);
+
+        // After a block held for a repeated position, the host may have run on through it: the
+        // window then plays what it held back in this block as well, late by up to that block.
+        auto catchUp = 0.0;
+
+        if (heldBack > 0.0)
+        {
+            auto wasAt = hostStart - heldBack;
+
+            if (window.loops && wasAt < window.loopStart && hostStart >= window.loopStart)
+                wasAt += loopLength;
+
+            if (const auto late = place (wasAt); std::abs (late.difference) < std::abs (placement.difference))
             {
-                start = expected - loopLength;
-                window.wrapsAtStart = true;
+                placement = late;
+                catchUp = heldBack;
             }
-
-            acrossWrap = acrossWrap || difference != hostStart - expected;
         }
+
+        auto difference = placement.difference;
+        auto start = expected;
+        window.wrapsAtStart = windowWrapPending;
+
+        // When the host went first, the window wraps where it reaches the loop end, or at once when
+        // it is there.
+        if (placement.hostWrappedFirst && expected >= window.loopEnd)
+        {
+            start = expected - loopLength;
+            window.wrapsAtStart = true;
+        }
+
+        acrossWrap = acrossWrap || placement.acrossLoop;
 
         if (! (std::abs (difference) <= tolerance))
         {
@@ -481,10 +523,12 @@ namespace dsg
         }
 
         // An exact host position places the block; the window goes on from where the last one ended.
-        // A rounded one is followed smoothly instead, so that its rounding does not move the notes;
-        // but past a wrap, within a sample of the window, it differs by where the host's loop points
-        // fall between its samples, and places the block as an exact one does.
-        const auto placed = exactHost || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
+        // So does the position of a host whose positions have shown no rounding: they follow its
+        // motion, whatever its speed, and a rounding they hide is within the step they lie on. A
+        // rounded one is followed smoothly instead, so that its rounding does not move the notes; but
+        // past a wrap, within a sample of the window, it differs by where the host's loop points fall
+        // between its samples, and places the block as an exact one does.
+        const auto placed = exactHost || hostSpeedLearner.movesSteadily() || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
 
         // Where the host's loop points fall between its samples is no speed to learn.
         if (acrossWrap)
@@ -494,7 +538,7 @@ namespace dsg
 
         window.start = start;
         window.origin = placed ? start + difference : start;
-        window.end = window.origin + span * hostSpeedLearner.speed();
+        window.end = window.origin + span * hostSpeedLearner.speed() + catchUp;
 
         if (! placed && std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
             window.end += difference * driftCorrection;

@@ -4,9 +4,11 @@
 // range (on or off the bar grid and the sample grid, shorter or longer than the pattern, anywhere in
 // it), whether the host splits its blocks at the loop end, runs the plug-in ahead of its transport and
 // rounds its quarter notes as Ardour does, or reports no sample count, and whether the pattern takes
-// the host's tempo; and hosts that round their quarter notes to 1/1920 with no sample count to agree
-// with them, in blocks as short as a sample, looping and playing straight on. Each note goes out
-// once, within the host's rounding and 2 samples of where the plug-in's timeline reaches it. Then
+// the host's tempo; and hosts that round their quarter notes (to 1/1920, 1/480 or 1/96 quarter, or
+// to a float's precision hours into a song) with no sample count to agree with them, in blocks as
+// short as a sample, looping and playing straight on. Each note goes out once, within the host's
+// rounding and 2 samples of where the plug-in's timeline reaches it; a host that reports a stale
+// position for a block delays that block's notes by up to the block, and loses none. Then
 // the transports that used to trip it: a standing transport, a position repeated once, a jump of one
 // loop length and a host without a position.
 #include <gtest/gtest.h>
@@ -130,9 +132,45 @@ namespace
         ardour, // splits, runs the plug-in its latency ahead with a pre-roll, rounds its quarter notes
         quartersOnly, // as plain without a sample count: only the quarter notes place the blocks
         quartersOnlySplit, // the same, splitting at the loop end
-        rounded, // as quartersOnly, its quarter notes rounded to 1/1920
+        rounded, // as quartersOnly, its quarter notes rounded (to 1/1920 unless the case says otherwise)
         roundedOffset, // the same with a sample count that does not agree with them
     };
+
+    // How a rounding host rounds its quarter notes.
+    enum class Rounding
+    {
+        to1920,
+        to480,
+        to96,
+        singlePrecision, // a float: deep into a song, a step of 1/512 quarter
+    };
+
+    // The step a rounding host's quarter notes lie on, at a position.
+    double roundingStep (Rounding rounding, double quarter)
+    {
+        switch (rounding)
+        {
+            case Rounding::to480:
+                return 1.0 / 480.0;
+            case Rounding::to96:
+                return 1.0 / 96.0;
+            case Rounding::singlePrecision:
+                return std::ldexp (1.0, std::ilogb (std::max (std::abs (quarter), 1.0)) - 23);
+            case Rounding::to1920:
+                break;
+        }
+
+        return 1.0 / 1920.0;
+    }
+
+    double roundedQuarters (Rounding rounding, double quarter)
+    {
+        if (rounding == Rounding::singlePrecision)
+            return (double) (float) quarter;
+
+        const auto step = roundingStep (rounding, quarter);
+        return std::round (quarter / step) * step;
+    }
 
     // The sizes of the host's blocks.
     enum class Blocks
@@ -152,19 +190,30 @@ namespace
         double patternBpm = 0.0; // the pattern's own tempo with Sync off; 0: Sync on, the host's tempo
         int latency = 0; // Ardour's: a quarter of the block, or 16 samples more
         Blocks blocks = Blocks::steady;
+        Rounding rounding = Rounding::to1920; // of a rounding host
+        int staleEvery = 0; // every this many blocks, the block before's position is reported again
 
         bool rounded() const { return host == LoopHost::rounded || host == LoopHost::roundedOffset; }
 
         friend std::ostream& operator<< (std::ostream& out, const LoopCase& c)
         {
-            static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end",
-                                               ", quarter notes rounded to 1/1920", ", quarter notes rounded to 1/1920 and an offset sample count" };
+            static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end", ", quarter notes rounded", ", quarter notes rounded" };
+            static const char* const roundings[] { " to 1/1920", " to 1/480", " to 1/96", " to single precision" };
             static const char* const blockSizes[] { "blocks of ", "blocks of 1, 8 and ", "random blocks up to " };
             out << c.bpm << " bpm, " << c.rate << " Hz, " << blockSizes[(int) c.blocks] << c.blockSize << ", "
                 << (c.range.loops() ? "loop over " : "") << c.range.name << hosts[(int) c.host];
 
+            if (c.rounded())
+                out << roundings[(int) c.rounding];
+
+            if (c.host == LoopHost::roundedOffset)
+                out << " and an offset sample count";
+
             if (c.host == LoopHost::ardour)
                 out << " with a latency of " << c.latency;
+
+            if (c.staleEvery > 0)
+                out << ", every " << c.staleEvery << "th position stale";
 
             return c.patternBpm > 0.0 ? out << ", Sync off at " << c.patternBpm << " bpm" : out;
         }
@@ -236,6 +285,35 @@ namespace
         };
 
         cases.insert (cases.end(), std::begin (roundingHosts), std::end (roundingHosts));
+
+        // Hosts that round coarser: to 1/480 and 1/96 quarter, or to a float's precision three hours
+        // and more into a song; and hosts that report the block before's position again for one
+        // block in seven while their transport runs on, in blocks that fill the prepared size.
+        const LoopRange deepStraight { "straight play from quarter 21600", 21600.0, 21600.0 };
+        const LoopRange deepLoop { "quarters 21602.5-21605.25", 21602.5, 21605.25 };
+        const LoopRange deepBar { "quarters 21604-21608", 21604.0, 21608.0 };
+        const LoopCase coarseHosts[] {
+            { 90.0, 44100.0, 512, quarters2_5to5_25, LoopHost::rounded, 0.0, 0, Blocks::short1And8, Rounding::to96 },
+            { 90.0, 44100.0, 512, quarters2_5to5_25, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to96 },
+            { 60.0, 48000.0, 512, straight, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to96 },
+            { 100.0, 48000.0, 512, straight, LoopHost::roundedOffset, 92.0, 0, Blocks::short1And8, Rounding::to96 },
+            { 127.35, 96000.0, 4096, acrossTheEnd, LoopHost::roundedOffset, 0.0, 0, Blocks::random, Rounding::to96 },
+            { 140.0, 44100.0, 4096, straight, LoopHost::rounded, 90.0, 0, Blocks::random, Rounding::to96 },
+            { 60.0, 48000.0, 4096, straight, LoopHost::rounded, 92.0, 0, Blocks::random, Rounding::to480 },
+            { 93.7, 44100.0, 512, quarters2_5to5_25, LoopHost::rounded, 90.0, 0, Blocks::short1And8, Rounding::to480 },
+            { 85.0, 48000.0, 1024, shortOffGrid, LoopHost::roundedOffset, 0.0, 0, Blocks::steady, Rounding::to480 },
+            { 120.0, 48000.0, 4096, deepStraight, LoopHost::rounded, 0.0, 0, Blocks::random, Rounding::singlePrecision },
+            { 90.0, 44100.0, 512, deepLoop, LoopHost::rounded, 93.7, 0, Blocks::short1And8, Rounding::singlePrecision },
+            { 140.0, 48000.0, 1024, deepBar, LoopHost::roundedOffset, 0.0, 0, Blocks::steady, Rounding::singlePrecision },
+            { 70.0, 44100.0, 4096, deepStraight, LoopHost::roundedOffset, 64.0, 0, Blocks::random, Rounding::singlePrecision },
+            { 90.0, 44100.0, 512, straight, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 7 },
+            { 90.0, 44100.0, 1024, quarters2to7, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 7 },
+            { 120.0, 48000.0, 4096, straight, LoopHost::quartersOnly, 92.0, 0, Blocks::steady, Rounding::to1920, 7 },
+            { 85.0, 44100.0, 4096, bar2, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 7 },
+            { 93.7, 48000.0, 512, shortOffGrid, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to1920, 7 },
+        };
+
+        cases.insert (cases.end(), std::begin (coarseHosts), std::end (coarseHosts));
         return cases;
     }
 
@@ -389,7 +467,7 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     const auto ardour = c.host == LoopHost::ardour;
     const auto latency = ardour ? c.latency : 0;
     const auto preRoll = ardour ? std::max (c.blockSize - latency, 0) : 0;
-    const auto roundingSamples = c.rounded() ? samplesPerQuarter / 1920.0 / 2.0 : 0.0;
+    const auto roundingSamples = c.rounded() ? samplesPerQuarter * roundingStep (c.rounding, c.range.toQuarter) / 2.0 : 0.0;
     constexpr std::int64_t sampleCountOffset = 20000;
 
     if (looped)
@@ -401,10 +479,11 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     driver.splitAtLoopEnd = c.host == LoopHost::split || c.host == LoopHost::ardour || c.host == LoopHost::quartersOnlySplit;
     driver.splitRepeatsPosition = false;
     driver.latencySamples = latency;
+    driver.staleEvery = c.staleEvery;
 
     if (ardour || c.rounded())
-        driver.reportedPpq = [] (double ppq)
-        { return std::round (ppq * 1920.0) / 1920.0; };
+        driver.reportedPpq = [rounding = c.rounding] (double ppq)
+        { return roundedQuarters (rounding, ppq); };
 
     driver.startHost (c.range.fromQuarter - (preRoll + latency) / samplesPerQuarter);
 
@@ -440,8 +519,11 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     // host's rounding, the sample it falls in, and a sample more. With the loop, that is each pass
     // the range's notes and nothing outside it, the range's first notes at the wrap.
     const auto ticksPerSample = ticksPerQuarterNote / samplesPerQuarter;
+
+    // A block whose position went stale plays its notes in the next block, late by up to a block.
+    const auto staleDelay = c.staleEvery > 0 ? (double) c.blockSize : 0.0;
     const auto earliest = -(roundingSamples + 1.0);
-    const auto latest = roundingSamples + 2.0;
+    const auto latest = roundingSamples + 2.0 + staleDelay;
     const auto due = dueNotes (notes, driver.timeline, ticksPerSample, (double) total + latest);
     const auto timing = timingOf (driver.midi, due, (double) total - latest);
     ::testing::Test::RecordProperty ("worst_offset", juce::String (timing.worstOffset, 2).toStdString());
@@ -476,7 +558,7 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         const auto atAWrap = wrapAt != wraps.end() && (double) *wrapAt <= (double) m.sample + 1.0 + roundingSamples;
         const auto cut = (atAWrap || m.sample >= total) && length < lengthOf[m.note];
 
-        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0 + 2.0 * roundingSamples)
+        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0 + 2.0 * roundingSamples + staleDelay)
             lengthFaults.add ("note " + juce::String (m.note) + " from sample " + juce::String (started[m.note]) + " lasts " + juce::String (length));
     }
 

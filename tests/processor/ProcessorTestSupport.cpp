@@ -97,7 +97,12 @@ namespace dsg::test
         buffer.setSize (2, n, false, false, true);
 
         const auto quartersPerSample = hostBpm / 60.0 / sampleRate * speed;
-        const auto reported = pluginPosition (reportedFrom);
+        auto reported = pluginPosition (reportedFrom);
+
+        if (staleEvery > 0 && ++blocksReported % staleEvery == 0)
+            reported = lastReported;
+
+        lastReported = reported;
 
         head.bpm = reportPosition ? std::optional<double> (hostBpm) : std::nullopt;
         head.ppq = reportPosition ? std::optional<double> (reportedPpq ? reportedPpq (reported) : reported) : std::nullopt;

@@ -197,6 +197,10 @@ namespace dsg::test
         // The second part of a split block reports the first part's position.
         bool splitRepeatsPosition = true;
 
+        // Every this many blocks the play head reports the block before's position again (its
+        // quarter notes and its sample count) while the transport runs on; 0: never.
+        int staleEvery = 0;
+
         double speed = 1.0; // the transport moves this many times faster than the tempo it reports
 
         // The play head reports a position this many samples ahead of the transport, gone back to the
@@ -242,6 +246,8 @@ namespace dsg::test
         double sampleRate;
         int maxBlock;
         double hostPpq = 0.0; // where the host transport stands
+        std::int64_t blocksReported = 0;
+        double lastReported = 0.0; // the position the previous block reported, before rounding
 
         void processOneBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiBuffer, int numSamples, double reportedFrom);
         void advanceHost (int numSamples);
