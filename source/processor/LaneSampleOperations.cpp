@@ -37,9 +37,10 @@ namespace dsg
         }
 
         // Copies the file into the folder as "<stem><extension>", or "<stem>2<extension>", ... when the
-        // name is held by anything (a file, a folder, a link that leads nowhere). The copy is written whole under a hidden name first and takes its name only
-        // then, in one step that never replaces a file: a full disk or a failed read leaves nothing, and
-        // two imports of one name at once keep both files.
+        // name is held by anything (a file, a folder, a link that leads nowhere). The copy is written
+        // whole under a hidden name first and takes its name only then, in one step that never
+        // replaces a file: a full disk or a failed read leaves nothing, and two imports of one name at
+        // once keep both files.
         bool copyUnderFreeName (const juce::File& source, const juce::File& folder, const juce::String& stem, const juce::String& extension)
         {
             constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
