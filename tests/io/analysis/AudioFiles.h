@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -130,6 +131,15 @@ namespace dsg::test::loops
         return bytes;
     }
 
+    // A serial number for each Ogg stream this process encodes. The encoder's own pick comes from the
+    // clock and its process id, so two encodes a second apart can share one, and links joined into one
+    // chained file would then read as a single link.
+    inline int nextOggSerial()
+    {
+        static std::atomic<int> next { 1 + juce::Random::getSystemRandom().nextInt (1 << 30) };
+        return next++;
+    }
+
     // Writes the loop as `name` in the format named by its extension ("wav", "aiff", "flac", "ogg" or
     // "mp3") and returns the file.
     inline juce::File writeLoopAs (const Loop& loop, const juce::File& folder, const juce::String& name, const juce::String& format)
@@ -151,7 +161,7 @@ namespace dsg::test::loops
         else if (format == "flac")
             command = { "flac", "--silent", "--force", "--channel-map=none", "-o", target, in };
         else if (format == "ogg")
-            command = { "oggenc", "--quiet", "-q", "6", "-o", target, in };
+            command = { "oggenc", "--quiet", "-q", "6", "--serial", juce::String (nextOggSerial()), "-o", target, in };
         else if (format == "mp3")
             command = { "lame", "--quiet", "-b", "192", in, target };
 
