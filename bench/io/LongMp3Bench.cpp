@@ -23,31 +23,37 @@ namespace dsg
         constexpr int strayByteEvery = 8192;
 
         // 10 s of a stereo drum loop as 128 kb/s MP3 frames (lame, no header frame, so copies of the
-        // clip chain as one stream), encoded once per process.
+        // clip chain as one stream), encoded once per process; empty when lame is missing or fails.
         const juce::MemoryBlock& clipFrames()
         {
             static const juce::MemoryBlock frames = []
             {
                 const auto folder = platform::getAppFolder(); // removed with the folder
                 const auto wav = folder.getChildFile ("clip.wav"), mp3 = folder.getChildFile ("clip.mp3");
-                loops::writeWav (loops::drumLoop (120.0, 5, 44100.0, 2), wav);
-
                 juce::ChildProcess lame;
                 juce::MemoryBlock bytes;
 
-                if (lame.start (juce::StringArray { "lame", "--quiet", "-t", "-b", "128", wav.getFullPathName(), mp3.getFullPathName() }, 0))
-                    lame.waitForProcessToFinish (60000);
+                if (loops::writeWav (loops::drumLoop (120.0, 5, 44100.0, 2), wav)
+                    && lame.start (juce::StringArray { "lame", "--quiet", "-t", "-b", "128", wav.getFullPathName(), mp3.getFullPathName() }, 0)
+                    && lame.waitForProcessToFinish (60000) && lame.getExitCode() == 0)
+                    mp3.loadFileAsData (bytes);
 
-                mp3.loadFileAsData (bytes);
                 return bytes;
             }();
             return frames;
         }
 
         // The clip repeated for `seconds`, with a zero byte after every 8,192 bytes when asked; written
-        // once per process for each length.
-        const juce::File& longMp3 (int seconds, bool strayBytes)
+        // once per process for each length. None, with the benchmark skipped, when there is no clip: a
+        // benchmark of an empty file would time nothing and look fast.
+        const juce::File* longMp3 (benchmark::State& state, int seconds, bool strayBytes)
         {
+            if (clipFrames().isEmpty())
+            {
+                state.SkipWithError ("lame could not encode the clip (scripts/install-deps.sh installs it)");
+                return nullptr;
+            }
+
             static std::map<std::pair<int, bool>, juce::File> written;
             auto& file = written[{ seconds, strayBytes }];
 
@@ -82,19 +88,29 @@ namespace dsg
                 }
             }
 
-            return file;
+            return &file;
         }
 
         // Arguments: the file's length in seconds, and 1 for a stray byte every 8,192.
         void BM_LoadLongMp3AsLaneSample (benchmark::State& state)
         {
-            const auto& file = longMp3 ((int) state.range (0), state.range (1) != 0);
+            const auto* longFile = longMp3 (state, (int) state.range (0), state.range (1) != 0);
+
+            if (longFile == nullptr)
+                return;
+
+            const auto& file = *longFile;
             LaneSampleBank bank;
 
             // The first load in a process also pays for fresh memory and the decoder's tables: untimed.
             {
                 SampleBufferRef sample;
-                bank.loadSampleFile (file, sample);
+
+                if (! bank.loadSampleFile (file, sample))
+                {
+                    state.SkipWithError ("the long MP3 does not load as a lane sample");
+                    return;
+                }
             }
 
             for (auto _ : state)
@@ -111,12 +127,16 @@ namespace dsg
         // The analysis reads up to 240 s: a 10-hour file should cost what a 240-second one does.
         void BM_AnalyseLongMp3 (benchmark::State& state)
         {
-            const auto& file = longMp3 ((int) state.range (0), state.range (1) != 0);
+            const auto* file = longMp3 (state, (int) state.range (0), state.range (1) != 0);
+
+            if (file == nullptr)
+                return;
+
             SampleAnalysisRequest request;
 
             for (auto _ : state)
             {
-                auto result = readAndAnalyseAudioFile (file, request, 120.0);
+                auto result = readAndAnalyseAudioFile (*file, request, 120.0);
                 benchmark::DoNotOptimize (result);
             }
         }

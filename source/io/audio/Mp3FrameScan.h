@@ -55,8 +55,6 @@ namespace dsg
         // The bytes of all the runs found so far.
         juce::int64 getFrameBytes() const noexcept { return frameBytes; }
 
-        bool isFinished() const noexcept { return finished; }
-
         // The bytes where frames may stand: the stream up to the tags at its end.
         juce::int64 getAudioEnd() const noexcept;
 
