@@ -1,9 +1,12 @@
 #include "platform/AtomicFileWrite.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -253,6 +256,24 @@ namespace dsg::platform
 
         if (! placed && temporary != juce::File())
             removeFile (temporary);
+    }
+
+    juce::File copyFileToFreeName (const juce::File& source, int maxAttempts, const std::function<juce::File (int)>& nameFor)
+    {
+        constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
+        const auto firstName = nameFor (1);
+
+        if (firstName == juce::File())
+            return {};
+
+        auto opened = openRegularFile (source, noSizeLimit);
+        AtomicFileWriter writer (firstName);
+
+        if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
+            return {};
+
+        return takeFirstFreeName (maxAttempts, nameFor, [&writer] (const juce::File& target)
+                                  { return writer.publishAsNewFile (target); });
     }
 
     bool replaceFileWithData (const juce::File& target, const void* data, size_t size)

@@ -47,6 +47,12 @@ namespace dsg::platform
         JUCE_DECLARE_NON_COPYABLE (AtomicFileWriter)
     };
 
+    // Copies the regular file `source` whole (see AtomicFileWriter) and gives the copy the first of the
+    // names nameFor (1), nameFor (2), ... that nothing holds, all in one folder (see takeFirstFreeName):
+    // the name it took, or an empty File when the read, a write or every name failed, and then no copy
+    // is left behind.
+    juce::File copyFileToFreeName (const juce::File& source, int maxAttempts, const std::function<juce::File (int)>& nameFor);
+
     // The whole of `data` as the target's new content (see AtomicFileWriter::replaceTarget).
     bool replaceFileWithData (const juce::File& target, const void* data, size_t size);
 

@@ -2,10 +2,8 @@
 
 #include "platform/AtomicFileWrite.h"
 #include "platform/ExclusiveFile.h"
-#include "platform/RegularFile.h"
 
 #include <cerrno>
-#include <limits>
 
 #if ! (JUCE_WINDOWS || JUCE_MAC)
     #include <unistd.h>
@@ -51,51 +49,31 @@ namespace dsg::platform
         { return trash.getChildFile (numberedFileName (stem, extension, attempt, true)); };
 
         // Within one file system a hard link gives the file its name in the trash, only when nothing
-        // holds that name; the name in its folder then goes.
+        // holds that name.
         bool canLink = true;
-        const auto linked = takeFirstFreeName (maxTrashNameAttempts, nameFor, [&] (const juce::File& target)
-                                               {
-                                                   if (::link (pathOf (file), pathOf (target)) == 0)
-                                                       return ExclusiveCreateResult::created;
+        auto placed = takeFirstFreeName (maxTrashNameAttempts, nameFor, [&] (const juce::File& target)
+                                         {
+                                             if (::link (pathOf (file), pathOf (target)) == 0)
+                                                 return ExclusiveCreateResult::created;
 
-                                                   if (errno == EEXIST)
-                                                       return ExclusiveCreateResult::alreadyExists;
+                                             if (errno == EEXIST)
+                                                 return ExclusiveCreateResult::alreadyExists;
 
-                                                   canLink = false; // another file system, or no hard links there
-                                                   return ExclusiveCreateResult::failed; });
+                                             canLink = false; // another file system, or no hard links there
+                                             return ExclusiveCreateResult::failed; });
 
-        if (linked != juce::File())
-        {
-            if (::unlink (pathOf (file)) == 0)
-                return TrashResult::moved;
+        // Another file system: a whole copy.
+        if (placed == juce::File() && ! canLink)
+            placed = copyFileToFreeName (file, maxTrashNameAttempts, nameFor);
 
-            ::unlink (pathOf (linked));
-            return TrashResult::failed;
-        }
-
-        if (canLink)
+        if (placed == juce::File())
             return TrashResult::failed;
 
-        // Another file system: a whole copy, then the original goes.
-        constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
-        auto opened = openRegularFile (file, noSizeLimit);
-        AtomicFileWriter writer (trash.getChildFile (file.getFileName()));
-
-        if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
-            return TrashResult::failed;
-
-        const auto copy = takeFirstFreeName (maxTrashNameAttempts, nameFor, [&] (const juce::File& target)
-                                             { return writer.publishAsNewFile (target); });
-
-        if (copy == juce::File())
-            return TrashResult::failed;
-
-        opened.stream.reset();
-
+        // The name in its folder goes only once the trash holds the file; else the trash's name goes.
         if (::unlink (pathOf (file)) == 0)
             return TrashResult::moved;
 
-        ::unlink (pathOf (copy));
+        ::unlink (pathOf (placed));
         return TrashResult::failed;
     }
 #endif

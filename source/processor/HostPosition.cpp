@@ -99,7 +99,7 @@ namespace dsg
             if (std::abs (move - lastMove * ratio) / (1.0 + ratio) > positionPrecisionTicks)
                 wobbled = true;
             else
-                ++steadyMoves;
+                steadyMoves = std::min (steadyMoves + 1, steadyMovesToFollow); // no further: days of play would overflow it
         }
 
         if (spanSinceLast > 0.0)

@@ -93,7 +93,7 @@ namespace dsg
 
         double positionsLieOn = 0.0; // the largest length all positions read are whole multiples of
         bool wobbled = false;
-        int steadyMoves = 0; // moves that kept to a steady motion, up to a wobble
+        int steadyMoves = 0; // moves that kept to a steady motion, up to a wobble (as many as it takes to follow)
     };
 
     // Where the current block stands; handed to the channel strips and the glitch stage.

@@ -461,7 +461,7 @@ namespace dsg::HostState
     juce::ValueTree readEnvelope (const void* data, int sizeInBytes, juce::String* problem)
     {
         juce::String reason;
-        const auto refuse = [&reason, problem] (const juce::String& why)
+        const auto refuse = [problem] (const juce::String& why)
         {
             if (problem != nullptr)
                 *problem = why;

@@ -2,10 +2,7 @@
 
 #include "generation/RapSubstyleProfiles.h"
 #include "platform/AtomicFileWrite.h"
-#include "platform/RegularFile.h"
 #include "platform/Trash.h"
-
-#include <limits>
 
 namespace dsg
 {
@@ -43,26 +40,15 @@ namespace dsg
         // once keep both files.
         bool copyUnderFreeName (const juce::File& source, const juce::File& folder, const juce::String& stem, const juce::String& extension)
         {
-            constexpr auto noSizeLimit = std::numeric_limits<juce::int64>::max();
             constexpr int maxNameAttempts = 10000;
 
-            auto opened = platform::openRegularFile (source, noSizeLimit);
-            platform::AtomicFileWriter writer (folder.getChildFile (stem + extension));
+            const auto nameFor = [&] (int attempt)
+            {
+                const auto target = folder.getChildFile (platform::numberedFileName (stem, extension, attempt, false));
+                return target.getParentDirectory() == folder ? target : juce::File();
+            };
 
-            if (opened.status != platform::RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
-                return false;
-
-            const auto placed = platform::takeFirstFreeName (
-                maxNameAttempts,
-                [&] (int attempt)
-                {
-                    const auto target = folder.getChildFile (platform::numberedFileName (stem, extension, attempt, false));
-                    return target.getParentDirectory() == folder ? target : juce::File();
-                },
-                [&] (const juce::File& target)
-                { return writer.publishAsNewFile (target); });
-
-            return placed != juce::File();
+            return platform::copyFileToFreeName (source, maxNameAttempts, nameFor) != juce::File();
         }
     } // namespace
 
