@@ -13,8 +13,8 @@
 // loop length and a host without a position.
 #include <gtest/gtest.h>
 
-#include "io/midi/MidiFileExport.h"
 #include "processor/ParameterIds.h"
+#include "processor/NoteTiming.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <map>
@@ -55,30 +55,6 @@ namespace
     {
         for (const auto* lane : { "HiHat", "Kick", "Snare", "Ride", "Perc" })
             test::writeImpulseSample (root, "Dustgroove", lane, juce::String (lane).toLowerCase(), 64, rate);
-    }
-
-    struct PatternNote
-    {
-        int tick = 0;
-        int pitch = 0;
-        int lengthTicks = 0;
-    };
-
-    // The notes as the MIDI out sends them (hats shortened, notes of one pitch kept apart).
-    std::vector<PatternNote> midiNotesOf (const PatternProject& project)
-    {
-        auto sequence = buildMergedMidiSequence (project, MidiExportOptions {}, true, true);
-        sequence.updateMatchedPairs();
-        std::vector<PatternNote> notes;
-
-        for (const auto* holder : sequence)
-            if (holder->message.isNoteOn() && holder->noteOffObject != nullptr)
-            {
-                const auto tick = (int) holder->message.getTimeStamp();
-                notes.push_back ({ tick, holder->message.getNoteNumber(), (int) holder->noteOffObject->message.getTimeStamp() - tick });
-            }
-
-        return notes;
     }
 
     template <typename Values>
@@ -339,96 +315,6 @@ namespace
         { return size; };
     }
 
-    struct DueNote
-    {
-        double sample; // in the run, with its fraction
-        int pitch;
-    };
-
-    // The pattern's note-ons where the plug-in's timeline reaches them, from the run's start up to
-    // `until`; the pattern repeats from the host's position zero.
-    std::vector<DueNote> dueNotes (const std::vector<PatternNote>& notes, const std::vector<test::BlockDriver::TimelinePoint>& timeline, double ticksPerSample, double until)
-    {
-        constexpr double onTick = 1.0e-6; // positions that whole samples leave a hair off their tick
-        std::vector<DueNote> due;
-
-        for (size_t i = 0; i < timeline.size(); ++i)
-        {
-            const auto from = timeline[i].quarter * ticksPerQuarterNote;
-            const auto to = from + ((i + 1 < timeline.size() ? (double) timeline[i + 1].sample : until) - (double) timeline[i].sample) * ticksPerSample;
-
-            for (auto base = std::floor (from / patternTicks) * patternTicks; base < to; base += patternTicks)
-                for (const auto& note : notes)
-                    if (const auto at = base + note.tick; at >= from - onTick && at < to - onTick)
-                        due.push_back ({ (double) timeline[i].sample + std::max (at - from, 0.0) / ticksPerSample, note.pitch });
-        }
-
-        return due;
-    }
-
-    // How the sent note-ons meet the notes due: each note-on against the nearest due note of its
-    // pitch. A due note met by more than one is doubled, one met by none is missing.
-    struct NoteTiming
-    {
-        double worstOffset = 0.0; // samples, negative: early
-        int doubled = 0;
-        int missing = 0;
-    };
-
-    NoteTiming timingOf (const std::vector<test::SentMidi>& midi, const std::vector<DueNote>& due, double missingBefore)
-    {
-        std::map<int, std::vector<double>> dueByPitch;
-        for (const auto& note : due)
-            dueByPitch[note.pitch].push_back (note.sample);
-
-        std::map<int, std::vector<int>> met;
-        for (auto& [pitch, samples] : dueByPitch)
-        {
-            std::sort (samples.begin(), samples.end());
-            met[pitch].assign (samples.size(), 0);
-        }
-
-        NoteTiming timing;
-        auto note = [&timing] (double offset)
-        {
-            if (std::abs (offset) > std::abs (timing.worstOffset))
-                timing.worstOffset = offset;
-        };
-
-        for (const auto& m : midi)
-        {
-            if (! m.on)
-                continue;
-
-            const auto found = dueByPitch.find (m.note);
-
-            if (found == dueByPitch.end())
-            {
-                note (std::numeric_limits<double>::infinity());
-                continue;
-            }
-
-            const auto& samples = found->second;
-            const auto next = std::lower_bound (samples.begin(), samples.end(), (double) m.sample);
-            auto nearest = next == samples.end() ? next - 1 : next;
-
-            if (next != samples.begin() && next != samples.end() && (double) m.sample - *(next - 1) < *next - (double) m.sample)
-                nearest = next - 1;
-
-            note ((double) m.sample - *nearest);
-            ++met[m.note][(size_t) (nearest - samples.begin())];
-        }
-
-        for (const auto& [pitch, counts] : met)
-            for (size_t i = 0; i < counts.size(); ++i)
-            {
-                timing.doubled += std::max (counts[i] - 1, 0);
-                timing.missing += counts[i] == 0 && dueByPitch[pitch][i] < missingBefore ? 1 : 0;
-            }
-
-        return timing;
-    }
-
     class PlaybackLoopPasses : public ::testing::TestWithParam<LoopCase>
     {
     protected:
@@ -454,7 +340,7 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
 
     const auto pattern = loopPattern();
     ProcessorTestAccess::setProject (processor, pattern);
-    const auto notes = midiNotesOf (pattern);
+    const auto notes = test::midiNotesOf (pattern);
 
     const auto samplesPerQuarter = 60.0 / c.bpm * c.rate;
     const auto looped = c.range.loops();
@@ -518,14 +404,12 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     // Each note the plug-in's timeline reaches goes out once, where it reaches it: within the
     // host's rounding, the sample it falls in, and a sample more. With the loop, that is each pass
     // the range's notes and nothing outside it, the range's first notes at the wrap.
-    const auto ticksPerSample = ticksPerQuarterNote / samplesPerQuarter;
-
     // A block whose position went stale plays its notes in the next block, late by up to a block.
     const auto staleDelay = c.staleEvery > 0 ? (double) c.blockSize : 0.0;
     const auto earliest = -(roundingSamples + 1.0);
     const auto latest = roundingSamples + 2.0 + staleDelay;
-    const auto due = dueNotes (notes, driver.timeline, ticksPerSample, (double) total + latest);
-    const auto timing = timingOf (driver.midi, due, (double) total - latest);
+    const auto due = test::dueNotes (notes, patternTicks, driver.timeline, (double) total + latest);
+    const auto timing = test::timingOf (driver.midi, due, (double) total - latest);
     ::testing::Test::RecordProperty ("worst_offset", juce::String (timing.worstOffset, 2).toStdString());
     ::testing::Test::RecordProperty ("doubled", timing.doubled);
     ::testing::Test::RecordProperty ("missing", timing.missing);
