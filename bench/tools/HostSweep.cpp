@@ -3,7 +3,9 @@
 // pre-rolls, varispeed, tempo steps and small locates) with notes on the grid and off it, and prints
 // for each model the notes that went missing or out twice and the worst early and late offsets.
 //
-//   vork_host_sweep [--filter TEXT] [--jobs N] [--out FILE]   runs the sweep (cells whose name holds TEXT)
+//   vork_host_sweep [--filter TEXT] [--jobs N] [--out FILE] [--detail]
+//                                                              runs the sweep (models whose name holds TEXT);
+//                                                              --detail names each note beyond what a model allows
 //   vork_host_sweep --compare BEFORE AFTER                     compares two runs' files
 //
 // Built against two versions of the code, the two files say which host models got better or worse.
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -239,7 +242,7 @@ namespace
         return project;
     }
 
-    Result runCell (const Cell& c)
+    Result runCell (const Cell& c, bool detail)
     {
         const auto& kind = c.kind;
         DustgrooveGeneratorAudioProcessor processor;
@@ -386,6 +389,24 @@ namespace
         // host model has had time to send them.
         const auto due = test::dueNotes (notes, 2.0 * ticksPerBar, driver.timeline, (double) end + r.allowedLate + 1.0);
         const auto timing = test::timingOf (driver.midi, due, (double) end - r.allowedLate - 2.0);
+        if (detail)
+        {
+            // Each note-on against the nearest due note of its pitch, where it lies beyond what the model allows.
+            for (const auto& m : driver.midi)
+            {
+                if (! m.on)
+                    continue;
+
+                auto best = std::numeric_limits<double>::infinity();
+                for (const auto& n : due)
+                    if (n.pitch == m.note && std::abs ((double) m.sample - n.sample) < std::abs (best))
+                        best = (double) m.sample - n.sample;
+
+                if (best < -r.allowedEarly || best > r.allowedLate)
+                    std::cerr << "  note " << m.note << " at " << m.sample << ": " << best << " samples from its due time\n";
+            }
+        }
+
         r.due = (int) due.size();
         r.sent = timing.sent;
         r.missing = timing.missing;
@@ -404,7 +425,7 @@ namespace
         return c.name() + "\t" + numbers;
     }
 
-    int runSweep (const std::string& filter, int jobs, const std::string& outPath)
+    int runSweep (const std::string& filter, int jobs, const std::string& outPath, bool detail)
     {
         std::vector<Cell> cells;
         for (const auto& c : allCells())
@@ -419,7 +440,7 @@ namespace
         {
             for (auto i = next++; i < cells.size(); i = next++)
             {
-                const auto result = runCell (cells[i]);
+                const auto result = runCell (cells[i], detail);
                 lines[i] = formatLine (cells[i], result);
                 faulty += result.ok() ? 0 : 1;
             }
@@ -573,6 +594,7 @@ namespace
 int main (int argc, char** argv)
 {
     std::string filter, outPath, compareBefore, compareAfter;
+    auto detail = false;
     auto jobs = std::max (1, (int) std::thread::hardware_concurrency() / 2);
 
     for (int i = 1; i < argc; ++i)
@@ -583,6 +605,8 @@ int main (int argc, char** argv)
             filter = argv[++i];
         else if (arg == "--jobs" && i + 1 < argc)
             jobs = std::atoi (argv[++i]);
+        else if (arg == "--detail")
+            detail = true;
         else if (arg == "--out" && i + 1 < argc)
             outPath = argv[++i];
         else if (arg == "--compare" && i + 2 < argc)
@@ -592,7 +616,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::cerr << "usage: vork_host_sweep [--filter TEXT] [--jobs N] [--out FILE] | --compare BEFORE AFTER\n";
+            std::cerr << "usage: vork_host_sweep [--filter TEXT] [--jobs N] [--out FILE] [--detail] | --compare BEFORE AFTER\n";
             return 2;
         }
     }
@@ -608,7 +632,7 @@ int main (int argc, char** argv)
     platform::setAppFolderOverride (appFolder);
     platform::setDocumentsFolderOverride (appFolder.getChildFile ("Documents"));
 
-    const auto result = runSweep (filter, jobs, outPath);
+    const auto result = runSweep (filter, jobs, outPath, detail);
 
     platform::setAppFolderOverride (std::nullopt);
     platform::setDocumentsFolderOverride (std::nullopt);

@@ -59,7 +59,7 @@ namespace dsg
         static double learntHostSpeed (DustgrooveGeneratorAudioProcessor& p)
         {
             const std::lock_guard<std::mutex> lock (p.projectMutex);
-            return p.hostSpeedLearner.speed();
+            return p.hostMotion.speed();
         }
 
         static bool anyVoiceActive (DustgrooveGeneratorAudioProcessor& p)
