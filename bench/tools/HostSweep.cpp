@@ -326,7 +326,9 @@ namespace
                 break;
         }
 
+        // A varispeed transport moves by fractions of the samples its tempo gives.
         driver.speed = speed;
+        driver.wholeSamples = speed == 1.0;
         const auto total = (std::int64_t) (hostQuarters * samplesPerQuarter / speed);
         const auto preRolls = kind.kind == Kind::preRollBefore || kind.kind == Kind::preRollAfter;
         driver.positionStands = preRolls;

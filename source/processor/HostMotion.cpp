@@ -153,14 +153,14 @@ namespace dsg
         {
             // A steady motion moves in proportion to the span, whatever the blocks' sizes. A host that
             // counts whole samples keeps to it within a sample, on a grid of samples; one that rounds
-            // departs from it by up to its step, on its grid; one that jitters departs further, on no
-            // grid (and once, so does a tempo step inside a block).
+            // departs from it by up to its step, on its grid; one that jitters departs further than
+            // its grid (and once, so does a tempo step inside a block).
             if (hasLastMove && lastMoveSpan > 0.0 && runSpan > 0.0)
             {
                 const auto ratio = runSpan / lastMoveSpan;
                 const auto departure = std::abs (move - lastMove * ratio) / (1.0 + ratio);
                 departed = (std::uint8_t) ((departed << 1) | (departure > positionPrecisionTicks ? 1 : 0));
-                jittered = (std::uint8_t) ((jittered << 1) | (departure > tolerance ? 1 : 0));
+                jittered = (std::uint8_t) ((jittered << 1) | (departure > tolerance + std::min (positionsLieOn, maxRoundingTicks) ? 1 : 0));
             }
 
             hasLastMove = true;
@@ -246,6 +246,7 @@ namespace dsg
         hasLast = false;
         lastBlockSpan = 0.0;
         quartersLieOn = 0.0;
+        quartersRead = 0;
         repeatedBeyondRounding = false;
         playedSinceReport = 0.0;
         held = heldBefore = 0.0;
@@ -257,12 +258,18 @@ namespace dsg
         // the quarter notes within their rounding (read from the grid they lie on) and a tick is the
         // same position to the sample. A tempo map or a pre-roll that moved the two apart leaves the
         // quarter notes.
-        quartersLieOn = withPosition (quartersLieOn, report.quarterTicks);
+        if (std::abs (report.quarterTicks) > positionPrecisionTicks && std::isfinite (report.quarterTicks))
+        {
+            quartersLieOn = withPosition (quartersLieOn, report.quarterTicks);
+            quartersRead = std::min (quartersRead + 1, 2);
+        }
+
         exact = false;
 
         if (report.countTicks.has_value() && std::isfinite (*report.countTicks))
         {
-            const auto rounding = std::min (quartersLieOn, maxRoundingTicks);
+            // Until two quarter-note positions show their grid, they may be rounded to any step.
+            const auto rounding = quartersRead >= 2 ? std::min (quartersLieOn, maxRoundingTicks) : maxRoundingTicks;
 
             if (std::abs (*report.countTicks - report.quarterTicks) <= rounding / 2.0 + 1.0)
             {
@@ -469,7 +476,11 @@ namespace dsg
         auto placed = d;
 
         if (rounded && block.outcome == Outcome::continues)
-            placed = std::abs (d) <= band ? d * driftCorrection : d - std::copysign (band, d);
+        {
+            // Hosts round to the nearest step: the host lies within half a step of its report.
+            const auto nearest = step / 2.0 + spread;
+            placed = std::abs (d) <= nearest ? d * driftCorrection : d - std::copysign (nearest, d);
+        }
 
         block.origin = block.start + placed;
         block.end = block.origin + move;

@@ -170,6 +170,7 @@ namespace dsg
         double lastBpm = 0.0;
         double lastBlockSpan = 0.0; // the ticks the block before covered
         double quartersLieOn = 0.0; // the largest length all reported quarter notes are multiples of
+        int quartersRead = 0; // of them, those away from zero (up to two)
         bool repeatedBeyondRounding = false; // since the last new position, the host repeated one the window had moved past
         double playedSinceReport = 0.0; // what the window played since the host last reported a new position
         double held = 0.0, heldBefore = 0.0; // what the last two blocks held back at a repeated position
