@@ -425,10 +425,12 @@ namespace dsg
 
             if (withinRounding || splitCycle)
             {
+                // A rounding host lies within half a step of its report: the window waits where it
+                // got further ahead than that.
                 block.outcome = Outcome::continues;
-                block.origin = block.start;
-                block.end = block.start + move;
-                playedSinceReport += move;
+                block.origin = block.start + (withinRounding && step > 0.0 ? std::min (0.0, d + step / 2.0 + spread) : 0.0);
+                block.end = block.origin + move;
+                playedSinceReport += std::max (block.end, block.start) - block.start;
                 pace.advance (report.span);
 
                 if (! withinRounding)
