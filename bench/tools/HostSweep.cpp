@@ -359,7 +359,9 @@ namespace
         driver.run (maxBlock, maxBlock);
 
         Result r;
-        const auto stepSamples = c.sampleCount ? 0.0 : c.rounding.stepAt (start) * samplesPerQuarter;
+        // A count held at zero before the song's start places nothing: there the quarter notes do.
+        const auto countBeforeZero = base == 0.0 && (kind.kind == Kind::preRollBefore || kind.kind == Kind::locateBackSmall);
+        const auto stepSamples = c.sampleCount && ! countBeforeZero ? 0.0 : c.rounding.stepAt (start) * samplesPerQuarter;
         r.allowedEarly = stepSamples + 2.0;
         r.allowedLate = stepSamples + 2.0 + stallOrStale;
 

@@ -30,8 +30,10 @@ namespace dsg
         // this share of the difference, so that it does not drift within the step.
         constexpr double driftCorrection = 1.0 / 16.0;
 
-        // Moves between blocks, of the last eight, that keep off a steady motion before the host counts
-        // as rounding or jittering (one is a tempo step inside a block).
+        // Moves between blocks that keep off a steady motion before the host counts as rounding (of
+        // any, on a grid coarser than its samples: a host that rounds to a step its blocks move
+        // nearly whole steps of departs only once in many) or jittering (of the last eight). One is
+        // a tempo step inside a block.
         constexpr int unsteadyMovesToRound = 2;
 
         // A host whose positions lie on a grid of samples no coarser than this counts them exactly.
@@ -97,7 +99,7 @@ namespace dsg
 
     bool HostMotion::Rounding::rounds() const noexcept
     {
-        return confirmed || ((int) std::bitset<8> (departed).count() >= unsteadyMovesToRound && positionsLieOn >= sampleGridSamples * sampleTicks);
+        return confirmed || (departures >= unsteadyMovesToRound && positionsLieOn >= sampleGridSamples * sampleTicks);
     }
 
     bool HostMotion::Rounding::jitters() const noexcept
@@ -159,7 +161,9 @@ namespace dsg
             {
                 const auto ratio = runSpan / lastMoveSpan;
                 const auto departure = std::abs (move - lastMove * ratio) / (1.0 + ratio);
-                departed = (std::uint8_t) ((departed << 1) | (departure > positionPrecisionTicks ? 1 : 0));
+                if (departure > positionPrecisionTicks)
+                    departures = std::min (departures + 1, unsteadyMovesToRound);
+
                 jittered = (std::uint8_t) ((jittered << 1) | (departure > tolerance + std::min (positionsLieOn, maxRoundingTicks) ? 1 : 0));
             }
 
@@ -266,7 +270,11 @@ namespace dsg
 
         exact = false;
 
-        if (report.countTicks.has_value() && std::isfinite (*report.countTicks))
+        // A count held at zero while the quarter notes lie before it (a pre-roll, a locate before the
+        // song's start) says nothing of the position.
+        const auto countHeldAtZero = report.countTicks.has_value() && *report.countTicks <= 0.0 && report.quarterTicks < -1.0;
+
+        if (report.countTicks.has_value() && std::isfinite (*report.countTicks) && ! countHeldAtZero)
         {
             // Until two quarter-note positions show their grid, they may be rounded to any step.
             const auto rounding = quartersRead >= 2 ? std::min (quartersLieOn, maxRoundingTicks) : maxRoundingTicks;
@@ -470,14 +478,13 @@ namespace dsg
         rounding = seen;
 
         // An exact host, or one whose positions keep to a steady motion, places the block where it
-        // says; a rounding one within its step is followed smoothly, and moved to the edge of its step
-        // where it drifted further. A host that ran on or stood while the window did the other is
-        // found again where it reports.
+        // says; a rounding one within half its step is followed smoothly, and from further away it
+        // is placed at the nearest edge of that.
         const auto tolerance = jitter + speedToleranceShare * report.span + (exact ? 0.0 : seen.atMost());
         block.outcome = d > tolerance ? Outcome::catchesUp : d < -tolerance ? Outcome::stands : Outcome::continues;
         auto placed = d;
 
-        if (rounded && block.outcome == Outcome::continues)
+        if (rounded)
         {
             // Hosts round to the nearest step: the host lies within half a step of its report.
             const auto nearest = step / 2.0 + spread;

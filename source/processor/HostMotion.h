@@ -118,8 +118,8 @@ namespace dsg
             int positionsRead = 0; // of them, those away from zero (up to two)
             bool confirmed = false; // a move after repeated positions was one step of that length
             double sampleTicks = 0.0; // a sample of the host's, in ticks
-            std::uint8_t departed = 0; // one bit per move between blocks, the newest lowest: it kept off a steady motion
-            std::uint8_t jittered = 0; // the same, by more than a sample
+            int departures = 0; // moves between blocks that kept off a steady motion (up to two)
+            std::uint8_t jittered = 0; // one bit per move between blocks, the newest lowest: it kept off by more than a sample and the grid
             bool hasRun = false;
             double runPosition = 0.0; // the position the host has reported since runSpan ago
             double runSpan = 0.0;
