@@ -114,7 +114,7 @@ namespace dsg
 
     double HostMotion::Rounding::atMost() const noexcept
     {
-        return positionsRead >= 2 ? std::min (positionsLieOn, maxRoundingTicks) : 0.0;
+        return positionsRead >= 2 || confirmed ? std::min (positionsLieOn, maxRoundingTicks) : 0.0;
     }
 
     void HostMotion::Rounding::read (double reported, double position, bool fresh, double span, double sampleTicksNow) noexcept
