@@ -122,6 +122,7 @@ namespace dsg
         const auto elapsed = lastSpan; // the host moved the block before's span since the last report
         lastSpan = span;
         sampleTicks = sampleTicksNow;
+        lastMoveDeparted = false;
 
         if (fresh && std::abs (reported) > positionPrecisionTicks)
         {
@@ -161,6 +162,8 @@ namespace dsg
             {
                 const auto ratio = runSpan / lastMoveSpan;
                 const auto departure = std::abs (move - lastMove * ratio) / (1.0 + ratio);
+                lastMoveDeparted = departure > tolerance;
+
                 if (departure > positionPrecisionTicks)
                     departures = std::min (departures + 1, unsteadyMovesToRound);
 
@@ -495,8 +498,9 @@ namespace dsg
         block.end = block.origin + move;
 
         // The speed is learnt along blocks that continue one another; a wrap, a new tempo, a repeated
-        // position or a catch-up begins a new stretch there.
-        if (block.outcome != Outcome::continues || repeatedBeyondRounding)
+        // position, a catch-up or, where positions are exact, a move off the motion so far (a small
+        // locate, a tempo step inside a block) begins a new stretch there.
+        if (block.outcome != Outcome::continues || repeatedBeyondRounding || (seen.lastMoveDeparted && ! rounded))
             pace.restart();
 
         // Until two positions show the grid a host rounds to, it may round to any.

@@ -126,6 +126,7 @@ namespace dsg
             int runRepeats = 0;
             double longestRepeatedSpan = 0.0; // the longest block the position stood through
             double lastSpan = 0.0; // the span of the block the last report began
+            bool lastMoveDeparted = false; // the last report's move kept off a steady motion by more than a sample
             bool hasLastMove = false;
             double lastMove = 0.0, lastMoveSpan = 0.0;
         };
