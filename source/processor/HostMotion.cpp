@@ -23,7 +23,8 @@ namespace dsg
         constexpr double jitterSeconds = 0.003;
 
         // Until its speed is learnt, a host may move up to this share of a block faster or slower than
-        // its tempo says (varispeed, a tempo step inside the block).
+        // its tempo says (varispeed, a tempo step inside the block): of the block before, over which
+        // its report drifted, or of this one.
         constexpr double speedToleranceShare = 0.25;
 
         // A rounding host follows the window within its step; the window leans towards its reports by
@@ -374,7 +375,7 @@ namespace dsg
         // reported it.
         auto allowances = [&] (const Rounding& r)
         {
-            const auto tolerance = jitter + speedToleranceShare * report.span + (exact ? 0.0 : r.atMost());
+            const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.atMost());
             return std::pair (tolerance + (repeatedBeyondRounding || ! fresh ? playedSinceReport : 0.0), tolerance + held + heldBefore);
         };
 
@@ -483,7 +484,7 @@ namespace dsg
         // An exact host, or one whose positions keep to a steady motion, places the block where it
         // says; a rounding one within half its step is followed smoothly, and from further away it
         // is placed at the nearest edge of that.
-        const auto tolerance = jitter + speedToleranceShare * report.span + (exact ? 0.0 : seen.atMost());
+        const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : seen.atMost());
         block.outcome = d > tolerance ? Outcome::catchesUp : d < -tolerance ? Outcome::stands : Outcome::continues;
         auto placed = d;
 
