@@ -427,11 +427,12 @@ namespace dsg
             rounding = seen;
 
             // The host reports the block before's position again. Within its rounding it still moves,
-            // when it moved less than a step in the block before. A first repeat may be the rest of a
-            // cycle the host split, when the two parts fill no more than the block it prepared for:
-            // the window plays on.
+            // when it moved less than a step in the block before (and a host that rounds to a step it
+            // showed lies within half of it, wherever the window got to). A first repeat may be the
+            // rest of a cycle the host split, when the two parts fill no more than the block it
+            // prepared for: the window plays on.
             const auto roundingAtMost = exact ? 0.0 : seen.atMost();
-            const auto withinRounding = lastSpan + sampleTicks <= roundingAtMost && -d <= roundingAtMost + spread + positionPrecisionTicks;
+            const auto withinRounding = lastSpan + sampleTicks <= roundingAtMost && (step > 0.0 || -d <= roundingAtMost + spread + positionPrecisionTicks);
             const auto firstRepeat = ! repeatedBeyondRounding;
             const auto splitCycle = firstRepeat && report.previousSamples + report.samples <= report.preparedSamples;
 
