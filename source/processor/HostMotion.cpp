@@ -118,7 +118,7 @@ namespace dsg
         return positionsRead >= 2 || confirmed ? std::min (positionsLieOn, maxRoundingTicks) : 0.0;
     }
 
-    void HostMotion::Rounding::read (double reported, double position, bool fresh, double span, double sampleTicksNow) noexcept
+    void HostMotion::Rounding::read (double reported, double position, bool fresh, double span, double sampleTicksNow, double speed) noexcept
     {
         const auto elapsed = lastSpan; // the host moved the block before's span since the last report
         lastSpan = span;
@@ -180,9 +180,10 @@ namespace dsg
             // After repeated positions: a host rounding to a step repeats its position while it moves
             // less than the step, then moves by one step, which every position lies on; it cannot
             // have stood through a block as long as the step, nor moved within one step for more than
-            // two. A stale or standing host's move is a span of its motion instead.
+            // two. A host that split its cycle or reported a stale position moves by the span since
+            // (at its speed), one that stood by a span of its motion instead.
             if (move > positionPrecisionTicks && move <= maxRoundingTicks && std::abs (positionsLieOn - move) <= positionPrecisionTicks
-                && longestRepeatedSpan + tolerance <= move && runSpan <= 2.0 * move + tolerance)
+                && longestRepeatedSpan + tolerance <= move && runSpan <= 2.0 * move + tolerance && std::abs (move - runSpan * speed) > tolerance)
                 confirmed = true;
 
             hasLastMove = false;
@@ -318,7 +319,7 @@ namespace dsg
     HostMotion::Block HostMotion::jumpTo (double position, const Report& report) noexcept
     {
         rounding.restart();
-        rounding.read (position, position, true, report.span, report.ticksPerSample);
+        rounding.read (position, position, true, report.span, report.ticksPerSample, pace.learnt);
         pace.restart();
         pace.read (position, minSpeedUncertaintyTicks);
         pace.advance (report.span);
@@ -411,7 +412,7 @@ namespace dsg
         if (acrossWrap || tempoChanged)
             pace.restart();
 
-        seen.read (position, framed, fresh, report.span, sampleTicks);
+        seen.read (position, framed, fresh, report.span, sampleTicks, pace.learnt);
 
         // Where a continuing host's reports lie about its motion: within its step and the sample it
         // counts, or within a few milliseconds where it jitters.

@@ -99,8 +99,8 @@ namespace dsg
             void reset() noexcept;
             void restart() noexcept; // a jump or a wrap: the next position starts a new run
             // A report: the position as the host gave it (which lies on its grid), and where it lies
-            // against the window.
-            void read (double reported, double position, bool fresh, double span, double sampleTicks) noexcept;
+            // against the window; the span of the block it begins and the host's speed so far.
+            void read (double reported, double position, bool fresh, double span, double sampleTicks, double speed) noexcept;
 
             // The host rounds its positions to a grid coarser than its samples: they keep off a
             // steady motion, or repeat, by its step.
