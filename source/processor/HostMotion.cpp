@@ -113,6 +113,11 @@ namespace dsg
         return rounds() ? atMost() : 0.0;
     }
 
+    double HostMotion::Rounding::lieOn() const noexcept
+    {
+        return std::min (positionsLieOn, maxRoundingTicks);
+    }
+
     double HostMotion::Rounding::atMost() const noexcept
     {
         return positionsRead >= 2 || confirmed ? std::min (positionsLieOn, maxRoundingTicks) : 0.0;
@@ -277,7 +282,7 @@ namespace dsg
 
         // A count held at zero while the quarter notes lie before it (a pre-roll, a locate before the
         // song's start) says nothing of the position.
-        const auto countHeldAtZero = report.countTicks.has_value() && *report.countTicks <= 0.0 && report.quarterTicks < -1.0;
+        const auto countHeldAtZero = report.countTicks.has_value() && *report.countTicks <= 0.0 && report.quarterTicks < 0.0;
 
         if (report.countTicks.has_value() && std::isfinite (*report.countTicks) && ! countHeldAtZero)
         {
@@ -376,7 +381,7 @@ namespace dsg
         // reported it.
         auto allowances = [&] (const Rounding& r)
         {
-            const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.atMost());
+            const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn());
             return std::pair (tolerance + (repeatedBeyondRounding || ! fresh ? playedSinceReport : 0.0), tolerance + held + heldBefore);
         };
 
@@ -486,7 +491,7 @@ namespace dsg
         // An exact host, or one whose positions keep to a steady motion, places the block where it
         // says; a rounding one within half its step is followed smoothly, and from further away it
         // is placed at the nearest edge of that.
-        const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : seen.atMost());
+        const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : seen.lieOn());
         block.outcome = d > tolerance ? Outcome::catchesUp : d < -tolerance ? Outcome::stands : Outcome::continues;
         auto placed = d;
 

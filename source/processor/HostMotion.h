@@ -114,6 +114,10 @@ namespace dsg
             // once it rounds, and never more than any host rounds to. 0 before two positions.
             double atMost() const noexcept;
 
+            // The same from the positions so far, the first one alone its own distance from zero:
+            // how far a report may lie from the window.
+            double lieOn() const noexcept;
+
             double positionsLieOn = 0.0; // the largest length all positions read are whole multiples of
             int positionsRead = 0; // of them, those away from zero (up to two)
             bool confirmed = false; // a move after repeated positions was one step of that length
