@@ -4,8 +4,6 @@
 #include <utility>
 #include <bitset>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace dsg
 {
@@ -287,9 +285,9 @@ namespace dsg
         if (report.countTicks.has_value() && std::isfinite (*report.countTicks) && ! countHeldAtZero)
         {
             // Until two quarter-note positions show their grid, they may be rounded to any step.
-            const auto rounding = quartersRead >= 2 ? std::min (quartersLieOn, maxRoundingTicks) : maxRoundingTicks;
+            const auto quartersRounding = quartersRead >= 2 ? std::min (quartersLieOn, maxRoundingTicks) : maxRoundingTicks;
 
-            if (std::abs (*report.countTicks - report.quarterTicks) <= rounding / 2.0 + 1.0)
+            if (std::abs (*report.countTicks - report.quarterTicks) <= quartersRounding / 2.0 + 1.0)
             {
                 exact = true;
                 return *report.countTicks;
@@ -340,20 +338,7 @@ namespace dsg
         return block;
     }
 
-    static bool traceOn = std::getenv ("VORK_TRACE") != nullptr;
-
     HostMotion::Block HostMotion::follow (const Report& report, const Loop& loop, const Window& window) noexcept
-    {
-        const auto b = followImpl (report, loop, window);
-        static long long run = 0;
-        if (traceOn)
-            std::fprintf (stderr, "@%lld q=%.4f cnt=%.4f span=%.4f n=%d e=%.4f wp=%d w=%d -> %d start=%.4f origin=%.4f end=%.4f speed=%.5f step=%.4f rounds=%d held=%.3f anchor=%d %.3f S=%.3f\n",
-                          (run += report.samples) - report.samples, report.quarterTicks, report.countTicks.value_or (-1.0), report.span, report.samples, window.next, window.wrapPending, window.wrapped,
-                          (int) b.outcome, b.start, b.origin, b.end, pace.learnt, rounding.step(), rounding.rounds(), held, (int) pace.anchored, pace.anchorTicks, pace.spanSinceAnchor);
-        return b;
-    }
-
-    HostMotion::Block HostMotion::followImpl (const Report& report, const Loop& loop, const Window& window) noexcept
     {
         auto exact = false;
         const auto position = positionOf (report, exact);
@@ -374,21 +359,24 @@ namespace dsg
         const auto jitter = jitterSeconds * report.sampleRate * sampleTicks;
         const auto move = report.span * pace.learnt;
 
-        // How far a continuing host's report may lie from the window (its rounding, jitter and a speed
-        // not learnt yet), behind it by what the window played while the host may have stood, ahead of
-        // it by what the window held back while it may have run on.
-        // A repeated position lies behind the window by what the window played since the host first
-        // reported it.
+        // How far a continuing host's report may lie from the window: its rounding, jitter and a speed
+        // not learnt yet. Further behind it by what the window played while the host may have stood
+        // (a repeated position lies behind by what the window played since the host first reported
+        // it), further ahead by what the window held back while the host may have run on.
+        auto toleranceOf = [&] (const Rounding& r)
+        {
+            return jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn());
+        };
+
         auto allowances = [&] (const Rounding& r)
         {
-            const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn());
+            const auto tolerance = toleranceOf (r);
             return std::pair (tolerance + (repeatedBeyondRounding || ! fresh ? playedSinceReport : 0.0), tolerance + held + heldBefore);
         };
 
         const auto [nearBehind, nearAhead] = allowances (rounding);
         const auto difference = differenceOf (position, loop, window, std::max (nearBehind, nearAhead));
         const auto acrossWrap = difference.acrossLoop || window.wrapped || window.wrapPending;
-
         const auto d = difference.ticks;
 
         Block block;
@@ -491,7 +479,7 @@ namespace dsg
         // An exact host, or one whose positions keep to a steady motion, places the block where it
         // says; a rounding one within half its step is followed smoothly, and from further away it
         // is placed at the nearest edge of that.
-        const auto tolerance = jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : seen.lieOn());
+        const auto tolerance = toleranceOf (seen);
         block.outcome = d > tolerance ? Outcome::catchesUp : d < -tolerance ? Outcome::stands : Outcome::continues;
         auto placed = d;
 

@@ -165,7 +165,6 @@ namespace dsg
         Difference differenceOf (double position, const Loop& loop, const Window& window, double near) const noexcept;
         double positionOf (const Report& report, bool& exact) noexcept;
         Block jumpTo (double position, const Report& report) noexcept;
-        Block followImpl (const Report& report, const Loop& loop, const Window& window) noexcept;
 
         Rounding rounding;
         Pace pace;
