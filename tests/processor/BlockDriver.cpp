@@ -234,6 +234,10 @@ namespace dsg::test
             if (const auto loop = transportLoop(); before < loop.ppqEnd && hostPpq >= loop.ppqEnd - 1.0e-9)
             {
                 wraps.push_back (from + (std::int64_t) std::ceil ((loop.ppqEnd - before) / quartersPerSample - 1.0e-6));
+
+                if (! timeline.empty())
+                    timeline.back().endQuarter = loop.ppqEnd;
+
                 hostPpq = onWholeSample (hostPpq - (loop.ppqEnd - loop.ppqStart));
                 addTimelinePoint (wraps.back() - latencySamples, loop.ppqStart, false);
             }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -129,6 +130,7 @@ namespace dsg::test
             double quarter = 0.0;
             double quartersPerSample = 0.0;
             bool landing = false; // a start or a jump
+            double endQuarter = std::numeric_limits<double>::infinity(); // the loop end where the next point wraps
         };
 
         std::vector<TimelinePoint> timeline;

@@ -75,7 +75,7 @@ namespace dsg::test
             }
 
             const auto ticksPerSample = point.quartersPerSample * ticksPerQuarterNote;
-            const auto to = from + (nextSample - (double) point.sample) * ticksPerSample;
+            const auto to = std::min (from + (nextSample - (double) point.sample) * ticksPerSample, point.endQuarter * ticksPerQuarterNote);
             const auto skipsFrom = heardWhileStanding == from;
             heardWhileStanding = std::numeric_limits<double>::quiet_NaN();
 
