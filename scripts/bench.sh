@@ -8,7 +8,7 @@ scripts/install-deps.sh
 
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORK_BUILD_TESTS=OFF -DVORK_BUILD_PLUGIN=OFF -DVORK_BUILD_BENCH=ON
-cmake --build "$build_dir" --target vork_bench vork_analyse -j "$(nproc)"
+cmake --build "$build_dir" --target vork_bench vork_analyse vork_host_sweep -j "$(nproc)"
 
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT

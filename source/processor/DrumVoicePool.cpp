@@ -99,10 +99,16 @@ namespace dsg
     }
 
     //==============================================================================
-    void DrumVoice::render (float* destination, int numSamples) noexcept
+    void DrumVoice::render (float* destination, int blockSamples) noexcept
     {
         if (! active || sample == nullptr)
             return;
+
+        // A voice that a later note cuts off plays up to that note's sample.
+        const auto numSamples = cutDelay >= 0 ? (int) std::min<juce::int64> (cutDelay, blockSamples) : blockSamples;
+
+        if (cutDelay >= 0)
+            cutDelay -= numSamples;
 
         auto done = 0;
 
@@ -146,6 +152,9 @@ namespace dsg
                     stop();
             }
         }
+
+        if (active && cutDelay == 0)
+            stop();
     }
 
     DSG_WIDE_REGISTERS int DrumVoice::renderRun (float* destination, int numSamples) noexcept
@@ -253,7 +262,19 @@ namespace dsg
 
     bool DrumVoice::isPlain() const noexcept
     {
-        return active && sample != nullptr && sessionFrame >= 0 && ! pendingRetarget && samplesLeft <= 0;
+        return active && sample != nullptr && sessionFrame >= 0 && ! pendingRetarget && samplesLeft <= 0 && cutDelay < 0;
+    }
+
+    void DrumVoice::cutAfter (juce::int64 offset) noexcept
+    {
+        // A voice still waiting for its start at or past the cut never sounds.
+        if (offset <= 0 || startDelay >= offset)
+        {
+            *this = DrumVoice {};
+            return;
+        }
+
+        cutDelay = cutDelay >= 0 ? std::min (cutDelay, offset) : offset;
     }
 
     // render() for a plain voice: the start delay, then one run of frames that ends the voice when the
@@ -322,6 +343,9 @@ namespace dsg
     {
         for (auto& voice : voices)
             voice = DrumVoice {};
+
+        for (auto& voice : handedOver)
+            voice = DrumVoice {};
     }
 
     const SampleBufferRef& DrumVoicePool::usableSample (int laneKind, const LaneSampleBank& bank) const noexcept
@@ -359,8 +383,9 @@ namespace dsg
             {
                 if (auto* sounding = findActiveSub808Voice())
                 {
+                    // The retarget counts from the voice's own start when that is still to come.
                     sounding->pendingRetarget = true;
-                    sounding->pendingDelay = offset;
+                    sounding->pendingDelay = std::max<juce::int64> (offset - sounding->startDelay, 0);
                     sounding->pendingIncrement = pitch * rateRatio (*sounding->sample);
                     sounding->pendingGain = g;
                     sounding->pendingSamplesLeft = params.lengthSamples;
@@ -370,10 +395,11 @@ namespace dsg
                 }
             }
 
+            // The sounding 808 ends where the new note starts.
             if (params.mono || params.cutItself)
                 for (auto& voice : voices)
                     if (voice.active && voice.laneKind == LaneType::Sub808)
-                        voice = DrumVoice {};
+                        voice.cutAfter (offset);
         }
 
         auto index = -1;
@@ -385,6 +411,21 @@ namespace dsg
             index = findVoiceToSteal (laneKind);
 
         auto& voice = voices[(size_t) index];
+
+        // A stolen voice sounds on up to the new note's sample, from a slot of its own while one is free.
+        if (voice.active && offset > 0)
+        {
+            for (auto& slot : handedOver)
+            {
+                if (slot.active)
+                    continue;
+
+                slot = voice;
+                slot.cutAfter (offset);
+                break;
+            }
+        }
+
         voice = DrumVoice {};
         voice.active = true;
         voice.sample = chosen;
@@ -437,7 +478,7 @@ namespace dsg
     DrumVoice* DrumVoicePool::findActiveSub808Voice() noexcept
     {
         for (auto& voice : voices)
-            if (voice.active && voice.laneKind == LaneType::Sub808)
+            if (voice.active && voice.laneKind == LaneType::Sub808 && voice.cutDelay < 0)
                 return &voice;
 
         return nullptr;
@@ -445,11 +486,10 @@ namespace dsg
 
     bool DrumVoicePool::anyVoiceActive() const noexcept
     {
-        for (const auto& voice : voices)
-            if (voice.active)
-                return true;
+        const auto active = [] (const DrumVoice& voice)
+        { return voice.active; };
 
-        return false;
+        return std::any_of (voices.begin(), voices.end(), active) || std::any_of (handedOver.begin(), handedOver.end(), active);
     }
 
     template <typename Takes>
@@ -496,6 +536,11 @@ namespace dsg
         }
 
         flush();
+
+        // Stolen voices sound on up to the notes that took their slots.
+        for (auto& voice : handedOver)
+            if (voice.active && voice.sample != nullptr && takes (voice))
+                voice.render (destination, numSamples);
     }
 
     void DrumVoicePool::renderSum (float* destination, int numSamples) noexcept
@@ -517,6 +562,10 @@ namespace dsg
             std::array<bool, laneTypeCount + 1> used {};
 
             for (const auto& voice : voices)
+                if (voice.active)
+                    used[laneOf (voice)] = true;
+
+            for (const auto& voice : handedOver)
                 if (voice.active)
                     used[laneOf (voice)] = true;
 

@@ -39,6 +39,7 @@ namespace dsg
         double glideStep = 0.0;
         juce::int64 glideSamplesLeft = 0;
         juce::int64 samplesLeft = -1; // -1 or 0: no limit
+        juce::int64 cutDelay = -1; // output samples, waiting included, until a later note cuts the voice off; -1: none
         bool pendingRetarget = false;
         juce::int64 pendingDelay = 0;
         double pendingIncrement = 1.0;
@@ -78,6 +79,9 @@ namespace dsg
         // How far the voice is through its sample, in whole thousandths of its frames.
         juce::int64 progress() const noexcept;
 
+        // Ends the voice where a later note starts, `offset` output samples from now: at once at 0.
+        void cutAfter (juce::int64 offset) noexcept;
+
     private:
         int renderRun (float* destination, int numSamples) noexcept;
         template <typename ReadFrame>
@@ -108,6 +112,7 @@ namespace dsg
         // Index of the voice that a new note of that lane kind takes.
         int findVoiceToSteal (int laneKind) const noexcept;
 
+        // The first active Sub808 voice that no later note cuts off.
         DrumVoice* findActiveSub808Voice() noexcept;
         bool anyVoiceActive() const noexcept;
 
@@ -124,8 +129,13 @@ namespace dsg
         // The soft-clipped voice sum added to every channel of the output's first numSamples samples.
         void renderMonoSum (juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
+        // Voices whose slot a note stole while they sound on up to its start.
+        static constexpr int handoverCount = 8;
+
         const DrumVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
         DrumVoice& getVoice (int index) noexcept { return voices[(size_t) index]; }
+        const DrumVoice& getHandedOverVoice (int index) const noexcept { return handedOver[(size_t) index]; }
+        DrumVoice& getHandedOverVoice (int index) noexcept { return handedOver[(size_t) index]; }
         double getSampleRate() const noexcept { return sampleRate; }
 
     private:
@@ -141,6 +151,7 @@ namespace dsg
         double rateRatio (const SampleBuffer& buffer) const noexcept;
 
         std::array<DrumVoice, voiceCount> voices;
+        std::array<DrumVoice, handoverCount> handedOver;
         double sampleRate = 44100.0;
         std::array<float, renderChunk> sumChunk {};
         std::array<std::array<float, renderChunk>, laneTypeCount + 1> laneChunks {}; // the last one takes unheard kinds

@@ -7,6 +7,7 @@
 #include "model/PatternProject.h"
 #include "processor/DrumVoicePool.h"
 #include "processor/EditorCommandProcessor.h"
+#include "processor/HostMotion.h"
 #include "processor/HostPosition.h"
 #include "processor/LaneSampleOperations.h"
 #include "processor/LockHoldProbe.h"
@@ -460,13 +461,6 @@ namespace dsg
         bool loopRangePlaybackActive() const noexcept;
         bool voicesFollowHost (const PatternWindow& window) const noexcept;
         void playPreviewNotes() noexcept;
-        // Continues the previous window from `expected` (ticks) when the host's position agrees with
-        // it, also across the host's loop wrap, and follows a host that drifts or runs at its own
-        // speed; or, when the host is further on by what the block before held back (`heldBack`),
-        // catches up with it. False when the host has jumped.
-        bool continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance, double heldBack) noexcept;
-        // A window that got ahead of the host plays on only from where it got to, at the host's place.
-        void holdForHost (PatternWindow& window, double expected, double hostStart, double span) const noexcept;
         void writeMidiOutput (juce::MidiBuffer& midi, const PatternWindow& window, int numSamples) noexcept;
         // Sends a note-off for every sounding note at the offset. A restart marks them, so that the
         // same notes started again at the block's start go one sample later.
@@ -534,7 +528,7 @@ namespace dsg
         OutputSpectrumAnalyser spectrumAnalyser; // blocks queued on the audio thread; its snapshot any other thread
 
         // Where the previous block's window ended [audio thread]: the next block continues from there
-        // while the host's position agrees with it within the host's rounding.
+        // while the host's motion agrees with it (HostMotion).
         bool windowWasRunning = false;
         bool windowFollowedHost = false;
         double windowNextStart = 0.0; // ticks while following the host, else samples; inside the loop while it loops
@@ -542,17 +536,15 @@ namespace dsg
         bool windowWrapped = false; // the previous window went back to the loop start
         double windowBpm = 0.0;
         int previousBlockSamples = 0;
-        double windowHostPpq = 0.0; // the position the host reported for the previous block
-        int hostPositionRepeats = 0; // blocks in a row that reported the position of the block before
-        double spanAtHostPosition = 0.0; // ticks the host would have moved since it reported that position
-        double playedAheadOfHost = 0.0; // ticks played at repeated positions taken for the rest of a split cycle
-        double heldBackForHost = 0.0; // ticks the previous block held back at a repeated position
-        HostSpeedLearner hostSpeedLearner; // how much faster the host moves than its reported tempo says
+        HostMotion hostMotion; // where the playing host is and how fast it moves
 
         // MIDI output bookkeeping [audio thread]: which notes were sent on and not yet off, and which
         // the current block closed, so stops, jumps and loop changes close every sounding note.
         std::array<std::uint16_t, 128> soundingMidiNotes {};
         std::array<bool, 128> closedInThisBlock {};
+        std::array<int, 128> noteOnOffsets {}; // where each note's last note-on and note-off went in the block, or -1
+        std::array<int, 128> noteOffOffsets {};
+        std::array<bool, 128> pendingNoteOffs {}; // note-offs that go out at the next block's start
         int midiBars = 0;
         std::uint32_t midiPlaybackVersion = 0;
         std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild

@@ -20,26 +20,6 @@ namespace dsg
         constexpr float amountTolerance = 0.005f;
         constexpr float tempoTolerance = 0.01f;
 
-        // A playing host's position that lies within this time and its rounding (HostSpeedLearner)
-        // of where the previous block's window ended continues it: hosts round their positions (to
-        // 1/1920 quarter note and coarser) and some jitter. Further away, the host has jumped.
-        constexpr double hostPositionToleranceSeconds = 0.003;
-
-        // A host may also move faster or slower than the tempo it reports (varispeed): until the window
-        // has learnt the host's speed it may fall behind or run ahead by up to this share of a block.
-        constexpr double hostSpeedToleranceShare = 0.25;
-
-        // A playing host whose reported position has not moved over blocks this long (in ticks; two
-        // ticks of a coarse 960-per-quarter grid) beyond its rounding step stands still, as during a
-        // pre-roll.
-        constexpr double standingSpanTicks = 2.0;
-
-        // The window follows a host that drifts from it (a tempo ramp, a rounded position) by this share
-        // of the difference per block, ignoring differences below half a sample. The host's own speed
-        // is learnt from its positions over a longer stretch (HostSpeedLearner).
-        constexpr double driftCorrection = 1.0 / 16.0;
-        constexpr double driftDeadbandSamples = 0.5;
-
         // The host's tempo against the pattern's is believed within these bounds.
         constexpr double maxTempoRatio = 16.0;
 
@@ -55,32 +35,6 @@ namespace dsg
         double hostTicks (double ppq) noexcept
         {
             return onWholeTick (ppq * ticksPerQuarterNote);
-        }
-
-        // The host's position in ticks, and whether it is exact. Hosts round their quarter notes (some
-        // to 1/1920 quarter, over 8 samples at 85 bpm), but count their samples exactly: a position
-        // counted in samples that agrees with the quarter notes within a tick, at the host's tempo,
-        // is the same position to the sample. A tempo map or a pre-roll that moved the two apart
-        // leaves the quarter notes.
-        struct HostTicks
-        {
-            double ticks = 0.0;
-            bool exact = false;
-        };
-
-        HostTicks hostPositionTicks (const HostPositionSnapshot& host, double sampleRate) noexcept
-        {
-            const auto fromQuarters = hostTicks (host.ppqPosition);
-
-            if (host.hasTimeInSamples && host.hasBpm && host.bpm > 0.0 && sampleRate > 0.0)
-            {
-                const auto fromSamples = onWholeTick ((double) host.timeInSamples * host.bpm / 60.0 * ticksPerQuarterNote / sampleRate);
-
-                if (std::abs (fromSamples - fromQuarters) <= 1.0)
-                    return { fromSamples, true };
-            }
-
-            return { fromQuarters, false };
         }
 
         float pitchRatioForLaneNote (int laneType, int note) noexcept
@@ -329,221 +283,36 @@ namespace dsg
         // whatever the pattern's tempo is.
         const auto hostRate = host.hasBpm && std::isfinite (host.bpm) && host.bpm > 0.0 ? host.bpm / bpm : 1.0;
         const auto ticksPerSample = std::clamp (hostRate, 1.0 / maxTempoRatio, maxTempoRatio) / window.samplesPerPosition;
-        const auto span = numSamples * ticksPerSample;
-        const auto [hostStart, exactHost] = hostPositionTicks (host, currentSampleRate);
-        const auto tolerance = (hostPositionToleranceSeconds * currentSampleRate + numSamples * hostSpeedToleranceShare) * ticksPerSample
-                               + hostSpeedLearner.roundingAtMost();
 
         window.loopStart = hostTicks (host.loopStartPpq);
         window.loopEnd = hostTicks (host.loopEndPpq);
         window.loops = host.isLooping && std::isfinite (window.loopStart) && std::isfinite (window.loopEnd)
                        && window.loopEnd - window.loopStart >= ticksPerSample;
 
-        // A position repeated once may continue the samples already played: a host that splits a
-        // cycle hands the remainder with the position of its first part. One that stays longer
-        // stands still, as during a pre-roll. A host that rounds its positions reports one position
-        // for as long as it moves less than its step.
-        const auto following = windowWasRunning && windowFollowedHost;
-        const auto samePosition = following && host.ppqPosition == windowHostPpq;
-        spanAtHostPosition = samePosition ? spanAtHostPosition : 0.0;
-        const auto repeated = samePosition && ! (spanAtHostPosition < hostSpeedLearner.roundingStep());
-        hostPositionRepeats = repeated ? hostPositionRepeats + 1 : 0;
-        const auto standing = hostPositionRepeats > 1 && spanAtHostPosition >= standingSpanTicks + hostSpeedLearner.roundingStep();
-        const auto heldBack = std::exchange (heldBackForHost, 0.0);
-        auto continues = false;
+        if (! (windowWasRunning && windowFollowedHost))
+            hostMotion.reset();
 
-        if (! following)
-        {
-            hostSpeedLearner.reset();
-            playedAheadOfHost = 0.0;
-        }
+        HostMotion::Report report;
+        report.quarterTicks = hostTicks (host.ppqPosition);
+        report.span = numSamples * ticksPerSample;
+        report.ticksPerSample = ticksPerSample;
+        report.bpm = host.bpm;
+        report.samples = numSamples;
+        report.previousSamples = previousBlockSamples;
+        report.preparedSamples = laneBufferCapacity;
+        report.sampleRate = currentSampleRate;
 
-        if (following && standing)
-        {
-            // A transport standing still hears nothing more: what the window played at its position
-            // stays played, and the window goes on from there once the position moves.
-            window.start = window.origin = window.end = windowNextStart;
-            window.wrapsAtStart = windowWrapPending;
-            hostSpeedLearner.restart();
-            continues = true;
-        }
-        else if (following)
-        {
-            const auto expected = windowNextStart;
-            const auto aheadOfHost = expected - hostStart;
+        if (host.hasTimeInSamples && host.hasBpm && host.bpm > 0.0 && currentSampleRate > 0.0)
+            report.countTicks = onWholeTick ((double) host.timeInSamples * host.bpm / 60.0 * ticksPerQuarterNote / currentSampleRate);
 
-            if (repeated)
-            {
-                // The parts of a split cycle fill at most one block of the size the host prepared; a
-                // position repeated beyond that is a transport that stood still for a block (unless
-                // the window went back to the loop start meanwhile, and so cannot wait for it).
-                if (previousBlockSamples + numSamples <= laneBufferCapacity || ! (aheadOfHost >= 0.0))
-                {
-                    window.start = window.origin = expected;
-                    window.end = expected + span * hostSpeedLearner.speed();
-                    window.wrapsAtStart = windowWrapPending;
-                    playedAheadOfHost += span * hostSpeedLearner.speed();
-
-                    // The next position read lies past the window's wrap: no speed to learn from.
-                    if (windowWrapped || windowWrapPending)
-                        hostSpeedLearner.restart();
-                }
-                else
-                {
-                    holdForHost (window, expected, hostStart, span);
-                    hostSpeedLearner.restart();
-
-                    // Or the host ran on through this block and reported a stale position: the next
-                    // block then finds it further on by what this one held back, and plays that.
-                    heldBackForHost = std::clamp (aheadOfHost, 0.0, span * hostSpeedLearner.speed());
-                }
-
-                continues = true;
-            }
-            else if (continueHostWindow (window, hostStart, exactHost, expected, span, tolerance, heldBack))
-            {
-                continues = true;
-                playedAheadOfHost = 0.0;
-            }
-            else if (aheadOfHost >= 0.0 && aheadOfHost <= playedAheadOfHost + tolerance)
-            {
-                // The repeated position was a transport standing still, not a split cycle: what the
-                // window played ahead is not played again, and the host catches up with it.
-                holdForHost (window, expected, hostStart, span);
-                hostSpeedLearner.restart();
-                continues = true;
-            }
-        }
-
-        // A start or a jump: the block plays from the host's position.
-        if (! continues)
-        {
-            hostSpeedLearner.restart();
-            hostSpeedLearner.read (hostStart);
-            window.startsOnPosition = true;
-            window.start = window.origin = hostStart;
-            window.end = hostStart + span * hostSpeedLearner.speed();
-            playedAheadOfHost = 0.0;
-        }
-
-        // A split cycle's remainder reports no new position, but the host moves through it.
-        hostSpeedLearner.advance (span);
-        window.restarted = ! continues;
-        spanAtHostPosition += span;
-        windowHostPpq = host.ppqPosition;
+        const auto block = hostMotion.follow (report, { window.loops, window.loopStart, window.loopEnd }, { windowNextStart, windowWrapPending, windowWrapped });
+        window.start = block.start;
+        window.origin = block.origin;
+        window.end = block.end;
+        window.wrapsAtStart = block.wrapsAtStart;
+        window.restarted = block.outcome == HostMotion::Outcome::jumps;
+        window.startsOnPosition = window.restarted;
         return window;
-    }
-
-    void DustgrooveGeneratorAudioProcessor::holdForHost (PatternWindow& window, double expected, double hostStart, double span) const noexcept
-    {
-        window.start = expected;
-        window.origin = hostStart;
-        window.end = hostStart + span * hostSpeedLearner.speed();
-        window.wrapsAtStart = false;
-    }
-
-    bool DustgrooveGeneratorAudioProcessor::continueHostWindow (PatternWindow& window, double hostStart, bool exactHost, double expected, double span, double tolerance, double heldBack) noexcept
-    {
-        // Between two blocks on either side of a wrap, the host and the window differ by where the
-        // host's loop points fall between its samples, not by its speed.
-        auto acrossWrap = windowWrapped || windowWrapPending;
-        const auto loopLength = window.loopEnd - window.loopStart;
-
-        // How far a host position lies from the window, and whether the host went back to the loop
-        // start before the window. A looping host may go back a little before or after the window
-        // does: when the window is just short of the loop end or just past the loop start, the host
-        // may be a loop length away. Anywhere else a loop length away is a jump.
-        struct Placement
-        {
-            double difference = 0.0;
-            bool hostWrappedFirst = false;
-            bool acrossLoop = false;
-        };
-
-        auto place = [&] (double position)
-        {
-            Placement p { position - expected };
-
-            if (! window.loops)
-                return p;
-
-            if (std::abs (expected - window.loopEnd) <= tolerance)
-            {
-                if (const auto shifted = position - (expected - loopLength); std::abs (shifted) < std::abs (p.difference))
-                    p = { shifted, true, true };
-            }
-
-            if (expected >= window.loopStart && expected - window.loopStart <= tolerance)
-            {
-                if (const auto shifted = position - (expected + loopLength); std::abs (shifted) < std::abs (p.difference))
-                    p = { shifted, false, true };
-            }
-
-            return p;
-        };
-
-        auto placement = place (hostStart);
-
-        // After a block held for a repeated position, the host may have run on through it: the
-        // window then plays what it held back in this block as well, late by up to that block.
-        auto catchUp = 0.0;
-
-        if (heldBack > 0.0)
-        {
-            auto wasAt = hostStart - heldBack;
-
-            if (window.loops && wasAt < window.loopStart && hostStart >= window.loopStart)
-                wasAt += loopLength;
-
-            if (const auto late = place (wasAt); std::abs (late.difference) < std::abs (placement.difference))
-            {
-                placement = late;
-                catchUp = heldBack;
-            }
-        }
-
-        auto difference = placement.difference;
-        auto start = expected;
-        window.wrapsAtStart = windowWrapPending;
-
-        // When the host went first, the window wraps where it reaches the loop end, or at once when
-        // it is there.
-        if (placement.hostWrappedFirst && expected >= window.loopEnd)
-        {
-            start = expected - loopLength;
-            window.wrapsAtStart = true;
-        }
-
-        acrossWrap = acrossWrap || placement.acrossLoop;
-
-        if (! (std::abs (difference) <= tolerance))
-        {
-            window.wrapsAtStart = false;
-            return false;
-        }
-
-        // An exact host position places the block; the window goes on from where the last one ended.
-        // So does the position of a host whose positions have shown no rounding: they follow its
-        // motion, whatever its speed, and a rounding they hide is within the step they lie on. A
-        // rounded one is followed smoothly instead, so that its rounding does not move the notes; but
-        // past a wrap, within a sample of the window, it differs by where the host's loop points fall
-        // between its samples, and places the block as an exact one does.
-        const auto placed = exactHost || hostSpeedLearner.movesSteadily() || (acrossWrap && std::abs (difference) * window.samplesPerPosition <= 1.0);
-
-        // Where the host's loop points fall between its samples is no speed to learn.
-        if (acrossWrap)
-            hostSpeedLearner.restart();
-        else
-            hostSpeedLearner.read (hostStart);
-
-        window.start = start;
-        window.origin = placed ? start + difference : start;
-        window.end = window.origin + span * hostSpeedLearner.speed() + catchUp;
-
-        if (! placed && std::abs (difference) * window.samplesPerPosition > driftDeadbandSamples)
-            window.end += difference * driftCorrection;
-
-        return true;
     }
 
     bool DustgrooveGeneratorAudioProcessor::loopRangePlaybackActive() const noexcept
@@ -602,17 +371,33 @@ namespace dsg
 
         // Stop, jump, new loop length or new events: the notes still sounding are closed first.
         closedInThisBlock.fill (false);
+        noteOnOffsets.fill (-1);
+        noteOffOffsets.fill (-1);
 
         if (window.restarted || ! eventsKept)
             closeSoundingMidiNotes (midi, 0, true);
 
+        // Note-offs that found no room after their note-ons in the block before.
+        for (int note = 0; note < (int) pendingNoteOffs.size(); ++note)
+        {
+            if (! std::exchange (pendingNoteOffs[(size_t) note], false) || soundingMidiNotes[(size_t) note] == 0)
+                continue;
+
+            midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
+            --soundingMidiNotes[(size_t) note];
+            noteOffOffsets[(size_t) note] = 0;
+        }
+
         if (! window.running)
             return;
 
+        // Each note's events keep their order in the block, also where a block that catches up with
+        // the host sends what it held back at its start: a note-on never before its note's last
+        // note-off, a note-off always after its note-on (in the next block when this one has no room).
         auto send = [this, &midi, numSamples] (const juce::MidiMessage& message, int offset)
         {
-            const auto note = message.getNoteNumber();
-            auto& count = soundingMidiNotes[(size_t) note];
+            const auto note = (size_t) message.getNoteNumber();
+            auto& count = soundingMidiNotes[note];
 
             if (message.isNoteOn())
             {
@@ -621,13 +406,27 @@ namespace dsg
 
                 // A note closed at the block's start and started again there goes one sample later, so
                 // that no host reads the two at one instant the wrong way round.
-                if (offset == 0 && closedInThisBlock[(size_t) note] && numSamples > 1)
+                if (offset == 0 && closedInThisBlock[note] && numSamples > 1)
                     offset = 1;
 
+                offset = std::max (offset, noteOffOffsets[note]);
+                noteOnOffsets[note] = offset;
                 ++count;
             }
             else if (count > 0)
             {
+                if (offset <= noteOnOffsets[note])
+                {
+                    if (noteOnOffsets[note] + 1 >= numSamples)
+                    {
+                        pendingNoteOffs[note] = true;
+                        return;
+                    }
+
+                    offset = noteOnOffsets[note] + 1;
+                }
+
+                noteOffOffsets[note] = offset;
                 --count;
             }
             else
@@ -690,6 +489,7 @@ namespace dsg
 
             midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), offset);
             soundingMidiNotes[(size_t) note] = 0;
+            pendingNoteOffs[(size_t) note] = false;
             closedInThisBlock[(size_t) note] = restart;
         }
     }

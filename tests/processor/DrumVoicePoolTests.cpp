@@ -188,6 +188,61 @@ namespace dsg
         EXPECT_EQ (pool.getVoice (1).sample, nullptr) << "a cut voice lets go of its sample";
     }
 
+    TEST (VoicesPool, ANewNoteEndsTheSoundingOrStolenVoiceAtItsOwnSample)
+    {
+        // A block of 4,096 with the new note at 3,000: the old sound runs up to that sample, the new
+        // one from it, with nothing silent between.
+        constexpr int block = 4096, at = 3000;
+
+        {
+            SCOPED_TRACE ("a mono 808 cuts the sounding one");
+            LaneSampleBank bank;
+            test::replaceSlot (bank, LaneType::Sub808, {}, { constantSample (100000) });
+
+            DrumVoicePool pool;
+            pool.triggerNow (LaneType::Sub808, 1.0f, bank, sub808 (1.0f, false));
+            render (pool, 1000);
+            pool.trigger (LaneType::Sub808, 0.5f, at, bank, sub808 (1.0f, false));
+
+            const auto out = render (pool, block);
+            EXPECT_EQ (out[0], 0.5f);
+            EXPECT_EQ (out[at - 1], 0.5f) << "the old note sounds up to the new note's sample";
+            EXPECT_EQ (out[at], 0.25f);
+            EXPECT_EQ (out[block - 1], 0.25f);
+            EXPECT_EQ (activeVoices (pool), 1);
+        }
+
+        {
+            SCOPED_TRACE ("a kick steals a hat when every voice sounds");
+            LaneSampleBank bank;
+            test::replaceSlot (bank, LaneType::HiHat, {}, { constantSample (100000, 1.0f / 64.0f) });
+            test::replaceSlot (bank, LaneType::Kick, {}, { constantSample (100000, 0.5f) });
+
+            DrumVoicePool pool;
+            for (int i = 0; i < DrumVoicePool::voiceCount; ++i)
+                pool.triggerNow (LaneType::HiHat, 1.0f, bank, {});
+
+            pool.trigger (LaneType::Kick, 1.0f, at, bank, {});
+            const auto out = render (pool, block);
+            EXPECT_EQ (out[at - 1], 1.0f) << "the stolen hat sounds up to the kick's sample";
+            EXPECT_EQ (out[at], 63.0f / 64.0f + 0.5f);
+        }
+
+        {
+            SCOPED_TRACE ("a legato 808 note into one started earlier in the block");
+            LaneSampleBank bank;
+            test::replaceSlot (bank, LaneType::Sub808, {}, { constantSample (100000) });
+
+            DrumVoicePool pool;
+            pool.trigger (LaneType::Sub808, 1.0f, 1000, bank, sub808 (1.0f, false));
+            pool.trigger (LaneType::Sub808, 1.0f, at, bank, sub808 (2.0f, true));
+            render (pool, at);
+            EXPECT_EQ (pool.getVoice (0).increment, 1.0);
+            render (pool, 1);
+            EXPECT_EQ (pool.getVoice (0).increment, 2.0) << "the retarget comes at its own sample";
+        }
+    }
+
     TEST (VoicesPool, ASampleKeepsItsPitchAndLengthAtAnySessionRate)
     {
         constexpr int frames = 4410; // 0.1 s at 44.1 kHz

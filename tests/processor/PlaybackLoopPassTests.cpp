@@ -13,8 +13,8 @@
 // loop length and a host without a position.
 #include <gtest/gtest.h>
 
-#include "io/midi/MidiFileExport.h"
 #include "processor/ParameterIds.h"
+#include "processor/NoteTiming.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <map>
@@ -55,30 +55,6 @@ namespace
     {
         for (const auto* lane : { "HiHat", "Kick", "Snare", "Ride", "Perc" })
             test::writeImpulseSample (root, "Dustgroove", lane, juce::String (lane).toLowerCase(), 64, rate);
-    }
-
-    struct PatternNote
-    {
-        int tick = 0;
-        int pitch = 0;
-        int lengthTicks = 0;
-    };
-
-    // The notes as the MIDI out sends them (hats shortened, notes of one pitch kept apart).
-    std::vector<PatternNote> midiNotesOf (const PatternProject& project)
-    {
-        auto sequence = buildMergedMidiSequence (project, MidiExportOptions {}, true, true);
-        sequence.updateMatchedPairs();
-        std::vector<PatternNote> notes;
-
-        for (const auto* holder : sequence)
-            if (holder->message.isNoteOn() && holder->noteOffObject != nullptr)
-            {
-                const auto tick = (int) holder->message.getTimeStamp();
-                notes.push_back ({ tick, holder->message.getNoteNumber(), (int) holder->noteOffObject->message.getTimeStamp() - tick });
-            }
-
-        return notes;
     }
 
     template <typename Values>
@@ -143,6 +119,8 @@ namespace
         to480,
         to96,
         singlePrecision, // a float: deep into a song, a step of 1/512 quarter
+        to64,
+        to32,
     };
 
     // The step a rounding host's quarter notes lie on, at a position.
@@ -156,6 +134,10 @@ namespace
                 return 1.0 / 96.0;
             case Rounding::singlePrecision:
                 return std::ldexp (1.0, std::ilogb (std::max (std::abs (quarter), 1.0)) - 23);
+            case Rounding::to64:
+                return 1.0 / 64.0;
+            case Rounding::to32:
+                return 1.0 / 32.0;
             case Rounding::to1920:
                 break;
         }
@@ -193,12 +175,29 @@ namespace
         Rounding rounding = Rounding::to1920; // of a rounding host
         int staleEvery = 0; // every this many blocks, the block before's position is reported again
 
+        // What else the transport does while it rolls.
+        struct Motion
+        {
+            int staleRun = 1; // stale positions in a row, every staleEvery blocks
+            bool staleAfterWrap = false; // the first block after each wrap reports the position before it
+            int stallEvery = 0; // every this many blocks the transport stands through one
+            int standingBlocks = 0; // it reports playing this many blocks at its start before it rolls
+            double speed = 1.0; // it moves this many times faster than its tempo says
+            double tempoStepBpm = 0.0; // its tempo steps to this inside a block, a few quarter notes in
+            double locateBy = 0.0; // quarter notes it locates by, a few passes in
+        };
+
+        Motion motion {};
+
         bool rounded() const { return host == LoopHost::rounded || host == LoopHost::roundedOffset; }
+
+        // How late a block's notes may go out: those of stale blocks, in the block after them.
+        int staleBlocks() const { return staleEvery > 0 ? motion.staleRun : motion.staleAfterWrap ? 1 : 0; }
 
         friend std::ostream& operator<< (std::ostream& out, const LoopCase& c)
         {
             static const char* const hosts[] { "", ", split at the loop end", ", as Ardour", ", quarter notes only", ", quarter notes only, split at the loop end", ", quarter notes rounded", ", quarter notes rounded" };
-            static const char* const roundings[] { " to 1/1920", " to 1/480", " to 1/96", " to single precision" };
+            static const char* const roundings[] { " to 1/1920", " to 1/480", " to 1/96", " to single precision", " to 1/64", " to 1/32" };
             static const char* const blockSizes[] { "blocks of ", "blocks of 1, 8 and ", "random blocks up to " };
             out << c.bpm << " bpm, " << c.rate << " Hz, " << blockSizes[(int) c.blocks] << c.blockSize << ", "
                 << (c.range.loops() ? "loop over " : "") << c.range.name << hosts[(int) c.host];
@@ -213,7 +212,27 @@ namespace
                 out << " with a latency of " << c.latency;
 
             if (c.staleEvery > 0)
-                out << ", every " << c.staleEvery << "th position stale";
+                out << ", every " << c.staleEvery << "th position stale" << (c.motion.staleRun > 1 ? ", " + std::to_string (c.motion.staleRun) + " in a row" : std::string());
+
+            const auto& m = c.motion;
+
+            if (m.staleAfterWrap)
+                out << ", the position after each wrap stale";
+
+            if (m.stallEvery > 0)
+                out << ", standing through every " << m.stallEvery << "th block";
+
+            if (m.standingBlocks > 0)
+                out << ", standing " << m.standingBlocks << " blocks before it rolls";
+
+            if (m.speed != 1.0)
+                out << ", at " << m.speed << " times its tempo";
+
+            if (m.tempoStepBpm > 0.0)
+                out << ", stepping to " << m.tempoStepBpm << " bpm inside a block";
+
+            if (m.locateBy != 0.0)
+                out << ", locating by " << m.locateBy << " quarter notes";
 
             return c.patternBpm > 0.0 ? out << ", Sync off at " << c.patternBpm << " bpm" : out;
         }
@@ -314,6 +333,35 @@ namespace
         };
 
         cases.insert (cases.end(), std::begin (coarseHosts), std::end (coarseHosts));
+
+        // Hosts rounding coarser still, in blocks far shorter than their step; and transports that
+        // stall, report stale positions two blocks in a row or right after a wrap, stand before they
+        // roll, move faster or slower than their tempo, step their tempo inside a block or locate by
+        // a little.
+        using Motion = LoopCase::Motion;
+        const LoopRange barsFrom2 { "quarters 4-12", 4.0, 12.0 }, offGridLoop { "quarters 3.33-4.71", 3.33, 4.71 };
+        const LoopCase motions[] {
+            { 90.0, 44100.0, 64, quarters2_5to5_25, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to32 },
+            { 133.3, 44100.0, 64, straight, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to32 },
+            { 90.0, 44100.0, 32, straight, LoopHost::rounded, 93.7, 0, Blocks::steady, Rounding::to64 },
+            { 101.0, 96000.0, 4096, offGridLoop, LoopHost::roundedOffset, 0.0, 0, Blocks::random, Rounding::to32 },
+            { 90.0, 44100.0, 512, quarters2to7, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 7 } },
+            { 96.0, 48000.0, 1024, straight, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 7 } },
+            { 90.0, 44100.0, 512, straight, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 9, Motion { 2 } },
+            { 85.0, 44100.0, 1024, bar2, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 9, Motion { 2 } },
+            { 101.0, 48000.0, 512, offGridLoop, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, true } },
+            { 93.7, 44100.0, 256, quarter3, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to96, 0, Motion { 1, true } },
+            { 96.0, 48000.0, 512, barsFrom2, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 10 } },
+            { 96.0, 48000.0, 128, straight, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to96, 0, Motion { 1, false, 0, 10 } },
+            { 90.0, 44100.0, 512, quarters2to7, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 0, 0.97 } },
+            { 90.0, 44100.0, 4096, straight, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 0, 1.03 } },
+            { 90.0, 44100.0, 512, quarters2to7, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 0, 1.0, 120.0 } },
+            { 120.0, 48000.0, 1024, straight, LoopHost::rounded, 0.0, 0, Blocks::steady, Rounding::to480, 0, Motion { 1, false, 0, 0, 1.0, 90.0 } },
+            { 133.3, 48000.0, 256, quarters2to7, LoopHost::plain, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 0, 1.0, 0.0, -0.25 } },
+            { 90.0, 44100.0, 128, straight, LoopHost::quartersOnly, 0.0, 0, Blocks::steady, Rounding::to1920, 0, Motion { 1, false, 0, 0, 1.0, 0.0, 1.0 / 16.0 } },
+        };
+
+        cases.insert (cases.end(), std::begin (motions), std::end (motions));
         return cases;
     }
 
@@ -337,96 +385,6 @@ namespace
 
         return [size = c.blockSize] (std::int64_t)
         { return size; };
-    }
-
-    struct DueNote
-    {
-        double sample; // in the run, with its fraction
-        int pitch;
-    };
-
-    // The pattern's note-ons where the plug-in's timeline reaches them, from the run's start up to
-    // `until`; the pattern repeats from the host's position zero.
-    std::vector<DueNote> dueNotes (const std::vector<PatternNote>& notes, const std::vector<test::BlockDriver::TimelinePoint>& timeline, double ticksPerSample, double until)
-    {
-        constexpr double onTick = 1.0e-6; // positions that whole samples leave a hair off their tick
-        std::vector<DueNote> due;
-
-        for (size_t i = 0; i < timeline.size(); ++i)
-        {
-            const auto from = timeline[i].quarter * ticksPerQuarterNote;
-            const auto to = from + ((i + 1 < timeline.size() ? (double) timeline[i + 1].sample : until) - (double) timeline[i].sample) * ticksPerSample;
-
-            for (auto base = std::floor (from / patternTicks) * patternTicks; base < to; base += patternTicks)
-                for (const auto& note : notes)
-                    if (const auto at = base + note.tick; at >= from - onTick && at < to - onTick)
-                        due.push_back ({ (double) timeline[i].sample + std::max (at - from, 0.0) / ticksPerSample, note.pitch });
-        }
-
-        return due;
-    }
-
-    // How the sent note-ons meet the notes due: each note-on against the nearest due note of its
-    // pitch. A due note met by more than one is doubled, one met by none is missing.
-    struct NoteTiming
-    {
-        double worstOffset = 0.0; // samples, negative: early
-        int doubled = 0;
-        int missing = 0;
-    };
-
-    NoteTiming timingOf (const std::vector<test::SentMidi>& midi, const std::vector<DueNote>& due, double missingBefore)
-    {
-        std::map<int, std::vector<double>> dueByPitch;
-        for (const auto& note : due)
-            dueByPitch[note.pitch].push_back (note.sample);
-
-        std::map<int, std::vector<int>> met;
-        for (auto& [pitch, samples] : dueByPitch)
-        {
-            std::sort (samples.begin(), samples.end());
-            met[pitch].assign (samples.size(), 0);
-        }
-
-        NoteTiming timing;
-        auto note = [&timing] (double offset)
-        {
-            if (std::abs (offset) > std::abs (timing.worstOffset))
-                timing.worstOffset = offset;
-        };
-
-        for (const auto& m : midi)
-        {
-            if (! m.on)
-                continue;
-
-            const auto found = dueByPitch.find (m.note);
-
-            if (found == dueByPitch.end())
-            {
-                note (std::numeric_limits<double>::infinity());
-                continue;
-            }
-
-            const auto& samples = found->second;
-            const auto next = std::lower_bound (samples.begin(), samples.end(), (double) m.sample);
-            auto nearest = next == samples.end() ? next - 1 : next;
-
-            if (next != samples.begin() && next != samples.end() && (double) m.sample - *(next - 1) < *next - (double) m.sample)
-                nearest = next - 1;
-
-            note ((double) m.sample - *nearest);
-            ++met[m.note][(size_t) (nearest - samples.begin())];
-        }
-
-        for (const auto& [pitch, counts] : met)
-            for (size_t i = 0; i < counts.size(); ++i)
-            {
-                timing.doubled += std::max (counts[i] - 1, 0);
-                timing.missing += counts[i] == 0 && dueByPitch[pitch][i] < missingBefore ? 1 : 0;
-            }
-
-        return timing;
     }
 
     class PlaybackLoopPasses : public ::testing::TestWithParam<LoopCase>
@@ -454,7 +412,7 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
 
     const auto pattern = loopPattern();
     ProcessorTestAccess::setProject (processor, pattern);
-    const auto notes = midiNotesOf (pattern);
+    const auto notes = test::midiNotesOf (pattern);
 
     const auto samplesPerQuarter = 60.0 / c.bpm * c.rate;
     const auto looped = c.range.loops();
@@ -473,7 +431,17 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     if (looped)
         driver.hostLoop = juce::AudioPlayHead::LoopPoints { c.range.fromQuarter, c.range.toQuarter };
 
-    driver.wholeSamples = true;
+    // A varispeed transport moves by fractions of the samples its tempo gives.
+    const auto& motion = c.motion;
+    driver.wholeSamples = motion.speed == 1.0;
+    driver.speed = motion.speed;
+    driver.staleRun = motion.staleRun;
+    driver.staleAfterWrap = motion.staleAfterWrap;
+    driver.stallEvery = motion.stallEvery;
+
+    if (motion.tempoStepBpm > 0.0)
+        driver.tempoStep = test::BlockDriver::TempoStep { (std::int64_t) (3.3 * samplesPerQuarter) + 1001, motion.tempoStepBpm };
+
     driver.reportSamples = c.host != LoopHost::quartersOnly && c.host != LoopHost::quartersOnlySplit && c.host != LoopHost::rounded;
     driver.reportedSampleOffset = c.host == LoopHost::roundedOffset ? sampleCountOffset : 0;
     driver.splitAtLoopEnd = c.host == LoopHost::split || c.host == LoopHost::ardour || c.host == LoopHost::quartersOnlySplit;
@@ -485,6 +453,7 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         driver.reportedPpq = [rounding = c.rounding] (double ppq)
         { return roundedQuarters (rounding, ppq); };
 
+    driver.positionStands = motion.standingBlocks > 0;
     driver.startHost (c.range.fromQuarter - (preRoll + latency) / samplesPerQuarter);
 
     if (preRoll > 0)
@@ -493,7 +462,19 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         driver.run (latency, latency);
     }
 
-    const auto total = (std::int64_t) (preRoll + (wrapsPerCase + 0.5) * passSamples);
+    const auto standing = (std::int64_t) motion.standingBlocks * c.blockSize;
+    driver.run (standing, c.blockSize);
+    driver.positionStands = false;
+
+    const auto stalls = motion.stallEvery > 0 ? (double) motion.stallEvery / (motion.stallEvery - 1) : 1.0;
+    const auto total = (std::int64_t) (preRoll + standing + (wrapsPerCase + 0.5) * passSamples / motion.speed * stalls);
+
+    if (motion.locateBy != 0.0)
+    {
+        driver.run ((std::int64_t) (3.4 * passSamples), blockSizesOf (c));
+        driver.jumpHost (driver.transportPosition() + motion.locateBy);
+    }
+
     driver.run (total - driver.samplesRun, blockSizesOf (c));
     driver.stopHost();
     driver.run (c.blockSize, c.blockSize);
@@ -513,19 +494,23 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
     // The host moves at its tempo: neither where its loop points fall between samples nor how it
     // rounds its positions is a speed to learn.
     const auto speed = ProcessorTestAccess::learntHostSpeed (processor);
-    EXPECT_NEAR (speed, 1.0, 1.0e-4);
+    EXPECT_NEAR (speed, motion.speed, motion.speed == 1.0 ? 1.0e-4 : 2.0e-3);
 
     // Each note the plug-in's timeline reaches goes out once, where it reaches it: within the
     // host's rounding, the sample it falls in, and a sample more. With the loop, that is each pass
     // the range's notes and nothing outside it, the range's first notes at the wrap.
-    const auto ticksPerSample = ticksPerQuarterNote / samplesPerQuarter;
-
-    // A block whose position went stale plays its notes in the next block, late by up to a block.
-    const auto staleDelay = c.staleEvery > 0 ? (double) c.blockSize : 0.0;
-    const auto earliest = -(roundingSamples + 1.0);
-    const auto latest = roundingSamples + 2.0 + staleDelay;
-    const auto due = dueNotes (notes, driver.timeline, ticksPerSample, (double) total + latest);
-    const auto timing = timingOf (driver.midi, due, (double) total - latest);
+    // A block whose position went stale plays its notes in the next block, late by up to that block
+    // (by up to both for two in a row). A block the transport stood through was played as if it
+    // rolled, a block early; so was the first one of a transport standing from its start. Before a
+    // host's speed is learnt, and where its tempo steps inside a block, notes may move by the share
+    // of a block the host moved faster or slower.
+    const auto staleDelay = (double) c.staleBlocks() * c.blockSize;
+    const auto stood = motion.stallEvery > 0 ? (double) c.blockSize : motion.standingBlocks > 0 ? (double) (standing + c.blockSize) : 0.0;
+    const auto drift = motion.speed != 1.0 ? std::abs (1.0 - motion.speed) * c.blockSize / motion.speed : motion.tempoStepBpm > 0.0 ? c.blockSize / 3.0 : 0.0;
+    const auto earliest = -(roundingSamples + 1.0 + stood + drift);
+    const auto latest = roundingSamples + 2.0 + staleDelay + drift;
+    const auto due = test::dueNotes (notes, patternTicks, driver.timeline, (double) total + latest);
+    const auto timing = test::timingOf (driver.midi, due, (double) total - latest);
     ::testing::Test::RecordProperty ("worst_offset", juce::String (timing.worstOffset, 2).toStdString());
     ::testing::Test::RecordProperty ("doubled", timing.doubled);
     ::testing::Test::RecordProperty ("missing", timing.missing);
@@ -535,13 +520,44 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         << "worst offset " << timing.worstOffset << " samples (allowed above " << earliest << ", up to " << latest << "), "
         << timing.doubled << " doubled, " << timing.missing << " missing of " << due.size();
 
-    // Every note lasts its length, unless a wrap or the stop ends it first: to within the whole
-    // samples its start and end fall on, where the host's wrap falls between two (under three), and
-    // how far the host's rounding moved the two apart.
-    std::map<int, double> lengthOf;
+    // Every note lasts its length on the plug-in's timeline (where the transport stands, it stands
+    // too), unless a wrap, a locate or the stop ends it first: to within the whole samples its start
+    // and end fall on, where the host's wrap falls between two (under three), and how far the host's
+    // rounding moved the two apart.
+    std::map<int, double> lengthTicksOf;
     for (const auto& note : notes)
-        lengthOf[note.pitch] = note.lengthTicks / (double) ticksPerQuarterNote * samplesPerQuarter;
+        lengthTicksOf[note.pitch] = note.lengthTicks;
 
+    const auto& timeline = driver.timeline;
+    auto lengthFrom = [&timeline] (std::int64_t on, double ticks)
+    {
+        auto i = (size_t) (std::upper_bound (timeline.begin(), timeline.end(), on, [] (std::int64_t at, const test::BlockDriver::TimelinePoint& p)
+                                             { return at < p.sample; })
+                           - timeline.begin());
+        i = i > 0 ? i - 1 : 0;
+        auto at = (double) on;
+
+        for (; i < timeline.size(); ++i)
+        {
+            const auto rate = timeline[i].quartersPerSample * ticksPerQuarterNote;
+            const auto until = i + 1 < timeline.size() ? (double) timeline[i + 1].sample : std::numeric_limits<double>::infinity();
+
+            if (rate > 0.0 && at + ticks / rate <= until)
+                return at + ticks / rate - (double) on;
+
+            ticks -= rate * (until - at);
+            at = until;
+        }
+
+        return at - (double) on;
+    };
+
+    std::vector<std::int64_t> cuts (wraps);
+    for (const auto& point : timeline)
+        if (point.landing)
+            cuts.push_back (point.sample);
+
+    std::sort (cuts.begin(), cuts.end());
     std::map<int, std::int64_t> started;
     Faults lengthFaults;
 
@@ -554,11 +570,12 @@ TEST_P (PlaybackLoopPasses, EachPassSendsTheRangesNotesOnceAndWholeWithTheLoopSt
         }
 
         const auto length = (double) (m.sample - started[m.note]);
-        const auto wrapAt = std::lower_bound (wraps.begin(), wraps.end(), m.sample - 1 - (std::int64_t) roundingSamples);
-        const auto atAWrap = wrapAt != wraps.end() && (double) *wrapAt <= (double) m.sample + 1.0 + roundingSamples;
-        const auto cut = (atAWrap || m.sample >= total) && length < lengthOf[m.note];
+        const auto expected = lengthFrom (started[m.note], lengthTicksOf[m.note]);
+        const auto cutAt = std::lower_bound (cuts.begin(), cuts.end(), m.sample - 1 - (std::int64_t) roundingSamples);
+        const auto atACut = cutAt != cuts.end() && (double) *cutAt <= (double) m.sample + 1.0 + roundingSamples;
+        const auto cut = (atACut || m.sample >= total) && length < expected;
 
-        if (! cut && std::abs (length - lengthOf[m.note]) > 3.0 + 2.0 * roundingSamples + staleDelay)
+        if (! cut && std::abs (length - expected) > 3.0 + 2.0 * roundingSamples + staleDelay + stood + 2.0 * drift)
             lengthFaults.add ("note " + juce::String (m.note) + " from sample " + juce::String (started[m.note]) + " lasts " + juce::String (length));
     }
 

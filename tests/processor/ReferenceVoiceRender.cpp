@@ -15,7 +15,45 @@ namespace dsg::test::reference
         }
     } // namespace
 
+    namespace
+    {
+        float renderUncut (DrumVoice& voice) noexcept;
+
+        // Every voice in the order the pool sums them: its 64, then those whose slot a note stole.
+        template <typename Visit>
+        void forEachVoice (DrumVoicePool& pool, Visit&& visit)
+        {
+            for (int i = 0; i < DrumVoicePool::voiceCount; ++i)
+                visit (pool.getVoice (i));
+
+            for (int i = 0; i < DrumVoicePool::handoverCount; ++i)
+                visit (pool.getHandedOverVoice (i));
+        }
+    } // namespace
+
     float renderSample (DrumVoice& voice) noexcept
+    {
+        // A voice that a later note cuts off stops after its last sample before that note.
+        const auto cutting = voice.active && voice.cutDelay > 0;
+        const auto value = renderUncut (voice);
+
+        if (cutting && --voice.cutDelay == 0 && voice.active)
+            stop (voice);
+
+        return value;
+    }
+
+    float renderSampleSum (DrumVoicePool& pool) noexcept
+    {
+        auto sum = 0.0f;
+        forEachVoice (pool, [&sum] (DrumVoice& voice)
+                      { sum += renderSample (voice); });
+        return sum;
+    }
+
+    namespace
+    {
+    float renderUncut (DrumVoice& voice) noexcept
     {
         // Read from the sample itself: the voice's progress follows its position.
         voice.sessionFrame = -1;
@@ -60,15 +98,7 @@ namespace dsg::test::reference
 
         return value;
     }
-
-    float renderSampleSum (DrumVoicePool& pool) noexcept
-    {
-        auto sum = 0.0f;
-        for (int i = 0; i < DrumVoicePool::voiceCount; ++i)
-            sum += renderSample (pool.getVoice (i));
-
-        return sum;
-    }
+    } // namespace
 
     std::array<bool, laneTypeCount> renderToLaneBuffers (DrumVoicePool& pool, std::array<juce::AudioBuffer<float>, laneTypeCount>& laneBuffers, int numSamples) noexcept
     {
@@ -79,14 +109,13 @@ namespace dsg::test::reference
         {
             accumulator.fill (0.0f);
 
-            for (int i = 0; i < DrumVoicePool::voiceCount; ++i)
-            {
-                auto& voice = pool.getVoice (i);
-                const auto kind = voice.laneKind;
-                const auto value = renderSample (voice);
-                if (isBuiltInLaneType (kind))
-                    accumulator[(size_t) kind] += value;
-            }
+            forEachVoice (pool, [&accumulator] (DrumVoice& voice)
+                          {
+                              const auto kind = voice.laneKind;
+                              const auto value = renderSample (voice);
+                              if (isBuiltInLaneType (kind))
+                                  accumulator[(size_t) kind] += value;
+                          });
 
             for (size_t k = 0; k < accumulator.size(); ++k)
             {

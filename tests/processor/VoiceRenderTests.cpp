@@ -128,7 +128,7 @@ namespace dsg
                                                                                  : std::abs (x.position - y.position) <= 1.0e-9 * std::max (1.0, y.position)
                                                                                        && x.progress() == y.progress();
 
-                if (! positionsAgree || x.startDelay != y.startDelay || x.samplesLeft != y.samplesLeft || x.increment != y.increment
+                if (! positionsAgree || x.startDelay != y.startDelay || x.samplesLeft != y.samplesLeft || x.cutDelay != y.cutDelay || x.increment != y.increment
                     || x.glideSamplesLeft != y.glideSamplesLeft || x.pendingRetarget != y.pendingRetarget || x.pendingDelay != y.pendingDelay
                     || x.gain != y.gain || x.sample != y.sample)
                     return ::testing::AssertionFailure() << "voice " << i << " at " << x.position << " against " << y.position;
