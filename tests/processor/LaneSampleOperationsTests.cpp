@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "TrackLookup.h"
 #include "SampleTestFiles.h"
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -294,6 +296,59 @@ namespace dsg
         ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << error;
         EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile ("a.wav").exists());
         EXPECT_TRUE (home.trash.getChildFile ("a.wav").existsAsFile());
+    }
+
+    // A name at the file system's limit of 255 bytes still takes a number, its stem shortened in whole
+    // characters: imported twice, and moved twice into a trash that holds it already (by a link on the
+    // same disk, and by a copy to another where there is one).
+    TEST_F (SamplesOperations, ANameAtTheLimitStillTakesANumber)
+    {
+        const auto e = test::utf8 ("\xc3\xa9"); // two bytes
+        const auto name = juce::String::repeatedString (e, 125) + "a.wav";
+        const auto source = temp.folder.getChildFile ("elsewhere").getChildFile (name);
+        test::writeWav (source, 16);
+        ASSERT_EQ (std::strlen (source.getFileName().toRawUTF8()), 255u);
+        juce::MemoryBlock original;
+        ASSERT_TRUE (source.loadFileAsData (original));
+
+        const auto sorted = [] (juce::StringArray names)
+        {
+            names.sort (false);
+            return names;
+        };
+
+        juce::String error;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+        const auto numbered = juce::String::repeatedString (e, 125) + "2.wav";
+        EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), sorted ({ name, numbered }));
+        juce::MemoryBlock copy;
+        EXPECT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).loadFileAsData (copy) && copy == original);
+        ASSERT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).deleteFile());
+
+        const auto other = folderOnAnotherFileSystem (temp.folder);
+
+        for (const auto& homeFolder : { temp.folder.getChildFile ("home"), other == juce::File() ? juce::File() : other.getChildFile ("vork-home-" + juce::Uuid().toString()) })
+        {
+            if (homeFolder == juce::File())
+                continue;
+
+            const HomeWithTrash home (homeFolder);
+            const juce::ScopeGuard removeHome { [homeFolder] { homeFolder.deleteRecursively(); } };
+
+            for (int round = 0; round < 2; ++round)
+            {
+                ASSERT_TRUE (source.copyFileTo (laneFolder (LaneType::Kick).getChildFile (name)));
+                operations.rescanLaneSamples();
+                ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << homeFolder.getFullPathName() << ": " << error;
+            }
+
+            const auto inTrash = juce::String::repeatedString (e, 124) + "(2).wav";
+            EXPECT_EQ (test::filesBelow (home.trash), sorted ({ name, inTrash })) << homeFolder.getFullPathName();
+            juce::MemoryBlock trashed;
+            EXPECT_TRUE (home.trash.getChildFile (inTrash).loadFileAsData (trashed) && trashed == original);
+            EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile (name).exists());
+        }
     }
 
     using LaneSampleDelete = SamplesOperations;
