@@ -4,6 +4,7 @@
 #include "model/UnicodeText.h"
 #include "platform/AtomicFileWrite.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -291,6 +292,23 @@ namespace dsg::stylelab
             return true;
         }
 
+        // True when a text in the value holds what is no character (see withValidCodePoints).
+        bool holdsUnstorableText (const juce::var& value)
+        {
+            if (value.isString())
+                return ! hasOnlyValidCodePoints (value.toString());
+
+            if (const auto* array = value.getArray())
+                return std::any_of (array->begin(), array->end(), [] (const juce::var& element) { return holdsUnstorableText (element); });
+
+            if (auto* object = value.getDynamicObject())
+                for (const auto& property : object->getProperties())
+                    if (holdsUnstorableText (property.value))
+                        return true;
+
+            return false;
+        }
+
         // The value with every text storable (see withValidCodePoints): the framework's writer reads a
         // text by character, so it would cut one that is not UTF-8 at a stray byte, and write a value
         // beyond Unicode as an invented character and a lone surrogate.
@@ -493,7 +511,8 @@ namespace dsg::stylelab
 
     juce::String toJsonText (const juce::var& value)
     {
-        return writeStrictJson (juce::JSON::toString (withStorableTexts (value), true, jsonDecimalPlaces));
+        const auto storable = holdsUnstorableText (value) ? withStorableTexts (value) : value;
+        return writeStrictJson (juce::JSON::toString (storable, true, jsonDecimalPlaces));
     }
 
     bool writeJsonFile (const juce::File& target, const juce::String& text)
