@@ -1,6 +1,7 @@
 #include "model/UnicodeText.h"
 
 #include <cstring>
+#include <string>
 
 namespace dsg
 {
@@ -121,8 +122,8 @@ namespace dsg
         if (isStrictUtf8 (reinterpret_cast<const char*> (bytes), size))
             return text;
 
-        juce::String result;
-        result.preallocateBytes (size + size / 2 + 1);
+        std::string result;
+        result.reserve (size + size / 2);
 
         for (size_t i = 0; i < size;)
         {
@@ -140,9 +141,12 @@ namespace dsg
                 }
             }
 
-            result += juce::String::charToString (isUnicodeScalarValue (held.character) ? held.character : replacementCharacter);
+            char encoded[4] = {};
+            juce::CharPointer_UTF8 end (encoded);
+            end.write (isUnicodeScalarValue (held.character) ? held.character : replacementCharacter);
+            result.append (encoded, (size_t) (end.getAddress() - encoded));
         }
 
-        return result;
+        return juce::String (juce::CharPointer_UTF8 (result.data()), juce::CharPointer_UTF8 (result.data() + result.size()));
     }
 } // namespace dsg
