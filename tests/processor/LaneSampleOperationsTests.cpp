@@ -352,7 +352,9 @@ namespace dsg
     // A name at the file system's limit of 255 bytes still takes a number, its stem shortened in whole
     // characters: imported twice, and moved twice into a trash that holds it already (by a link on the
     // same disk, and by a copy to another where there is one).
-    TEST_F (SamplesOperations, ANameAtTheLimitStillTakesANumber)
+    using LaneSampleNames = SamplesOperations;
+
+    TEST_F (LaneSampleNames, ANameAtTheLimitStillTakesANumber)
     {
         const auto e = test::utf8 ("\xc3\xa9"); // two bytes
         const auto name = juce::String::repeatedString (e, 125) + "a.wav";
