@@ -9,7 +9,6 @@
 #include "library/ReferenceJson.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,7 +60,7 @@ namespace dsg::fuzz
     // is refused with the project unchanged.
     inline bool runReferenceMetadataInput (const std::uint8_t* data, size_t size)
     {
-        const auto text = juce::String::createStringFromData (data, (int) std::min<size_t> (size, INT_MAX));
+        const auto text = metadataTextFromData (data, size);
         const juce::File folder ("/vork-fuzz/reference"); // named only, never touched
         juce::String error;
         const auto record = loadReferenceMetadataFile (text, folder, &error);

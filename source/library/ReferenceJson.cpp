@@ -4,6 +4,7 @@
 #include "model/UnicodeText.h"
 #include "platform/AtomicFileWrite.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -139,29 +140,36 @@ namespace dsg::stylelab
             return unit;
         }
 
-        struct SurrogateEscape
+        struct RewrittenEscape
         {
             juce::juce_wchar character = 0;
-            int length = 0; // in characters of the JSON text; 0 when there was no surrogate escape
+            int length = 0; // in characters of the JSON text; 0 when the escape is read as it stands
         };
 
-        // A character beyond the basic plane is escaped in JSON as two UTF-16 surrogates, which the
-        // framework's parser would keep as two invalid characters. This reads such a pair at p as the
-        // one character it stands for; a surrogate escape without its partner stands for U+FFFD.
-        SurrogateEscape readSurrogateEscape (CharPointer p) noexcept
+        // The "\uXXXX" escapes that the framework's parser would read wrongly, as the character they
+        // stand for: a character beyond the basic plane is escaped in JSON as two UTF-16 surrogates,
+        // which the parser would keep as two invalid characters, so such a pair at p is read as its one
+        // character, and a surrogate escape without its partner as U+FFFD; "\u0000" (a NUL, valid JSON
+        // that the parser takes for the end of the text) is read as U+FFFD too.
+        RewrittenEscape readEscapeToRewrite (CharPointer p) noexcept
         {
-            // -1 (no escape) converts to no surrogate.
-            const auto first = (juce::juce_wchar) readUnicodeEscape (p);
+            const auto first = readUnicodeEscape (p);
 
-            if (isHighSurrogate (first))
+            if (first == 0)
+                return { replacementCharacter, unicodeEscapeLength };
+
+            // -1 (no escape) converts to no surrogate.
+            const auto unit = (juce::juce_wchar) first;
+
+            if (isHighSurrogate (unit))
             {
                 const auto second = (juce::juce_wchar) readUnicodeEscape (p + unicodeEscapeLength);
 
                 if (isLowSurrogate (second))
-                    return { joinSurrogates (first, second), 2 * unicodeEscapeLength };
+                    return { joinSurrogates (unit, second), 2 * unicodeEscapeLength };
             }
 
-            if (isHighSurrogate (first) || isLowSurrogate (first))
+            if (isHighSurrogate (unit) || isLowSurrogate (unit))
                 return { replacementCharacter, unicodeEscapeLength };
 
             return {};
@@ -194,7 +202,7 @@ namespace dsg::stylelab
                     continue;
                 }
 
-                if (const auto escape = readSurrogateEscape (p); escape.length > 0)
+                if (const auto escape = readEscapeToRewrite (p); escape.length > 0)
                 {
                     replace (escape.length, juce::String::charToString (escape.character));
                     continue;
@@ -221,8 +229,8 @@ namespace dsg::stylelab
             juce::String replacement;
         };
 
-        // One pass: outside string literals nesting depth and numbers to shorten, inside them escapes of
-        // surrogates to join into their characters.
+        // One pass: outside string literals nesting depth and numbers to shorten, inside them the escapes
+        // that the parser would read wrongly (see readEscapeToRewrite).
         bool checkStructure (const juce::String& text, std::vector<Rewrite>& rewrites)
         {
             auto p = text.getCharPointer();
@@ -240,7 +248,7 @@ namespace dsg::stylelab
                 {
                     if (c == '\\' && ! p.isEmpty())
                     {
-                        if (const auto escape = readSurrogateEscape (here); escape.length > 0)
+                        if (const auto escape = readEscapeToRewrite (here); escape.length > 0)
                         {
                             p = here + escape.length;
                             rewrites.push_back ({ here, p, juce::String::charToString (escape.character) });
@@ -282,6 +290,58 @@ namespace dsg::stylelab
             }
 
             return true;
+        }
+
+        // True when a text in the value holds what is no character (see withValidCodePoints).
+        bool holdsUnstorableText (const juce::var& value)
+        {
+            if (value.isString())
+                return ! hasOnlyValidCodePoints (value.toString());
+
+            if (const auto* array = value.getArray())
+                return std::any_of (array->begin(), array->end(), [] (const juce::var& element) { return holdsUnstorableText (element); });
+
+            if (auto* object = value.getDynamicObject())
+                for (const auto& property : object->getProperties())
+                    if (holdsUnstorableText (property.value))
+                        return true;
+
+            return false;
+        }
+
+        // The value with every text storable (see withValidCodePoints): the framework's writer reads a
+        // text by character, so it would cut one that is not UTF-8 at a stray byte, and write a value
+        // beyond Unicode as an invented character and a lone surrogate.
+        juce::var withStorableTexts (const juce::var& value)
+        {
+            if (value.isString())
+            {
+                const auto text = value.toString();
+                return hasOnlyValidCodePoints (text) ? value : juce::var (withValidCodePoints (text));
+            }
+
+            if (const auto* array = value.getArray())
+            {
+                juce::Array<juce::var> copy;
+                copy.ensureStorageAllocated (array->size());
+
+                for (const auto& element : *array)
+                    copy.add (withStorableTexts (element));
+
+                return copy;
+            }
+
+            if (auto* object = value.getDynamicObject())
+            {
+                auto copy = makeObject();
+
+                for (const auto& property : object->getProperties())
+                    copy.getDynamicObject()->setProperty (property.name, withStorableTexts (property.value));
+
+                return copy;
+            }
+
+            return value;
         }
 
         juce::String applyRewrites (const juce::String& text, const std::vector<Rewrite>& rewrites)
@@ -451,7 +511,8 @@ namespace dsg::stylelab
 
     juce::String toJsonText (const juce::var& value)
     {
-        return writeStrictJson (juce::JSON::toString (value, true, jsonDecimalPlaces));
+        const auto storable = holdsUnstorableText (value) ? withStorableTexts (value) : value;
+        return writeStrictJson (juce::JSON::toString (storable, true, jsonDecimalPlaces));
     }
 
     bool writeJsonFile (const juce::File& target, const juce::String& text)

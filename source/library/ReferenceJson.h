@@ -16,7 +16,8 @@ namespace dsg::stylelab
     // Parses metadata.json text with the framework's JSON parser. False, with one of the texts above,
     // for text over 8 MiB, nesting deeper than 64, invalid JSON, an empty text or a null root. Integer
     // literals too long for the parser's 64-bit accumulator are read as floating point instead; a
-    // surrogate pair escape ("\ud83e\udd41") reads as its one character, a lone surrogate as U+FFFD.
+    // surrogate pair escape ("\ud83e\udd41") reads as its one character, a lone surrogate and "\u0000"
+    // as U+FFFD.
     bool parseMetadataJson (const juce::String& text, juce::var& root, juce::String& error);
 
     // Values of a parsed file, with the framework's conversions between kinds made safe: a missing
@@ -40,7 +41,8 @@ namespace dsg::stylelab
     juce::var makeObject();
 
     // The value as single-line JSON with at most 15 decimal places. Characters beyond the basic plane
-    // (emoji, ...) are written as themselves in UTF-8, not as escaped surrogate pairs.
+    // (emoji, ...) are written as themselves in UTF-8, not as escaped surrogate pairs; what a text holds
+    // that is no character (see withValidCodePoints) is written as U+FFFD.
     juce::String toJsonText (const juce::var& value);
 
     // Writes JSON text (UTF-8, no byte-order mark) into a hidden temporary file beside the target, then

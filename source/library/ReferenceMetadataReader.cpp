@@ -1,9 +1,11 @@
 #include "library/ReferenceMetadataReader.h"
 
 #include "library/ReferenceJson.h"
+#include "model/UnicodeText.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace dsg
@@ -138,7 +140,7 @@ namespace dsg
         switch (platform::readRegularFile (file, (juce::int64) maxMetadataBytes, data))
         {
             case platform::RegularFileStatus::ok:
-                text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+                text = metadataTextFromData (data.getData(), data.getSize());
                 return true;
             case platform::RegularFileStatus::tooLarge:
                 error = metadataTooLarge;
@@ -153,6 +155,12 @@ namespace dsg
 
         error = metadataUnreadable;
         return false;
+    }
+
+    juce::String metadataTextFromData (const void* data, size_t size)
+    {
+        // The framework keeps each UTF-16 unit of a file with a byte-order mark as a character of its own.
+        return withValidCodePoints (juce::String::createStringFromData (data, (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max())));
     }
 
     StyleLabReferenceScan scanStyleLabReferences (const juce::File& root)

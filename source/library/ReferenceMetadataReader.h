@@ -113,8 +113,13 @@ namespace dsg
     bool compareFolderNamesDescending (const juce::File& a, const juce::File& b);
     bool orderIndexThenLaneIdLess (const StyleLabReferenceLane& a, const StyleLabReferenceLane& b);
 
-    // Reads a metadata.json file as text. Only a regular file of at most 8 MiB is read; a larger one,
-    // a FIFO, a device, a folder or a link that leads nowhere is refused without reading, false with
-    // the error text.
+    // Reads a metadata.json file as text (see metadataTextFromData). Only a regular file of at most
+    // 8 MiB is read; a larger one, a FIFO, a device, a folder or a link that leads nowhere is refused
+    // without reading, false with the error text.
     bool readMetadataFileText (const juce::File& file, juce::String& text, juce::String& error);
+
+    // The text of metadata.json bytes, whichever tool wrote them: UTF-8 with or without a byte-order
+    // mark, or UTF-16 of either byte order with one (its surrogate pairs joined into their characters).
+    // What is no character becomes U+FFFD (see withValidCodePoints).
+    juce::String metadataTextFromData (const void* data, size_t size);
 } // namespace dsg

@@ -25,13 +25,15 @@ namespace dsg
     // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF.
     bool isStrictUtf8 (const char* bytes, size_t size) noexcept;
 
-    // True when every character of the text is a Unicode scalar value.
+    // True when the text holds strict UTF-8, every character a Unicode scalar value.
     bool hasOnlyValidCodePoints (const juce::String& text) noexcept;
 
-    // The text as every format we write can store it and read back. A high surrogate followed by a low
-    // one (a character beyond the basic plane that arrived as two UTF-16 units, as some text boxes
-    // deliver them) becomes that one character; any other surrogate, and any value above U+10FFFF (a
-    // file name that is not UTF-8 decodes to such values), becomes U+FFFD. Valid text comes back as it
-    // was.
+    // The text as every format we write can store it and read back, made from the bytes it holds (a
+    // file name that is not UTF-8 keeps its bytes in the framework's text, where reading it by
+    // character would cut it at a stray byte or invent characters from it). A high surrogate followed
+    // by a low one (a character beyond the basic plane that arrived as two UTF-16 units, as some text
+    // boxes and UTF-16 files deliver them) becomes that one character; any other surrogate, any value
+    // above U+10FFFF, and each byte or broken sequence that is no UTF-8 becomes U+FFFD. Valid text
+    // comes back as it was.
     juce::String withValidCodePoints (const juce::String& text);
 } // namespace dsg

@@ -1,9 +1,9 @@
 #include "platform/AtomicFileWrite.h"
 
+#include "platform/ByteAllowance.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -26,31 +26,7 @@ namespace dsg::platform
         constexpr size_t copyChunkBytes = 65536;
         constexpr int temporaryNameStemLength = 32; // of the target's name, so the hidden name stays short
 
-        std::atomic<juce::int64> writableBytes { -1 }; // negative: no limit
-
-        // How many of `wanted` bytes the next write may put on the disk (all of them unless a test set
-        // a limit).
-        size_t takeWritableBytes (size_t wanted) noexcept
-        {
-            auto left = writableBytes.load();
-
-            for (;;)
-            {
-                if (left < 0)
-                    return wanted;
-
-                const auto granted = std::min ((juce::int64) wanted, left);
-
-                if (writableBytes.compare_exchange_weak (left, left - granted))
-                    return (size_t) granted;
-            }
-        }
-
-        void giveBackWritableBytes (size_t unused) noexcept
-        {
-            if (unused > 0 && writableBytes.load() >= 0)
-                writableBytes.fetch_add ((juce::int64) unused);
-        }
+        ByteAllowance writableBytes; // what writes may still put on the disk, when a test limits it
 
 #if JUCE_WINDOWS
         int openFile (const juce::File& file, int flags) { return ::_wopen (file.getFullPathName().toWideCharPointer(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
@@ -80,7 +56,7 @@ namespace dsg::platform
 
             while (size > 0)
             {
-                const auto allowed = takeWritableBytes (size);
+                const auto allowed = writableBytes.take (size);
 
                 if (allowed == 0)
                 {
@@ -92,17 +68,17 @@ namespace dsg::platform
 
                 if (written < 0 && errno == EINTR)
                 {
-                    giveBackWritableBytes (allowed);
+                    writableBytes.giveBack (allowed);
                     continue;
                 }
 
                 if (written <= 0)
                 {
-                    giveBackWritableBytes (allowed);
+                    writableBytes.giveBack (allowed);
                     return false;
                 }
 
-                giveBackWritableBytes (allowed - (size_t) written);
+                writableBytes.giveBack (allowed - (size_t) written);
                 p += written;
                 size -= (size_t) written;
             }
@@ -152,21 +128,21 @@ namespace dsg::platform
         return ! failed;
     }
 
-    bool AtomicFileWriter::writeFrom (juce::InputStream& source, juce::int64 maxBytes)
+    bool AtomicFileWriter::writeFrom (juce::InputStream& source, juce::int64 numBytes)
     {
         juce::HeapBlock<char> chunk (copyChunkBytes);
-        juce::int64 total = 0;
 
-        while (isOk() && ! source.isExhausted())
+        for (auto left = numBytes; isOk() && left > 0;)
         {
-            const auto got = source.read (chunk.get(), (int) copyChunkBytes);
-            total += got;
+            const auto wanted = (int) std::min<juce::int64> (left, (juce::int64) copyChunkBytes);
+            const auto got = source.read (chunk.get(), wanted);
 
-            // A read that fails, or a source that holds more than it may, ends the copy as a failure.
-            if (got < 0 || (got == 0 && ! source.isExhausted()) || total > maxBytes)
+            // A read that fails and a stream that ends early both leave the copy short: neither may
+            // pass for the whole file.
+            if (got <= 0 || got > wanted)
                 failed = true;
-            else
-                write (chunk.get(), (size_t) got);
+            else if (write (chunk.get(), (size_t) got))
+                left -= got;
         }
 
         return isOk();
@@ -269,7 +245,8 @@ namespace dsg::platform
         auto opened = openRegularFile (source, noSizeLimit);
         AtomicFileWriter writer (firstName);
 
-        if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, noSizeLimit))
+        // Exactly the bytes the file held when it was opened, or no copy.
+        if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, opened.size))
             return {};
 
         return takeFirstFreeName (maxAttempts, nameFor, [&writer] (const juce::File& target)
@@ -372,6 +349,6 @@ namespace dsg::platform
 
     void setWritableBytesForTesting (juce::int64 bytes)
     {
-        writableBytes.store (bytes < 0 ? -1 : bytes);
+        writableBytes.set (bytes);
     }
 } // namespace dsg::platform

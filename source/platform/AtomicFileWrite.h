@@ -25,8 +25,8 @@ namespace dsg::platform
         // Writes every byte or fails (and stays failed).
         bool write (const void* data, size_t size);
 
-        // Writes the rest of the stream, up to maxBytes; fails when the stream holds more or a read fails.
-        bool writeFrom (juce::InputStream& source, juce::int64 maxBytes);
+        // Writes the next numBytes bytes of the stream; fails when a read fails or the stream ends first.
+        bool writeFrom (juce::InputStream& source, juce::int64 numBytes);
 
         // Flushes and closes the temporary file, then renames it over the target (a file of that name is
         // replaced, a link in its place is replaced rather than followed).
@@ -49,8 +49,8 @@ namespace dsg::platform
 
     // Copies the regular file `source` whole (see AtomicFileWriter) and gives the copy the first of the
     // names nameFor (1), nameFor (2), ... that nothing holds, all in one folder (see takeFirstFreeName):
-    // the name it took, or an empty File when the read, a write or every name failed, and then no copy
-    // is left behind.
+    // the name it took, or an empty File when a read failed, the file ended before the size it had when
+    // it was opened, a write failed or every name was held; then no copy is left behind.
     juce::File copyFileToFreeName (const juce::File& source, int maxAttempts, const std::function<juce::File (int)>& nameFor);
 
     // The whole of `data` as the target's new content (see AtomicFileWriter::replaceTarget).

@@ -22,8 +22,14 @@ namespace dsg::platform
     // the stem and extension as given; then the stem with 2, 3, ... appended, in brackets when
     // numbersInBrackets is set, else after an underscore when the stem ends in a digit; a stem that
     // ends in a bracketed number goes on counting inside the brackets. Counted by attempt rather than
-    // by what exists, so that a name held by a link that leads nowhere is passed over too.
-    juce::String numberedFileName (const juce::String& stem, const juce::String& extension, int attempt, bool numbersInBrackets);
+    // by what exists, so that a name held by a link that leads nowhere is passed over too. A name
+    // longer than maxNameBytes (in UTF-8) has its stem shortened to fit, never inside a character, and
+    // keeps its number and extension; one that cannot fit with a stem left is returned whole.
+    juce::String numberedFileName (const juce::String& stem, const juce::String& extension, int attempt, bool numbersInBrackets, int maxNameBytes);
+
+    // The longest file name, in bytes, that the file system of the folder takes (255 where it does not
+    // say).
+    int maxFileNameBytes (const juce::File& folder);
 
     // Offers the names nameFor (1), nameFor (2), ... to `take` until it gets one (created): the name
     // taken. An empty File when `take` fails, a name is empty, or no name was free within maxAttempts.

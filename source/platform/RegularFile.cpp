@@ -1,5 +1,8 @@
 #include "platform/RegularFile.h"
 
+#include "platform/ByteAllowance.h"
+
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +14,34 @@
 
 namespace dsg::platform
 {
+    namespace
+    {
+        ByteAllowance readableBytes; // what reads may still get, when a test makes the disk fail
+        std::atomic<ReadFault> readFault { ReadFault::error };
+    } // namespace
+
 #if ! JUCE_WINDOWS
     namespace
     {
+        // One read(), short of the bytes a test still allows.
+        ssize_t readSome (int descriptor, char* destination, size_t wanted)
+        {
+            const auto allowed = readableBytes.take (wanted);
+
+            if (allowed == 0)
+            {
+                if (readFault.load() == ReadFault::end)
+                    return 0;
+
+                errno = EIO;
+                return -1;
+            }
+
+            const auto got = ::read (descriptor, destination, allowed);
+            readableBytes.giveBack (allowed - (got > 0 ? (size_t) got : 0));
+            return got;
+        }
+
         // A read-only stream over an open file descriptor, which it closes. Its length is the file's size
         // at opening, lowered to where a read found the end when the file shrank meanwhile.
         class DescriptorInputStream final : public juce::InputStream
@@ -43,9 +71,10 @@ namespace dsg::platform
             }
 
             // Reads no further than the size the file had when it was opened: a file that grows
-            // meanwhile cannot make a reader read past its limit. A file that shrank (or fails to read)
-            // ends where the read stopped, so that the stream reports itself exhausted there: a
-            // decoder that waits for the end instead of an empty read would otherwise never finish.
+            // meanwhile cannot make a reader read past its limit. A file that shrank, and one whose read
+            // fails, ends where the read stopped, so that the stream reports itself exhausted there: a
+            // decoder that waits for the end instead of an empty read would otherwise never finish. A
+            // copy tells either from a whole file by the count of bytes it got.
             int read (void* destBuffer, int maxBytesToRead) override
             {
                 const auto wanted = (size_t) juce::jlimit<juce::int64> (0, size - position, maxBytesToRead);
@@ -53,7 +82,7 @@ namespace dsg::platform
 
                 while (done < wanted)
                 {
-                    const auto got = ::read (descriptor, static_cast<char*> (destBuffer) + done, wanted - done);
+                    const auto got = readSome (descriptor, static_cast<char*> (destBuffer) + done, wanted - done);
 
                     if (got < 0 && errno == EINTR)
                         continue;
@@ -151,6 +180,12 @@ namespace dsg::platform
 #endif
         opened.status = RegularFileStatus::ok;
         return opened;
+    }
+
+    void setReadableBytesForTesting (juce::int64 bytes, ReadFault fault)
+    {
+        readFault.store (fault);
+        readableBytes.set (bytes);
     }
 
     RegularFileStatus readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)

@@ -32,4 +32,14 @@ namespace dsg::platform
 
     // Reads a whole regular file of at most maxBytes into `data` (emptied first).
     RegularFileStatus readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+
+    enum class ReadFault
+    {
+        error, // the read fails with an I/O error, as on a bad block or a share that timed out
+        end // the read finds the end, as when the file shrank after it was opened
+    };
+
+    // For tests: the bytes that reads of files opened here may still get, as a failing disk gives them;
+    // a read past them meets `fault`. A negative value lifts the limit. [any thread]
+    void setReadableBytesForTesting (juce::int64 bytes, ReadFault fault);
 } // namespace dsg::platform

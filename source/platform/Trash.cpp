@@ -42,11 +42,13 @@ namespace dsg::platform
         if (trash == juce::File())
             return TrashResult::noTrash;
 
-        // "kick.wav", then "kick(2).wav", ... as the framework names them.
+        // "kick.wav", then "kick(2).wav", ... as the framework names them, the stem shortened where the
+        // number would make the name too long for the trash's file system.
         const auto stem = file.getFileNameWithoutExtension();
         const auto extension = file.getFileExtension();
+        const auto maxNameBytes = maxFileNameBytes (trash);
         const auto nameFor = [&] (int attempt)
-        { return trash.getChildFile (numberedFileName (stem, extension, attempt, true)); };
+        { return trash.getChildFile (numberedFileName (stem, extension, attempt, true, maxNameBytes)); };
 
         // Within one file system a hard link gives the file its name in the trash, only when nothing
         // holds that name.

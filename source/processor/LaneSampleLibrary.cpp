@@ -1,22 +1,37 @@
 #include "processor/LaneSampleLibrary.h"
 
 #include "model/LaneTypes.h"
+#include "model/UnicodeText.h"
 #include "platform/AppFolder.h"
 
 #include <algorithm>
+#include <string>
 
 namespace dsg
 {
     namespace
     {
+        // The name a sample is shown and stored by: its file name without the extension, taken from the
+        // bytes of the path (the framework's own reading of a name that is not UTF-8 can cut it or take
+        // a wrong extension off), with what is no character as U+FFFD.
+        juce::String sampleNameOf (const juce::File& file)
+        {
+            const std::string path = file.getFullPathName().toRawUTF8();
+            const auto separator = path.find_last_of ((char) juce::File::getSeparatorChar());
+            auto name = path.substr (separator == std::string::npos ? 0 : separator + 1);
+
+            if (const auto dot = name.rfind ('.'); dot != std::string::npos)
+                name.resize (dot);
+
+            return withValidCodePoints (juce::String (juce::CharPointer_UTF8 (name.data()), juce::CharPointer_UTF8 (name.data() + name.size())));
+        }
+
         // Ascending by name with every character upper-cased; equal keys fall back to the exact file
         // name so that the order does not depend on the directory listing.
-        bool sampleNameLess (const juce::File& a, const juce::File& b)
+        bool sampleNameLess (const LaneSampleEntry& a, const LaneSampleEntry& b)
         {
-            const auto nameA = a.getFileNameWithoutExtension();
-            const auto nameB = b.getFileNameWithoutExtension();
-            auto pa = nameA.getCharPointer();
-            auto pb = nameB.getCharPointer();
+            auto pa = a.name.getCharPointer();
+            auto pb = b.name.getCharPointer();
 
             for (;;)
             {
@@ -30,7 +45,7 @@ namespace dsg
                     break;
             }
 
-            return a.getFileName() < b.getFileName();
+            return a.file.getFileName() < b.file.getFileName();
         }
 
         // The sample files a rescan lists in a folder, unsorted. Only names ending in .wav (in any
@@ -66,13 +81,13 @@ namespace dsg
         std::vector<LaneSampleEntry> listLaneFolder (const juce::File& folder)
         {
             std::vector<LaneSampleEntry> result;
-            auto files = listedSampleFiles (folder);
-            std::sort (files.begin(), files.end(), sampleNameLess);
-
+            const auto files = listedSampleFiles (folder);
             result.reserve ((size_t) files.size());
-            for (const auto& f : files)
-                result.push_back ({ f, f.getFileNameWithoutExtension() });
 
+            for (const auto& f : files)
+                result.push_back ({ f, sampleNameOf (f) });
+
+            std::sort (result.begin(), result.end(), sampleNameLess);
             return result;
         }
     } // namespace

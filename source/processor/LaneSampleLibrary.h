@@ -28,7 +28,7 @@ namespace dsg
     struct LaneSampleEntry
     {
         juce::File file;
-        juce::String name; // file name without extension, as shown and stored
+        juce::String name; // file name without extension, as shown and stored (what is no character as U+FFFD)
     };
 
     // The candidate roots in order of preference: "Samples" in the working directory, beside the

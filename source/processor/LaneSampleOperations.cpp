@@ -34,7 +34,8 @@ namespace dsg
         }
 
         // Copies the file into the folder as "<stem><extension>", or "<stem>2<extension>", ... when the
-        // name is held by anything (a file, a folder, a link that leads nowhere). The copy is written
+        // name is held by anything (a file, a folder, a link that leads nowhere); a stem too long for the
+        // number is shortened to fit the file system's limit. The copy is written
         // whole under a hidden name first and takes its name only then, in one step that never
         // replaces a file: a full disk or a failed read leaves nothing, and two imports of one name at
         // once keep both files.
@@ -42,9 +43,10 @@ namespace dsg
         {
             constexpr int maxNameAttempts = 10000;
 
+            const auto maxNameBytes = platform::maxFileNameBytes (folder);
             const auto nameFor = [&] (int attempt)
             {
-                const auto target = folder.getChildFile (platform::numberedFileName (stem, extension, attempt, false));
+                const auto target = folder.getChildFile (platform::numberedFileName (stem, extension, attempt, false, maxNameBytes));
                 return target.getParentDirectory() == folder ? target : juce::File();
             };
 

@@ -49,6 +49,16 @@ namespace dsg
                              " \"eq\": {\"selectedBand\": 99, \"bands\": [{\"shape\": 9, \"freqHz\": -5}]}}}}],"
                              " \"referenceProject\": {\"tracks\": [{\"trackType\": \"HiHat\", \"laneParams\": {\"notes\": ["
                              "{\"step\": 2147483647, \"microOffsetTicks\": 2147483647}, {\"startTick\": -5, \"velocity\": 1e30}]}}]}}");
+            save ("nul-escape", "{\"mood\": \"a\\u0000b\", \"tags\": [\"\\u0000\"], \"runtimeLaneOrder\": [\"k\\u0000\"], \"laneLayout\": [{\"laneId\": \"k\\u0000\"}]}");
+
+            // UTF-16 with a byte-order mark, as PowerShell writes: an emoji as a surrogate pair, and a lone surrogate.
+            juce::MemoryOutputStream utf16;
+            utf16.writeShort ((short) 0xfeff);
+            for (auto unit = juce::String ("{\"mood\": \"" + juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\xa5\x81")) + "\", \"runtimeLaneOrder\": [], \"laneLayout\": [{\"laneId\": \"k\"}]}").toUTF16().getAddress(); *unit != 0; ++unit)
+                utf16.writeShort ((short) *unit);
+            utf16.writeShort ((short) 0xd83e);
+            ASSERT_TRUE (folder.getChildFile ("utf16-le.json").replaceWithData (utf16.getData(), utf16.getDataSize()));
+
             save ("wrong-kinds", "{\"genre\": [1], \"tags\": \"a, b,,c\", \"bars\": \"4\", \"runtimeLaneOrder\": [1, null, \"x\"],"
                                  " \"laneLayout\": [5, {\"laneId\": 1}, {\"laneId\": \"x\", \"bindingKind\": \"unbacked\", \"trackType\": \"Snare\"}],"
                                  " \"designerLaneLayout\": {}, \"referenceProject\": []}");

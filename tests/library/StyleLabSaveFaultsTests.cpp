@@ -1,4 +1,5 @@
 #include "TestText.h"
+#include "TrackLookup.h"
 #include "library/StyleLabTestSupport.h"
 
 #include "io/DragLog.h"
@@ -431,7 +432,7 @@ TEST (StyleLabText, ControlCharactersAreStrictJsonAndComeBackAsTyped)
     EXPECT_EQ (lane->laneName, "Kick\a" + utf8 ("\xef\xbf\xbd"));
 }
 
-TEST (StyleLabText, EscapedSurrogatesOfOlderFilesReadAsTheirCharacters)
+TEST (StyleLabText, EscapesTheParserWouldMisreadReadAsTheirCharacters)
 {
     const std::pair<const char*, juce::String> cases[] = {
         { "\\ud83e\\udd41\\ud83d\\udca5", utf8 ("\xf0\x9f\xa5\x81\xf0\x9f\x92\xa5") },
@@ -441,6 +442,9 @@ TEST (StyleLabText, EscapedSurrogatesOfOlderFilesReadAsTheirCharacters)
         { "\\udd41\\ud83e", utf8 ("\xef\xbf\xbd\xef\xbf\xbd") }, // the pair in the wrong order
         { "\\\\ud83e\\\\udd41", "\\ud83e\\udd41" }, // escaped backslashes: text, not escapes
         { "\\ud83e\\u0041", utf8 ("\xef\xbf\xbd" "A") },
+        { "a\\u0000b", utf8 ("a\xef\xbf\xbd" "b") }, // a NUL, as python's json writes it
+        { "\\u0000", utf8 ("\xef\xbf\xbd") },
+        { "\\\\u0000", "\\u0000" },
     };
 
     for (const auto& [escaped, expected] : cases)
@@ -450,6 +454,94 @@ TEST (StyleLabText, EscapedSurrogatesOfOlderFilesReadAsTheirCharacters)
         ASSERT_TRUE (stylelab::parseMetadataJson ("{\"mood\":\"" + juce::String (escaped) + "\",\"bars\":2}", root, error)) << escaped << ": " << error;
         EXPECT_EQ (stylelab::readText (root, "mood"), expected) << escaped;
         EXPECT_EQ (stylelab::readInt (root, "bars", 0), 2);
+    }
+}
+
+// A metadata.json from another tool: UTF-16 with a byte-order mark of either order (as PowerShell
+// writes it), UTF-8 with one, and a NUL escaped in a text. The whole file is read, its characters whole.
+TEST (StyleLabText, FilesOfOtherToolsReadWhole)
+{
+    TemporaryLibrary library;
+    const auto drum = utf8 ("\xf0\x9f\xa5\x81");
+    const auto fffd = utf8 ("\xef\xbf\xbd");
+    const auto json = "{\"genre\": \"Rap\", \"substyle\": \"EastCoast\", \"mood\": \"" + drum + " kit\", \"tags\": [\"a\\u0000b\", \"" + drum
+                      + "\"], \"bars\": 2, \"runtimeLaneOrder\": [\"k\"], \"laneLayout\": [{\"laneId\": \"k\", \"laneName\": \"" + drum + "\"}]}";
+
+    enum class Encoding
+    {
+        utf16LittleEndian,
+        utf16BigEndian,
+        utf8WithMark
+    };
+
+    for (const auto encoding : { Encoding::utf16LittleEndian, Encoding::utf16BigEndian, Encoding::utf8WithMark })
+    {
+        juce::MemoryOutputStream bytes;
+
+        if (encoding == Encoding::utf8WithMark)
+        {
+            bytes.write ("\xef\xbb\xbf", 3);
+            bytes << json;
+        }
+        else
+        {
+            const auto bigEndian = encoding == Encoding::utf16BigEndian;
+            bytes.writeShort ((short) (bigEndian ? 0xfffe : 0xfeff)); // written little-endian: FE FF or FF FE
+
+            for (auto unit = json.toUTF16().getAddress(); *unit != 0; ++unit)
+                bigEndian ? bytes.writeShortBigEndian ((short) *unit) : bytes.writeShort ((short) *unit);
+        }
+
+        const auto folder = library.writeMetadata ("Rap", "EastCoast", "ref", {});
+        ASSERT_TRUE (folder.getChildFile ("metadata.json").replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        const auto scan = scanStyleLabReferences (library.root());
+        ASSERT_EQ (scan.records.size(), 1u) << (int) encoding << ": " << scan.warnings.joinIntoString ("\n");
+        const auto& record = scan.records.front();
+        EXPECT_EQ (record.mood, drum + " kit") << (int) encoding;
+        EXPECT_EQ (record.tags, juce::StringArray ("a" + fffd + "b", drum)) << (int) encoding;
+        EXPECT_EQ (record.bars, 2);
+        ASSERT_EQ (record.lanes.size(), 1u);
+        EXPECT_EQ (record.lanes.front().laneName, drum);
+    }
+
+    // A surrogate without its partner in a UTF-16 file reads as U+FFFD.
+    const auto loneUnit = metadataTextFromData ("\xff\xfe" "{\0\"\0\x3e\xd8\"\0:\0 \0\"\0x\0\"\0}\0", 22);
+    EXPECT_EQ (loneUnit, "{\"" + fffd + "\": \"x\"}");
+}
+
+// Sample file names that are not UTF-8 keep the framework's text of their bytes, which its JSON writer
+// would cut at a stray byte or turn into other characters; what is no character is written as U+FFFD.
+TEST (StyleLabText, SampleNamesThatAreNotUtf8AreWrittenWithReplacementCharacters)
+{
+    const auto fffd = utf8 ("\xef\xbf\xbd");
+
+    const std::pair<std::string, juce::String> cases[] = {
+        { "k\x80x", "k" + fffd + "x" }, // a Windows-1252 name
+        { "k\xff\xbf\xbf\xbf", "k" + fffd },
+        { "k\xed\xa0\x80", "k" + fffd }, // a lone surrogate, as a name from a UTF-16 system may hold
+        { "kick \xc3\xa9", utf8 ("kick \xc3\xa9") },
+    };
+
+    for (const auto& [name, expected] : cases)
+    {
+        TemporaryLibrary library;
+        auto project = stylelabtest::projectWithGroove();
+        test::requireTrack (project, LaneType::Kick).selectedSampleName = test::bytes (name);
+        project.runtimeLaneProfile.findLane (registryLaneId (LaneType::Kick))->laneName = test::bytes (name);
+
+        const auto saved = saveStyleLabReference (project, stylelabtest::stateFor ("Rap", "EastCoast"));
+        ASSERT_TRUE (saved.ok) << saved.error;
+        EXPECT_EQ (strictJsonProblem (saved.metadataJsonPath), std::string()) << expected;
+        EXPECT_EQ (strictJsonProblem (saved.patternJsonPath), std::string()) << expected;
+
+        const auto scan = scanStyleLabReferences (library.root());
+        ASSERT_EQ (scan.records.size(), 1u) << scan.warnings.joinIntoString ("\n");
+        const auto& lanes = scan.records.front().lanes;
+        const auto kick = std::find_if (lanes.begin(), lanes.end(), [] (const auto& l) { return l.laneId == registryLaneId (LaneType::Kick); });
+        ASSERT_NE (kick, lanes.end());
+        EXPECT_EQ (kick->laneName, expected);
+        EXPECT_EQ (kick->params.selectedSampleName, expected);
     }
 }
 

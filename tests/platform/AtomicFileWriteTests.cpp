@@ -83,6 +83,41 @@ namespace dsg
         EXPECT_EQ (test::filesBelow (folder), juce::StringArray ({ "kick.wav", "kick2.wav" }));
     }
 
+    // A copy is the bytes the file held when it was opened, read without an error, or nothing at all.
+    TEST (PlatformAtomicWrite, ACopyWhoseReadFailsOrEndsEarlyLeavesNothing)
+    {
+        const auto folder = freshFolder ("copy");
+        const auto source = folder.getChildFile ("kick.wav");
+        const auto data = bytes (200000);
+        ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+        const auto lane = folder.getChildFile ("lane");
+        ASSERT_TRUE (lane.createDirectory());
+
+        const auto nameFor = [&lane] (int attempt)
+        { return lane.getChildFile (platform::numberedFileName ("kick", ".wav", attempt, false, 255)); };
+
+        for (const auto fault : { platform::ReadFault::error, platform::ReadFault::end })
+        {
+            for (const juce::int64 readable : { 0, 65536, 199999 })
+            {
+                const test::DiskThatFailsReadsAfter disk (readable, fault);
+                EXPECT_EQ (platform::copyFileToFreeName (source, 10, nameFor), juce::File()) << readable;
+                EXPECT_EQ (test::filesBelow (lane), juce::StringArray()) << readable;
+            }
+        }
+
+        // Reads that stop exactly at the end give the whole file.
+        {
+            const test::DiskThatFailsReadsAfter disk ((juce::int64) data.getSize(), platform::ReadFault::error);
+            ASSERT_EQ (platform::copyFileToFreeName (source, 10, nameFor), lane.getChildFile ("kick.wav"));
+        }
+
+        juce::MemoryBlock copied, kept;
+        ASSERT_TRUE (lane.getChildFile ("kick.wav").loadFileAsData (copied) && source.loadFileAsData (kept));
+        EXPECT_EQ (copied, data);
+        EXPECT_EQ (kept, data);
+    }
+
     TEST (PlatformAtomicWrite, FoldersRacingForOneNameGetOneEach)
     {
         const auto parent = freshFolder ("folders");

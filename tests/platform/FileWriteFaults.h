@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/AtomicFileWrite.h"
+#include "platform/RegularFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
 
-// Helpers for tests of writes that fail part-way and of writers running at the same time.
+// Helpers for tests of reads and writes that fail part-way and of writers running at the same time.
 namespace dsg::test
 {
     // A disk with room for only `bytes` more bytes while it lives: a write past them falls short with
@@ -17,6 +18,16 @@ namespace dsg::test
         ~DiskWithRoomFor() { platform::setWritableBytesForTesting (-1); }
 
         JUCE_DECLARE_NON_COPYABLE (DiskWithRoomFor)
+    };
+
+    // A disk whose reads give only `bytes` more bytes while it lives: a read past them fails with an
+    // I/O error, or finds the end as though the file had shrunk (`fault`).
+    struct DiskThatFailsReadsAfter
+    {
+        DiskThatFailsReadsAfter (juce::int64 bytes, platform::ReadFault fault) { platform::setReadableBytesForTesting (bytes, fault); }
+        ~DiskThatFailsReadsAfter() { platform::setReadableBytesForTesting (-1, platform::ReadFault::error); }
+
+        JUCE_DECLARE_NON_COPYABLE (DiskThatFailsReadsAfter)
     };
 
     // Every file below the folder, hidden ones (temporary files) included, as paths relative to it.

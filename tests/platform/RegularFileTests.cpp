@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/FileWriteFaults.h"
 #include "platform/RegularFile.h"
 
 #include <unistd.h>
@@ -37,6 +38,33 @@ namespace dsg
         EXPECT_EQ (stream.read (buffer, 8000), 4000);
 
         opened.stream.reset();
+        file.deleteFile();
+    }
+
+    TEST (RegularFile, AReadThatFailsEndsTheStreamWhereItFailed)
+    {
+        const auto file = juce::File::createTempFile ("fails");
+        juce::MemoryBlock bytes (10000, true);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        for (const auto fault : { platform::ReadFault::error, platform::ReadFault::end })
+        {
+            auto opened = platform::openRegularFile (file, 1 << 20);
+            ASSERT_EQ (opened.status, platform::RegularFileStatus::ok);
+            const test::DiskThatFailsReadsAfter disk (3000, fault);
+
+            // A reader that waits for the end gets it where the reads stopped; one that counts the
+            // bytes sees fewer than the file held.
+            char buffer[8000];
+            EXPECT_EQ (opened.stream->read (buffer, 8000), 3000);
+            EXPECT_EQ (opened.stream->read (buffer, 8000), 0);
+            EXPECT_TRUE (opened.stream->isExhausted());
+            EXPECT_EQ (opened.size, 10000);
+
+            juce::MemoryBlock whole;
+            EXPECT_EQ (platform::readRegularFile (file, 1 << 20, whole), platform::RegularFileStatus::unreadable);
+        }
+
         file.deleteFile();
     }
 } // namespace dsg

@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "TrackLookup.h"
 #include "SampleTestFiles.h"
 
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <ostream>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -53,6 +57,50 @@ namespace dsg
                 return {};
 
             return shared;
+        }
+
+        // A disk that fails while a FailingDisk lives: its writes have room for `bytes` more, or its
+        // reads fail (or find the end early) after `bytes` more.
+        struct DiskFault
+        {
+            juce::int64 bytes;
+            std::optional<platform::ReadFault> read;
+        };
+
+        std::ostream& operator<< (std::ostream& out, const DiskFault& fault)
+        {
+            const auto* kind = ! fault.read.has_value() ? "writes with room for " : *fault.read == platform::ReadFault::error ? "reads failing after " : "reads ending after ";
+            return out << kind << fault.bytes;
+        }
+
+        struct FailingDisk
+        {
+            explicit FailingDisk (const DiskFault& fault)
+            {
+                if (fault.read.has_value())
+                    reads.emplace (fault.bytes, *fault.read);
+                else
+                    writes.emplace (fault.bytes);
+            }
+
+            std::optional<test::DiskWithRoomFor> writes;
+            std::optional<test::DiskThatFailsReadsAfter> reads;
+        };
+
+        // Writes that fall short and reads that fail or end early, over a file of `size` bytes.
+        std::vector<DiskFault> faultsPartWay (juce::int64 size)
+        {
+            constexpr juce::int64 page = 4096, readBlock = 65536;
+            std::vector<DiskFault> faults;
+
+            for (const auto room : { (juce::int64) 0, 2 * page, 8 * page, size - 1 })
+                faults.push_back ({ room, std::nullopt });
+
+            for (const auto fault : { platform::ReadFault::error, platform::ReadFault::end })
+                for (const auto readable : { (juce::int64) 0, readBlock, size - 1 })
+                    faults.push_back ({ readable, fault });
+
+            return faults;
         }
 
         // A small file system of its own, mounted on the folder while the object lives (when this
@@ -160,26 +208,31 @@ namespace dsg
 
     using LaneSampleImport = SamplesOperations;
 
-    TEST_F (LaneSampleImport, AFullDiskFailsTheImportAndLeavesNoPartialSample)
+    // A full disk under the lane folder, or a source whose reads fail part-way (a bad block, a share
+    // that timed out, a disk pulled) or end early: the import fails and leaves no partial sample.
+    TEST_F (LaneSampleImport, AFullDiskOrAFailingReadFailsTheImportAndLeavesNoPartialSample)
     {
         const auto source = temp.folder.getChildFile ("elsewhere/Kick.wav");
         test::writeWav (source, 100000); // 200 KB of 16-bit audio
         writeSamples (LaneType::Kick, { "Kick.wav" });
         const auto before = test::filesBelow (laneFolder (LaneType::Kick));
+        juce::MemoryBlock original;
+        ASSERT_TRUE (source.loadFileAsData (original));
 
-        for (const auto room : { (juce::int64) 0, (juce::int64) 2 * 4096, (juce::int64) 8 * 4096, source.getSize() - 1 })
+        for (const auto& fault : faultsPartWay (source.getSize()))
         {
-            const test::DiskWithRoomFor disk (room);
+            const FailingDisk disk (fault);
             juce::String error;
-            EXPECT_FALSE (operations.importLaneSample (LaneType::Kick, source, &error)) << room;
+            EXPECT_FALSE (operations.importLaneSample (LaneType::Kick, source, &error)) << fault;
             EXPECT_EQ (error, "Failed to copy sample into lane directory.");
-            EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), before) << room;
+            EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), before) << fault;
         }
 
         juce::String error;
         ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
-        juce::MemoryBlock original, copy;
-        ASSERT_TRUE (source.loadFileAsData (original) && laneFolder (LaneType::Kick).getChildFile ("Kick2.wav").loadFileAsData (copy));
+        juce::MemoryBlock kept, copy;
+        ASSERT_TRUE (source.loadFileAsData (kept) && laneFolder (LaneType::Kick).getChildFile ("Kick2.wav").loadFileAsData (copy));
+        EXPECT_EQ (kept, original);
         EXPECT_EQ (copy, original);
         EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray ({ "Kick.wav", "Kick2.wav" }));
     }
@@ -296,11 +349,67 @@ namespace dsg
         EXPECT_TRUE (home.trash.getChildFile ("a.wav").existsAsFile());
     }
 
+    // A name at the file system's limit of 255 bytes still takes a number, its stem shortened in whole
+    // characters: imported twice, and moved twice into a trash that holds it already (by a link on the
+    // same disk, and by a copy to another where there is one).
+    using LaneSampleNames = SamplesOperations;
+
+    TEST_F (LaneSampleNames, ANameAtTheLimitStillTakesANumber)
+    {
+        const auto e = test::utf8 ("\xc3\xa9"); // two bytes
+        const auto name = juce::String::repeatedString (e, 125) + "a.wav";
+        const auto source = temp.folder.getChildFile ("elsewhere").getChildFile (name);
+        test::writeWav (source, 16);
+        ASSERT_EQ (std::strlen (source.getFileName().toRawUTF8()), 255u);
+        juce::MemoryBlock original;
+        ASSERT_TRUE (source.loadFileAsData (original));
+
+        const auto sorted = [] (juce::StringArray names)
+        {
+            names.sort (false);
+            return names;
+        };
+
+        juce::String error;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+        ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+        const auto numbered = juce::String::repeatedString (e, 125) + "2.wav";
+        EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), sorted ({ name, numbered }));
+        juce::MemoryBlock copy;
+        EXPECT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).loadFileAsData (copy) && copy == original);
+        ASSERT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).deleteFile());
+
+        const auto other = folderOnAnotherFileSystem (temp.folder);
+
+        for (const auto& homeFolder : { temp.folder.getChildFile ("home"), other == juce::File() ? juce::File() : other.getChildFile ("vork-home-" + juce::Uuid().toString()) })
+        {
+            if (homeFolder == juce::File())
+                continue;
+
+            const HomeWithTrash home (homeFolder);
+            const juce::ScopeGuard removeHome { [homeFolder] { homeFolder.deleteRecursively(); } };
+
+            for (int round = 0; round < 2; ++round)
+            {
+                ASSERT_TRUE (source.copyFileTo (laneFolder (LaneType::Kick).getChildFile (name)));
+                operations.rescanLaneSamples();
+                ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << homeFolder.getFullPathName() << ": " << error;
+            }
+
+            const auto inTrash = juce::String::repeatedString (e, 124) + "(2).wav";
+            EXPECT_EQ (test::filesBelow (home.trash), sorted ({ name, inTrash })) << homeFolder.getFullPathName();
+            juce::MemoryBlock trashed;
+            EXPECT_TRUE (home.trash.getChildFile (inTrash).loadFileAsData (trashed) && trashed == original);
+            EXPECT_FALSE (laneFolder (LaneType::Kick).getChildFile (name).exists());
+        }
+    }
+
     using LaneSampleDelete = SamplesOperations;
 
-    // The trash in a home folder on one disk, the samples on another whose writes fail part-way: the
-    // sample is copied whole into the trash and only then removed, or it stays and the delete fails.
-    TEST_F (LaneSampleDelete, ATrashOnAFullOtherDiskKeepsTheSampleOrHoldsItWhole)
+    // The trash in a home folder on one disk, the samples on another, and writes to the trash that fall
+    // short or reads of the sample that fail or end early: the sample is copied whole into the trash
+    // and only then removed, or it stays and the delete fails.
+    TEST_F (LaneSampleDelete, ATrashOnAnotherDiskKeepsTheSampleOrHoldsItWhole)
     {
         const auto other = folderOnAnotherFileSystem (temp.folder);
 
@@ -317,10 +426,11 @@ namespace dsg
         juce::MemoryBlock original;
         ASSERT_TRUE (sample.loadFileAsData (original));
 
-        for (const auto room : { (juce::int64) 0, (juce::int64) 8 * 4096, (juce::int64) original.getSize() - 1 })
+        for (const auto& fault : faultsPartWay ((juce::int64) original.getSize()))
         {
-            const test::DiskWithRoomFor disk (room);
-            expectDeleteFailsKeeping (sample, original, trash.trash, room);
+            const FailingDisk disk (fault);
+            SCOPED_TRACE (::testing::PrintToString (fault));
+            expectDeleteFailsKeeping (sample, original, trash.trash, fault.bytes);
             EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "kick");
         }
 

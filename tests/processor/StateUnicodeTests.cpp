@@ -15,7 +15,7 @@
 #include <string>
 
 // Names that hold characters the state's XML cannot carry as they are (lone UTF-16 surrogates, values
-// beyond Unicode from file names that are not UTF-8) go through a save and a new instance's restore
+// beyond Unicode and stray bytes from file names that are not UTF-8) go through a save and a new instance's restore
 // with every note; states that older versions wrote with such characters restore too; and a state
 // that cannot be read at all is named in the log.
 namespace dsg
@@ -83,6 +83,9 @@ namespace dsg
             { "beyond Unicode in a lane name", units ({ 'K', 0x110000 }), utf8 ("K\xef\xbf\xbd"), "kick.wav", "kick" },
             { "lone surrogate in a file name", "Big Kick", "Big Kick", "k\xed\xa0\x80.wav", utf8 ("k\xef\xbf\xbd") },
             { "beyond Unicode in a file name", "Big Kick", "Big Kick", "k\xf7\xbf\xbf\xbf.wav", utf8 ("k\xef\xbf\xbd") },
+            { "a Windows-1252 file name", "Big Kick", "Big Kick", "k\x80x.wav", utf8 ("k\xef\xbf\xbdx") },
+            { "a lead byte no UTF-8 has in a file name", "Big Kick", "Big Kick", "k\xff\xbf\xbf\xbf.wav", utf8 ("k\xef\xbf\xbd") },
+            { "a sequence cut short by the extension", "Big Kick", "Big Kick", "k\x80x \xff\xbf.wav", utf8 ("k\xef\xbf\xbdx \xef\xbf\xbd") },
             { "plain", "Big Kick", "Big Kick", "Kick 02.wav", "Kick 02" },
             { "emoji", utf8 ("\xf0\x9f\xa5\x81 Kick"), utf8 ("\xf0\x9f\xa5\x81 Kick"), "k\xf0\x9f\xa5\x81.wav", utf8 ("k\xf0\x9f\xa5\x81") },
             { "latin-1", utf8 ("K\xc3\xa4" "ck"), utf8 ("K\xc3\xa4" "ck"), "k\xc3\xa9" "ck.wav", utf8 ("k\xc3\xa9" "ck") },

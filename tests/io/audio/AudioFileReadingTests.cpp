@@ -3,6 +3,7 @@
 #include "../analysis/AudioFiles.h"
 #include "io/audio/AudioFileReading.h"
 #include "io/analysis/AudioAnalysis.h"
+#include "platform/FileWriteFaults.h"
 
 #include <cmath>
 #include <unistd.h>
@@ -169,6 +170,25 @@ namespace dsg
 
         const auto decodedBefore = std::min (audio.getNumSamples(), 1000);
         EXPECT_LE (largestDifference (audio, loop, decodedBefore), sixteenBitStep);
+    }
+
+    TEST (AudioFiles, AFlacWhoseReadsFailPartWayEndsWithTheFramesItRead)
+    {
+        // A loop on a disk that fails a read part-way (a bad block, a share that timed out): the decode
+        // ends as it does for a file that shrank, with the frames read before the failure.
+        const test::loops::ScratchFolder scratch;
+        auto loop = test::loops::drumLoop (120.0, 2);
+        loop.audio.applyGain (0.5f);
+        const auto flac = writeFlac (loop, scratch.folder, "loop");
+
+        auto opened = openUserFile (flac);
+        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+        const test::DiskThatFailsReadsAfter disk (4000, platform::ReadFault::error);
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, opened.reader->lengthInSamples, audio));
+        EXPECT_GT (audio.getNumSamples(), 0);
+        EXPECT_LT (audio.getNumSamples(), loop.audio.getNumSamples() / 4);
     }
 
     TEST (AudioFiles, AFlacHeaderClaimingHoursCostsWhatItsDataDecodesTo)
