@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <utility>
 
 namespace dsg
 {
@@ -136,7 +138,13 @@ namespace dsg
         ByteWindow window;
         juce::int64 position = 0, junk = 0;
         std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
-        juce::int64 paddingStart = -1, paddingEnd = -1; // zeros and line ends, up to the first other byte
+
+        // The stretches of padding between the walk's position and `paddingScanned`, in order, each
+        // from its first byte to the byte after it; the other bytes there are not padding. Chains end
+        // at most a few frames ahead of the position, so each byte is looked at once, however many of
+        // them end near it.
+        std::deque<std::pair<juce::int64, juce::int64>> paddingRuns;
+        juce::int64 paddingScanned = 0;
 
         // Where the audio ends: before the tags players look for at the end of a stream, in whatever
         // order they were added (each is looked for once).
@@ -213,20 +221,44 @@ namespace dsg
             return 0;
         }
 
-        // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag.
-        // The padding found last is remembered: chains that end in the same stretch of zeros do not
-        // cross it again.
-        bool onlyPaddingFollows (juce::int64 from)
+        // Where the padding from `from` (ahead of the walk's position) ends: at the first byte that is
+        // neither a zero nor a line end, at the end of the audio, or, once it runs on for more than
+        // maxMp3JunkBytes, where the walk gives up crossing it.
+        juce::int64 paddingEndFrom (juce::int64 from)
         {
-            if (from < paddingStart || from > paddingEnd)
-            {
-                paddingStart = paddingEnd = from;
+            while (! paddingRuns.empty() && paddingRuns.front().second <= position)
+                paddingRuns.pop_front();
 
-                while (paddingEnd < window.limit && isPadding (window.at (paddingEnd, 1)))
-                    ++paddingEnd;
+            paddingScanned = std::max (paddingScanned, position);
+            const auto reach = std::min (window.limit, from + maxMp3JunkBytes + 1);
+            const auto runGoesOnFrom = [&]
+            { return ! paddingRuns.empty() && paddingRuns.back().first <= from && paddingRuns.back().second == paddingScanned; };
+
+            while (paddingScanned < reach && (paddingScanned <= from || runGoesOnFrom()))
+            {
+                if (isPadding (window.at (paddingScanned, 1)))
+                {
+                    if (! paddingRuns.empty() && paddingRuns.back().second == paddingScanned)
+                        ++paddingRuns.back().second;
+                    else
+                        paddingRuns.emplace_back (paddingScanned, paddingScanned + 1);
+                }
+
+                ++paddingScanned;
             }
 
-            return paddingEnd == window.limit || isTagAt (paddingEnd);
+            const auto run = std::upper_bound (paddingRuns.begin(), paddingRuns.end(), std::pair { from, window.total + 1 });
+            const auto inRun = run != paddingRuns.begin() && std::prev (run)->second > from;
+            return inRun ? std::min (std::prev (run)->second, reach) : std::min (from, window.limit);
+        }
+
+        // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag,
+        // or for longer than the walk crosses junk: then the walk ends in them, and whatever lies beyond
+        // is never reached.
+        bool onlyPaddingFollows (juce::int64 from)
+        {
+            const auto end = paddingEndFrom (from);
+            return end == window.limit || end - from > maxMp3JunkBytes || isTagAt (end);
         }
 
         // True when the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or

@@ -36,9 +36,10 @@ namespace dsg
     // header, and the tags players look for at the end of a stream (ID3v1, an APE tag found by its
     // footer, Lyrics3v2), before which the frames end. Fewer than mp3ChainFrames frames count as a
     // run only where they end the stream cleanly: at its end or at a tag, or, two or more of them, where
-    // nothing but zeros or line ends follows them (the padding one-shots are often saved with). Reads
-    // only frame headers, tags' sizes and the junk it searches; the stream, which must outlive the
-    // scanner, is left anywhere.
+    // nothing but zeros or line ends follows them (the padding one-shots are often saved with), to the
+    // end, a tag, or further than the scan crosses junk. Reads only frame headers, tags' sizes, the
+    // junk it searches and at most maxMp3JunkBytes of padding beyond it, each byte once, whatever
+    // follows; the stream, which must outlive the scanner, is left anywhere.
     class Mp3FrameScanner
     {
     public:

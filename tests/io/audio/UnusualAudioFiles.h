@@ -2,6 +2,7 @@
 
 #include "../analysis/AudioFiles.h"
 #include "../midi/MidiTestFiles.h"
+#include "SilentMp3Frames.h"
 #include "io/audio/AudioFileReading.h"
 
 #include <FLAC/stream_encoder.h>
@@ -72,6 +73,8 @@ namespace dsg::test::unusual
         "mp3-then-wav.mp3",
         "quiet-pcm-then-mono.mp3",
         "one-shot-then-zeros.mp3",
+        "one-shot-then-1-mb-of-zeros.mp3",
+        "frame-pairs-then-1-mb-of-zeros-and-a-byte.mp3",
         "one-shot-then-crlf.mp3",
         "one-shot-then-lyrics3-and-id3v1.mp3",
         "mp3-then-ape-tag-with-frames.mp3",
@@ -640,7 +643,8 @@ namespace dsg::test::unusual
 
             if (name.endsWith ("zeros.mp3"))
             {
-                out.writeRepeatedByte (0, 5);
+                // A few bytes, or more than the frame search crosses as junk.
+                out.writeRepeatedByte (0, name.contains ("-1-mb-") ? 1 << 20 : 5);
             }
             else if (name.endsWith ("crlf.mp3"))
             {
@@ -687,6 +691,22 @@ namespace dsg::test::unusual
             }
 
             c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
+        }
+        else if (name == "frame-pairs-then-1-mb-of-zeros-and-a-byte.mp3")
+        {
+            // Pairs of frames, each ending further back in the zeros than the one before, and a byte
+            // after the zeros: the frame search gives up crossing zeros long before that byte, so the
+            // first pair ends the stream, and is its silence.
+            juce::MemoryOutputStream out;
+            out << test::silentmp3::framePairs();
+            out.writeRepeatedByte (0, 1 << 20);
+            out.writeByte (1);
+            bytes = out.getMemoryBlock();
+            c.rate = test::silentmp3::rate;
+            c.frames = 2 * test::silentmp3::samplesPerFrame;
+            juce::AudioBuffer<float> silence (1, (int) c.frames);
+            silence.clear();
+            c.held.push_back ({ silence, 0, 1, 1, 0.0f });
         }
         else if (name == "random-bytes.mp3")
         {
