@@ -8,8 +8,10 @@
 
 // Where a stream holds MP3 audio. Sync words are common in any bytes (PCM, random data, a renamed
 // WAV), so a header alone proves nothing: audio starts only where frames chain, each header followed,
-// at the length it gives, by further headers that agree on version, layer, rate and channels. The
-// decoder is handed these runs of frames and nothing else.
+// at the length it gives, by further headers that agree on version, layer, rate and channels. A
+// free-format header gives no length: the first frame of a run is as long as the distance to the next
+// header of its stream, the others as long as it, with their own padding, as the decoder reads them.
+// The decoder is handed these runs of frames and nothing else.
 namespace dsg
 {
     // Bytes of junk crossed between runs of frames (a hole of 64 KB of zeros that an interrupted
