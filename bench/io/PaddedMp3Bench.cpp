@@ -67,53 +67,51 @@ namespace dsg
             return file;
         }
 
-        void BM_OpenMp3BeforeZeros (benchmark::State& state)
+        // Times `verdict` on the file of the benchmark's arguments; the counter `name` is 1 when the
+        // last one said yes.
+        template <typename Verdict>
+        void timeVerdict (benchmark::State& state, const char* name, Verdict&& verdict)
         {
             const auto& file = paddedFile (state);
-            juce::AudioFormatManager formats;
-            registerAudioFileFormats (formats);
-            auto opens = false;
+            auto yes = false;
 
             for (auto _ : state)
-            {
-                auto opened = openAudioFile (file, formats);
-                opens = opened.status == AudioOpenStatus::ok;
-                benchmark::DoNotOptimize (opened);
-            }
+                yes = verdict (file);
 
-            state.counters["opens"] = opens ? 1.0 : 0.0;
+            state.counters[name] = yes ? 1.0 : 0.0;
+        }
+
+        void BM_OpenMp3BeforeZeros (benchmark::State& state)
+        {
+            juce::AudioFormatManager formats;
+            registerAudioFileFormats (formats);
+
+            timeVerdict (state, "opens", [&] (const juce::File& file)
+                         {
+                             auto opened = openAudioFile (file, formats);
+                             benchmark::DoNotOptimize (opened);
+                             return opened.status == AudioOpenStatus::ok; });
         }
 
         void BM_AnalyseMp3BeforeZeros (benchmark::State& state)
         {
-            const auto& file = paddedFile (state);
-            SampleAnalysisRequest request;
-            auto valid = false;
-
-            for (auto _ : state)
-            {
-                auto result = readAndAnalyseAudioFile (file, request, 120.0);
-                valid = result.stepAnalysis.valid;
-                benchmark::DoNotOptimize (result);
-            }
-
-            state.counters["valid"] = valid ? 1.0 : 0.0;
+            timeVerdict (state, "valid", [] (const juce::File& file)
+                         {
+                             auto result = readAndAnalyseAudioFile (file, {}, 120.0);
+                             benchmark::DoNotOptimize (result);
+                             return result.stepAnalysis.valid; });
         }
 
         void BM_LoadMp3BeforeZerosAsLaneSample (benchmark::State& state)
         {
-            const auto& file = paddedFile (state);
             LaneSampleBank bank;
-            auto loads = false;
 
-            for (auto _ : state)
-            {
-                SampleBufferRef sample;
-                loads = bank.loadSampleFile (file, sample);
-                benchmark::DoNotOptimize (sample);
-            }
-
-            state.counters["loads"] = loads ? 1.0 : 0.0;
+            timeVerdict (state, "loads", [&] (const juce::File& file)
+                         {
+                             SampleBufferRef sample;
+                             const auto loads = bank.loadSampleFile (file, sample);
+                             benchmark::DoNotOptimize (sample);
+                             return loads; });
         }
 
         // Arguments: the kind (0 frame pairs, 1 one-shot, 2 random bytes) and the file's size in MiB.

@@ -384,16 +384,26 @@ namespace dsg::test::unusual
         return out.getMemoryBlock();
     }
 
-    // An MP3 of the audio without an Info frame (lame -t, 192 kb/s), so that it is its frames alone,
-    // and what it decodes to on its own.
-    inline Mp3 encodeBareMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    // The audio as an MP3 that lame writes with `options`, named `name` + `suffix`.
+    inline juce::File encodeWithLame (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name, const juce::String& suffix, const juce::StringArray& options)
     {
         loops::Loop loop;
         loop.audio = audio;
         loop.sampleRate = fileRate;
         const auto wav = loops::writeLoopAs (loop, folder, name, "wav");
-        const auto file = folder.getChildFile (name + "-bare.mp3");
-        EXPECT_TRUE (loops::runEncoder ({ "lame", "--quiet", "-t", "-b", "192", wav.getFullPathName(), file.getFullPathName() }));
+        const auto file = folder.getChildFile (name + suffix);
+        juce::StringArray command { "lame", "--quiet" };
+        command.addArray (options);
+        command.addArray ({ wav.getFullPathName(), file.getFullPathName() });
+        EXPECT_TRUE (loops::runEncoder (command));
+        return file;
+    }
+
+    // An MP3 of the audio without an Info frame (lame -t, 192 kb/s), so that it is its frames alone,
+    // and what it decodes to on its own.
+    inline Mp3 encodeBareMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    {
+        const auto file = encodeWithLame (audio, folder, name, "-bare.mp3", { "-t", "-b", "192" });
         Mp3 mp3;
         EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
         mp3.decoded = decodedByUs (file);
@@ -405,12 +415,7 @@ namespace dsg::test::unusual
     // either to the same lengths, so only the headers differ.
     inline Mp3 encodeFreeFormatMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
     {
-        loops::Loop loop;
-        loop.audio = audio;
-        loop.sampleRate = fileRate;
-        const auto wav = loops::writeLoopAs (loop, folder, name, "wav");
-        const auto file = folder.getChildFile (name + "-free.mp3");
-        EXPECT_TRUE (loops::runEncoder ({ "lame", "--quiet", "--freeformat", "-b", "128", wav.getFullPathName(), file.getFullPathName() }));
+        const auto file = encodeWithLame (audio, folder, name, "-free.mp3", { "--freeformat", "-b", "128" });
         Mp3 mp3;
         EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
 
