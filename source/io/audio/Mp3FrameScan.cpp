@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <utility>
 
 namespace dsg
 {
     namespace
     {
-        // The scan reads the stream a window at a time; a chain check looks a few frames (12 KB at
+        // The scan reads the stream a window at a time; a chain check looks a few frames (14 KB at
         // most) ahead of where the search stands.
         constexpr int windowBytes = 64 * 1024;
+
+        // A free-format frame is as long as the distance from its header to the next header of its
+        // stream: looked for from 5 bytes after it to the longest frame the decoder (libmpg123) takes.
+        constexpr int minFreeFormatDistance = 5, maxFreeFormatFrameBytes = 3456 + 4;
 
         class ByteWindow
         {
@@ -51,11 +57,16 @@ namespace dsg
         {
             int version = 0, layer = 0, rateIndex = 0; // as the header codes them
             bool mono = false;
-            int bytes = 0; // the whole frame, header included
+            bool freeFormat = false; // no bit rate from the table: the length is found from the next header
+            int padding = 0; // the bytes the padding bit adds
+            int bytes = 0; // the whole frame, header included; for free format, once its stream's length is known
+            int minFreeFormatBytes = 0; // the shortest free-format frame taken (see parseHeader)
         };
 
-        // A frame header with a bit rate from the table (free format, whose length no header gives, is
-        // not taken) and a defined version, layer and rate.
+        // A frame header with a defined version, layer, rate and bit rate: from the table, or free
+        // format, whose length the header does not give. Free format is taken in layer III only, where
+        // encoders write it: quiet 16-bit PCM is full of free-format headers of layer I (0xffff, then a
+        // small positive sample), and lengths found from such data would make frames of it.
         std::optional<FrameHeader> parseHeader (const std::uint8_t* h) noexcept
         {
             if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0)
@@ -69,7 +80,7 @@ namespace dsg
             const auto bitRateIndex = h[2] >> 4;
             const auto padding = (h[2] >> 1) & 1;
 
-            if (header.version == 1 || header.layer == 0 || header.rateIndex == 3 || bitRateIndex == 0 || bitRateIndex == 15)
+            if (header.version == 1 || header.layer == 0 || header.rateIndex == 3 || bitRateIndex == 15 || (bitRateIndex == 0 && header.layer != 1))
                 return std::nullopt;
 
             static constexpr int kbps[5][15] = {
@@ -87,17 +98,32 @@ namespace dsg
             const auto bitRate = kbps[table][bitRateIndex] * 1000;
             const auto rate = rates[header.rateIndex] >> (mpeg1 ? 0 : (header.version == 2 ? 1 : 2));
 
-            if (layerNumber == 1)
-                header.bytes = (12 * bitRate / rate + padding) * 4;
+            // Bytes per bit of rate: 12 x 4 for layer I, 144 for layers II and III (72 for layer III
+            // of MPEG 2 and 2.5, whose frames hold half the samples).
+            const auto slot = layerNumber == 1 ? 4 : 1;
+            const auto perBit = layerNumber == 1 ? 12 : (layerNumber == 3 && ! mpeg1 ? 72 : 144);
+            header.padding = padding * slot;
+            header.freeFormat = bitRateIndex == 0;
+
+            // A free-format frame holds at least its header, CRC and side information, and carries at
+            // least the 8 kb/s of the lowest rate of the table, so that no stream holds more frames per
+            // byte than minMp3BytesPerSecond allows for.
+            if (header.freeFormat)
+            {
+                const auto crcBytes = (h[1] & 1) == 0 ? 2 : 0;
+                const auto sideInfoBytes = mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
+                header.minFreeFormatBytes = std::max (4 + crcBytes + sideInfoBytes, (perBit * 8000 + rate - 1) / rate * slot);
+            }
             else
-                header.bytes = (layerNumber == 3 && ! mpeg1 ? 72 : 144) * bitRate / rate + padding;
+                header.bytes = perBit * bitRate / rate * slot + header.padding;
 
             return header;
         }
 
+        // Frames of one stream: the same version, layer, rate and channels, in free format or not.
         bool agree (const FrameHeader& a, const FrameHeader& b) noexcept
         {
-            return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.mono == b.mono;
+            return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.mono == b.mono && a.freeFormat == b.freeFormat;
         }
 
         bool isId (const std::uint8_t* bytes, const char* id) noexcept
@@ -136,7 +162,14 @@ namespace dsg
         ByteWindow window;
         juce::int64 position = 0, junk = 0;
         std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
-        juce::int64 paddingStart = -1, paddingEnd = -1; // zeros and line ends, up to the first other byte
+        int freeFormatBytes = 0; // the length of the run's free-format frames, padding not counted
+
+        // The stretches of padding between the walk's position and `paddingScanned`, in order, each
+        // from its first byte to the byte after it; the other bytes there are not padding. Chains end
+        // at most a few frames ahead of the position, so each byte is looked at once, however many of
+        // them end near it.
+        std::deque<std::pair<juce::int64, juce::int64>> paddingRuns;
+        juce::int64 paddingScanned = 0;
 
         // Where the audio ends: before the tags players look for at the end of a stream, in whatever
         // order they were added (each is looked for once).
@@ -213,42 +246,107 @@ namespace dsg
             return 0;
         }
 
-        // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag.
-        // The padding found last is remembered: chains that end in the same stretch of zeros do not
-        // cross it again.
-        bool onlyPaddingFollows (juce::int64 from)
+        // Where the padding from `from` (ahead of the walk's position) ends: at the first byte that is
+        // neither a zero nor a line end, at the end of the audio, or, once it runs on for more than
+        // maxMp3JunkBytes, where the walk gives up crossing it.
+        juce::int64 paddingEndFrom (juce::int64 from)
         {
-            if (from < paddingStart || from > paddingEnd)
-            {
-                paddingStart = paddingEnd = from;
+            while (! paddingRuns.empty() && paddingRuns.front().second <= position)
+                paddingRuns.pop_front();
 
-                while (paddingEnd < window.limit && isPadding (window.at (paddingEnd, 1)))
-                    ++paddingEnd;
+            paddingScanned = std::max (paddingScanned, position);
+            const auto reach = std::min (window.limit, from + maxMp3JunkBytes + 1);
+            const auto runGoesOnFrom = [&]
+            { return ! paddingRuns.empty() && paddingRuns.back().first <= from && paddingRuns.back().second == paddingScanned; };
+
+            while (paddingScanned < reach && (paddingScanned <= from || runGoesOnFrom()))
+            {
+                if (isPadding (window.at (paddingScanned, 1)))
+                {
+                    if (! paddingRuns.empty() && paddingRuns.back().second == paddingScanned)
+                        ++paddingRuns.back().second;
+                    else
+                        paddingRuns.emplace_back (paddingScanned, paddingScanned + 1);
+                }
+
+                ++paddingScanned;
             }
 
-            return paddingEnd == window.limit || isTagAt (paddingEnd);
+            const auto run = std::upper_bound (paddingRuns.begin(), paddingRuns.end(), std::pair { from, window.total + 1 });
+            const auto inRun = run != paddingRuns.begin() && std::prev (run)->second > from;
+            return inRun ? std::min (std::prev (run)->second, reach) : std::min (from, window.limit);
+        }
+
+        // True when nothing but zeros and line ends follows `from`, up to the end of the audio or a tag,
+        // or for longer than the walk crosses junk: then the walk ends in them, and whatever lies beyond
+        // is never reached.
+        bool onlyPaddingFollows (juce::int64 from)
+        {
+            const auto end = paddingEndFrom (from);
+            return end == window.limit || end - from > maxMp3JunkBytes || isTagAt (end);
+        }
+
+        // The length of the free-format frame at `at`: the distance to the next header of its stream
+        // (as libmpg123 finds it, from 5 bytes on), less its padding. 0 when there is none within the
+        // longest frame, or the frame would carry less than any frame of the table.
+        int freeFormatBytesAt (juce::int64 at, const FrameHeader& header)
+        {
+            for (auto distance = minFreeFormatDistance; distance <= maxFreeFormatFrameBytes; ++distance)
+            {
+                const auto* bytes = window.at (at + distance, 4);
+
+                if (bytes == nullptr)
+                    return 0;
+
+                if (const auto next = parseHeader (bytes); next.has_value() && agree (header, *next))
+                    return distance - header.padding >= header.minFreeFormatBytes ? distance - header.padding : 0;
+            }
+
+            return 0;
+        }
+
+        // The header with the length of its frame: from the table, or, in free format, the length of
+        // the run's frames (`unpadded`) and its padding.
+        static FrameHeader sized (FrameHeader header, int unpadded) noexcept
+        {
+            if (header.freeFormat)
+                header.bytes = unpadded + header.padding;
+
+            return header;
         }
 
         // True when the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or
-        // fewer that end the stream cleanly.
+        // fewer that end the stream cleanly. The chain's free-format frames, if any, are as long as
+        // the first one's distance to the next header says.
         bool startsChain (juce::int64 at, const FrameHeader& first)
         {
-            auto next = at + first.bytes;
+            const auto unpadded = first.freeFormat ? freeFormatBytesAt (at, first) : 0;
+
+            if (first.freeFormat && unpadded == 0)
+                return false;
+
+            auto next = at + sized (first, unpadded).bytes;
 
             for (int frames = 1; frames < mp3ChainFrames; ++frames)
             {
                 if (next == window.limit || isTagAt (next))
-                    return true;
+                    break;
 
                 const auto* bytes = window.at (next, 4);
                 const auto header = bytes != nullptr ? parseHeader (bytes) : std::nullopt;
 
                 if (! header.has_value() || ! agree (first, *header))
-                    return frames >= 2 && next < window.limit && onlyPaddingFollows (next);
+                {
+                    if (frames >= 2 && next < window.limit && onlyPaddingFollows (next))
+                        break;
 
-                next += header->bytes;
+                    return false;
+                }
+
+                next += sized (*header, unpadded).bytes;
             }
 
+            freeFormatBytes = unpadded;
             return true;
         }
 
@@ -269,7 +367,7 @@ namespace dsg
             // Within a run, each agreeing header is the next frame.
             if (header.has_value() && previous.has_value() && agree (*previous, *header))
             {
-                take (*header, runs, frameBytes);
+                take (sized (*header, freeFormatBytes), runs, frameBytes);
                 return true;
             }
 
@@ -283,7 +381,7 @@ namespace dsg
 
             if (header.has_value() && startsChain (position, *header))
             {
-                take (*header, runs, frameBytes);
+                take (sized (*header, freeFormatBytes), runs, frameBytes);
                 return true;
             }
 

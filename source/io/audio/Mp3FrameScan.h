@@ -8,8 +8,10 @@
 
 // Where a stream holds MP3 audio. Sync words are common in any bytes (PCM, random data, a renamed
 // WAV), so a header alone proves nothing: audio starts only where frames chain, each header followed,
-// at the length it gives, by further headers that agree on version, layer, rate and channels. The
-// decoder is handed these runs of frames and nothing else.
+// at the length it gives, by further headers that agree on version, layer, rate and channels. A
+// free-format header gives no length: the first frame of a run is as long as the distance to the next
+// header of its stream, the others as long as it, with their own padding, as the decoder reads them.
+// The decoder is handed these runs of frames and nothing else.
 namespace dsg
 {
     // Bytes of junk crossed between runs of frames (a hole of 64 KB of zeros that an interrupted
@@ -36,9 +38,10 @@ namespace dsg
     // header, and the tags players look for at the end of a stream (ID3v1, an APE tag found by its
     // footer, Lyrics3v2), before which the frames end. Fewer than mp3ChainFrames frames count as a
     // run only where they end the stream cleanly: at its end or at a tag, or, two or more of them, where
-    // nothing but zeros or line ends follows them (the padding one-shots are often saved with). Reads
-    // only frame headers, tags' sizes and the junk it searches; the stream, which must outlive the
-    // scanner, is left anywhere.
+    // nothing but zeros or line ends follows them (the padding one-shots are often saved with), to the
+    // end, a tag, or further than the scan crosses junk. Reads only frame headers, tags' sizes, the
+    // junk it searches and at most maxMp3JunkBytes of padding beyond it, each byte once, whatever
+    // follows; the stream, which must outlive the scanner, is left anywhere.
     class Mp3FrameScanner
     {
     public:

@@ -4,6 +4,7 @@
 
 #include "AudioFiles.h"
 #include "io/audio/AudioFileReading.h"
+#include "io/audio/SilentMp3Frames.h"
 #include "io/audio/UnusualAudioFiles.h"
 #include "processor/LaneSampleBank.h"
 
@@ -80,8 +81,8 @@ namespace
                 c.file.copyFileTo (folder.getChildFile (name));
 
         // Files as tools and broken downloads leave them: MP3 files of two rates joined, one with a hole
-        // of zeros, FLAC files with a frame lost and without a length, eight channels at 384 kHz, and
-        // dither of one step that is no loop.
+        // of zeros, frames whose ends lie in zeros, FLAC files with a frame lost and without a length,
+        // eight channels at 384 kHz, and dither of one step that is no loop.
         juce::MemoryOutputStream joined;
         joined << folder.getChildFile ("drums-8k.mp3") << folder.getChildFile ("drums.mp3");
         folder.getChildFile ("joined-8k-32k.mp3").replaceWithData (joined.getData(), joined.getDataSize());
@@ -90,6 +91,13 @@ namespace
         folder.getChildFile ("drums.mp3").loadFileAsData (holed);
         std::fill_n (static_cast<char*> (holed.getData()) + holed.getSize() / 2, 2048, 0);
         folder.getChildFile ("hole.mp3").replaceWithData (holed.getData(), holed.getSize());
+
+        // Frame pairs ending ever further back in 4 KB of zeros, and a byte after them.
+        juce::MemoryOutputStream pairs;
+        pairs << dsg::test::silentmp3::framePairs();
+        pairs.writeRepeatedByte (0, 4096);
+        pairs.writeByte (1);
+        folder.getChildFile ("frame-pairs-then-zeros-and-a-byte.mp3").replaceWithData (pairs.getData(), pairs.getDataSize());
 
         const auto wav = loops::writeLoopAs (bar, scratch.folder, "frames", "wav");
         const auto framed = scratch.folder.getChildFile ("frames.flac");

@@ -65,7 +65,7 @@ namespace dsg
         EXPECT_EQ (opened.reader->sampleRate, c.rate);
         EXPECT_EQ ((int) opened.reader->numChannels, c.channels);
         test::unusual::expectHolds (decode (opened), c);
-        EXPECT_TRUE (error.isEmpty() || error == "Analysis completed with invalid result.") << error;
+        EXPECT_TRUE (error.isEmpty() || error == "Analysis completed with invalid result." || error == "Audio file is silent.") << error;
 
         ASSERT_EQ (fromMemory.status, AudioOpenStatus::ok) << fromMemory.problem;
         test::unusual::expectHolds (decode (fromMemory), c);

@@ -2,6 +2,7 @@
 
 #include "../analysis/AudioFiles.h"
 #include "../midi/MidiTestFiles.h"
+#include "SilentMp3Frames.h"
 #include "io/audio/AudioFileReading.h"
 
 #include <FLAC/stream_encoder.h>
@@ -16,8 +17,9 @@
 // that claim gigabytes or end without their pad byte, sample sizes between whole bytes, float tags over
 // integer data, AIFF-C, chained Ogg Vorbis streams whose links differ in rate and channels, files
 // named for another format, MP3 frames among other bytes or before tags and padding, sizes left at 0
-// by streaming writers, FLAC of few bits, with a frame numbered far ahead or without a length. Each
-// comes with what reading it must give: the audio it holds, or a refusal with its reason.
+// by streaming writers, FLAC of few bits, with a frame numbered far ahead or without a length, MP3 in
+// free format. Each comes with what reading it must give: the audio it holds, or a refusal with its
+// reason.
 namespace dsg::test::unusual
 {
     // Frames of the decoded file that must hold a reference: frame at + k x every holds reference frame
@@ -72,6 +74,9 @@ namespace dsg::test::unusual
         "mp3-then-wav.mp3",
         "quiet-pcm-then-mono.mp3",
         "one-shot-then-zeros.mp3",
+        "one-shot-then-1-mb-of-zeros.mp3",
+        "frame-pairs-then-1-mb-of-zeros-and-a-byte.mp3",
+        "free-format.mp3",
         "one-shot-then-crlf.mp3",
         "one-shot-then-lyrics3-and-id3v1.mp3",
         "mp3-then-ape-tag-with-frames.mp3",
@@ -379,19 +384,54 @@ namespace dsg::test::unusual
         return out.getMemoryBlock();
     }
 
-    // An MP3 of the audio without an Info frame (lame -t, 192 kb/s), so that it is its frames alone,
-    // and what it decodes to on its own.
-    inline Mp3 encodeBareMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    // The audio as an MP3 that lame writes with `options`, named `name` + `suffix`.
+    inline juce::File encodeWithLame (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name, const juce::String& suffix, const juce::StringArray& options)
     {
         loops::Loop loop;
         loop.audio = audio;
         loop.sampleRate = fileRate;
         const auto wav = loops::writeLoopAs (loop, folder, name, "wav");
-        const auto file = folder.getChildFile (name + "-bare.mp3");
-        EXPECT_TRUE (loops::runEncoder ({ "lame", "--quiet", "-t", "-b", "192", wav.getFullPathName(), file.getFullPathName() }));
+        const auto file = folder.getChildFile (name + suffix);
+        juce::StringArray command { "lame", "--quiet" };
+        command.addArray (options);
+        command.addArray ({ wav.getFullPathName(), file.getFullPathName() });
+        EXPECT_TRUE (loops::runEncoder (command));
+        return file;
+    }
+
+    // An MP3 of the audio without an Info frame (lame -t, 192 kb/s), so that it is its frames alone,
+    // and what it decodes to on its own.
+    inline Mp3 encodeBareMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    {
+        const auto file = encodeWithLame (audio, folder, name, "-bare.mp3", { "-t", "-b", "192" });
         Mp3 mp3;
         EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
         mp3.decoded = decodedByUs (file);
+        return mp3;
+    }
+
+    // The audio as a free-format MP3 at 128 kb/s (lame --freeformat), and what the same frames decode
+    // to with the 128 kb/s of the table in their headers: at 44.1 kHz, the encoder pads the frames of
+    // either to the same lengths, so only the headers differ.
+    inline Mp3 encodeFreeFormatMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    {
+        const auto file = encodeWithLame (audio, folder, name, "-free.mp3", { "--freeformat", "-b", "128" });
+        Mp3 mp3;
+        EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
+
+        juce::MemoryBlock table (mp3.bytes);
+        auto* bytes = static_cast<std::uint8_t*> (table.getData());
+        constexpr int bitRate128 = 9, unpaddedBytes = 144 * 128000 / 44100;
+
+        for (size_t at = 0; at + 4 <= table.getSize(); at += (size_t) (unpaddedBytes + ((bytes[at + 2] >> 1) & 1)))
+        {
+            EXPECT_EQ (bytes[at] == 0xff && (bytes[at + 2] >> 4) == 0, true) << "no free-format header at " << at;
+            bytes[at + 2] = (std::uint8_t) ((bytes[at + 2] & 0x0f) | (bitRate128 << 4));
+        }
+
+        const auto tableFile = folder.getChildFile (name + "-128.mp3");
+        EXPECT_TRUE (tableFile.replaceWithData (table.getData(), table.getSize()));
+        mp3.decoded = decodedByUs (tableFile);
         return mp3;
     }
 
@@ -640,7 +680,8 @@ namespace dsg::test::unusual
 
             if (name.endsWith ("zeros.mp3"))
             {
-                out.writeRepeatedByte (0, 5);
+                // A few bytes, or more than the frame search crosses as junk.
+                out.writeRepeatedByte (0, name.contains ("-1-mb-") ? 1 << 20 : 5);
             }
             else if (name.endsWith ("crlf.mp3"))
             {
@@ -686,6 +727,29 @@ namespace dsg::test::unusual
                 c.frames = 2 * (juce::int64) mp3.decoded.getNumSamples();
             }
 
+            c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
+        }
+        else if (name == "frame-pairs-then-1-mb-of-zeros-and-a-byte.mp3")
+        {
+            // Pairs of frames, each ending further back in the zeros than the one before, and a byte
+            // after the zeros: the frame search gives up crossing zeros long before that byte, so the
+            // first pair ends the stream, and is its silence.
+            juce::MemoryOutputStream out;
+            out << test::silentmp3::framePairs();
+            out.writeRepeatedByte (0, 1 << 20);
+            out.writeByte (1);
+            bytes = out.getMemoryBlock();
+            c.rate = test::silentmp3::rate;
+            c.frames = 2 * test::silentmp3::samplesPerFrame;
+            juce::AudioBuffer<float> silence (1, (int) c.frames);
+            silence.clear();
+            c.held.push_back ({ silence, 0, 1, 1, 0.0f });
+        }
+        else if (name == "free-format.mp3")
+        {
+            // Decoded as the same frames with a bit rate of the table in their headers.
+            const auto mp3 = encodeFreeFormatMp3 (kick16.values, folder, "kick");
+            bytes = mp3.bytes;
             c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
         }
         else if (name == "random-bytes.mp3")

@@ -1,0 +1,131 @@
+#include <benchmark/benchmark.h>
+
+#include "io/audio/SilentMp3Frames.h"
+
+#include "io/analysis/AudioAnalysis.h"
+#include "io/audio/AudioFileReading.h"
+#include "platform/AppFolder.h"
+#include "processor/LaneSampleBank.h"
+
+#include <map>
+#include <utility>
+
+// MP3 frames followed by a long run of zeros: pairs of frames nested so that each ends further back
+// in the zeros than the one before, with one byte other than zero after the zeros, and a one-shot of
+// two frames saved with zeros after it. The frame search should cost what it costs on random bytes of
+// the same size, whatever the length of the zeros: opening, the analysis and the lane-sample load.
+namespace dsg
+{
+    namespace
+    {
+        namespace silent = test::silentmp3;
+
+        enum Kind
+        {
+            framePairs,
+            oneShot,
+            randomBytes
+        };
+
+        // The file of that kind and that many MiB, written once per process (the zeros sparse).
+        const juce::File& paddedFile (benchmark::State& state)
+        {
+            const auto kind = (Kind) state.range (0);
+            const auto bytes = (juce::int64) state.range (1) << 20;
+            static std::map<std::pair<Kind, juce::int64>, juce::File> written;
+            auto& file = written[{ kind, bytes }];
+
+            if (file != juce::File())
+                return file;
+
+            file = platform::getAppFolder().getChildFile ("padded-" + juce::String ((int) kind) + "-" + juce::String (bytes) + ".mp3"); // removed with the folder
+            auto ok = false;
+
+            if (kind == randomBytes)
+            {
+                juce::FileOutputStream out (file);
+                juce::HeapBlock<char> chunk (1 << 20);
+                juce::Random random (68);
+                ok = out.openedOk();
+
+                for (juce::int64 done = 0; ok && done < bytes; done += 1 << 20)
+                {
+                    random.fillBitsRandomly (chunk.get(), 1 << 20);
+                    ok = out.write (chunk.get(), 1 << 20);
+                }
+            }
+            else
+            {
+                const auto head = kind == framePairs ? silent::framePairs() : silent::oneShot();
+                const auto tail = kind == framePairs ? juce::MemoryBlock ("\x01", 1) : juce::MemoryBlock();
+                ok = silent::writeWithZeros (file, head, bytes - (juce::int64) (head.getSize() + tail.getSize()), tail);
+            }
+
+            if (! ok)
+                state.SkipWithError ("the file could not be written");
+
+            return file;
+        }
+
+        // Times `verdict` on the file of the benchmark's arguments; the counter `name` is 1 when the
+        // last one said yes.
+        template <typename Verdict>
+        void timeVerdict (benchmark::State& state, const char* name, Verdict&& verdict)
+        {
+            const auto& file = paddedFile (state);
+            auto yes = false;
+
+            for (auto _ : state)
+                yes = verdict (file);
+
+            state.counters[name] = yes ? 1.0 : 0.0;
+        }
+
+        void BM_OpenMp3BeforeZeros (benchmark::State& state)
+        {
+            juce::AudioFormatManager formats;
+            registerAudioFileFormats (formats);
+
+            timeVerdict (state, "opens", [&] (const juce::File& file)
+                         {
+                             auto opened = openAudioFile (file, formats);
+                             benchmark::DoNotOptimize (opened);
+                             return opened.status == AudioOpenStatus::ok; });
+        }
+
+        void BM_AnalyseMp3BeforeZeros (benchmark::State& state)
+        {
+            timeVerdict (state, "valid", [] (const juce::File& file)
+                         {
+                             auto result = readAndAnalyseAudioFile (file, {}, 120.0);
+                             benchmark::DoNotOptimize (result);
+                             return result.stepAnalysis.valid; });
+        }
+
+        void BM_LoadMp3BeforeZerosAsLaneSample (benchmark::State& state)
+        {
+            LaneSampleBank bank;
+
+            timeVerdict (state, "loads", [&] (const juce::File& file)
+                         {
+                             SampleBufferRef sample;
+                             const auto loads = bank.loadSampleFile (file, sample);
+                             benchmark::DoNotOptimize (sample);
+                             return loads; });
+        }
+
+        // Arguments: the kind (0 frame pairs, 1 one-shot, 2 random bytes) and the file's size in MiB.
+        void paddedFiles (benchmark::internal::Benchmark* benchmark)
+        {
+            benchmark->ArgNames ({ "kind", "mib" })->Unit (benchmark::kMillisecond)->Iterations (3);
+
+            for (const auto mib : { 100, 1024 })
+                for (const auto kind : { framePairs, oneShot, randomBytes })
+                    benchmark->Args ({ kind, mib });
+        }
+
+        BENCHMARK (BM_OpenMp3BeforeZeros)->Apply (paddedFiles);
+        BENCHMARK (BM_AnalyseMp3BeforeZeros)->Apply (paddedFiles);
+        BENCHMARK (BM_LoadMp3BeforeZerosAsLaneSample)->Apply (paddedFiles);
+    } // namespace
+} // namespace dsg
