@@ -505,3 +505,61 @@ TEST (PlaybackReprepare, APlayingHostRestartsThePlaybackItLeadsAfterARePrepare)
     ASSERT_LT (resumeAt, 58800);
     EXPECT_NE (driver.left[58800], 0.0f);
 }
+
+//==============================================================================
+TEST (PlaybackStaleBlocks, The808NotesOfABlockAfterAStaleOneSoundTheirWholeLength)
+{
+    // An 808 note every quarter, a 16th long, on a sample that sounds far longer; one position in
+    // seven stale, in blocks that fill the prepared size. The block after a stale one sends what it
+    // held back at its start and its own notes on time: every note sounds its 16th (7,350 samples at
+    // 90 bpm and 44.1 kHz), wherever it starts.
+    test::TemporarySampleRoot samples;
+    {
+        const auto folder = samples.root.getChildFile ("Dustgroove").getChildFile ("Sub808");
+        folder.createDirectory();
+        juce::AudioBuffer<float> audio (1, 44100);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, 0.5f);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (folder.getChildFile ("sub.wav")), 44100.0, 1, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    DustgrooveGeneratorAudioProcessor processor;
+    processor.setPlayWithHost (true);
+    test::BlockDriver driver (processor, 44100.0, 512);
+    driver.staleEvery = 7;
+
+    const auto pitch = getLaneTypeInfo (LaneType::Sub808)->defaultMidiNote;
+    auto project = test::emptyProject();
+    for (int step = 0; step < 32; step += 4)
+        test::addNote (project, LaneType::Sub808, step, 1, 127, pitch);
+    ProcessorTestAccess::setProject (processor, project);
+
+    const auto sixteenth = 60.0 / hostBpm / 4.0 * 44100.0;
+    driver.startHost();
+    driver.run ((std::int64_t) (8 * 4 * sixteenth * 4), 512);
+    driver.stopHost();
+    driver.run (512, 512);
+
+    // The lengths of the runs of sound.
+    std::vector<std::int64_t> lengths;
+    for (size_t i = 0; i < driver.left.size(); ++i)
+    {
+        if (driver.left[i] == 0.0f)
+            continue;
+
+        auto end = i;
+        while (end < driver.left.size() && driver.left[end] != 0.0f)
+            ++end;
+
+        lengths.push_back ((std::int64_t) (end - i));
+        i = end;
+    }
+
+    ASSERT_EQ (lengths.size(), 32u);
+    for (const auto length : lengths)
+        EXPECT_NEAR ((double) length, sixteenth, 2.0);
+}
+
