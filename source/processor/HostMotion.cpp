@@ -1,9 +1,9 @@
 #include "processor/HostMotion.h"
 
 #include <algorithm>
-#include <utility>
 #include <bitset>
 #include <cmath>
+#include <utility>
 
 namespace dsg
 {
@@ -25,8 +25,8 @@ namespace dsg
         // its report drifted, or of this one.
         constexpr double speedToleranceShare = 0.25;
 
-        // A rounding host follows the window within its step; the window leans towards its reports by
-        // this share of the difference, so that it does not drift within the step.
+        // A rounding host is followed within half its step; inside that the window leans towards its
+        // reports by this share of the difference, so that it does not drift there.
         constexpr double driftCorrection = 1.0 / 16.0;
 
         // Moves between blocks that keep off a steady motion before the host counts as rounding (of
@@ -118,7 +118,7 @@ namespace dsg
 
     double HostMotion::Rounding::atMost() const noexcept
     {
-        return positionsRead >= 2 || confirmed ? std::min (positionsLieOn, maxRoundingTicks) : 0.0;
+        return positionsRead >= 2 || confirmed ? lieOn() : 0.0;
     }
 
     void HostMotion::Rounding::read (double reported, double position, bool fresh, double span, double sampleTicksNow, double speed) noexcept
@@ -171,7 +171,7 @@ namespace dsg
                 if (departure > positionPrecisionTicks)
                     departures = std::min (departures + 1, unsteadyMovesToRound);
 
-                jittered = (std::uint8_t) ((jittered << 1) | (departure > tolerance + std::min (positionsLieOn, maxRoundingTicks) ? 1 : 0));
+                jittered = (std::uint8_t) ((jittered << 1) | (departure > tolerance + lieOn() ? 1 : 0));
             }
 
             hasLastMove = true;

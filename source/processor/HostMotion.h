@@ -107,7 +107,7 @@ namespace dsg
             bool rounds() const noexcept;
             double step() const noexcept;
 
-            // Its positions keep off a steady motion by more than a sample, on no grid.
+            // Its positions keep off a steady motion by more than a sample and the grid they lie on.
             bool jitters() const noexcept;
 
             // The most the host may round its positions by, read from the grid they lie on: the step
