@@ -385,7 +385,14 @@ namespace
                 r.allowedEarly += maxBlock / 3.0;
                 r.allowedLate += maxBlock / 3.0;
                 break;
-            default:
+            case Kind::plain:
+            case Kind::loop:
+            case Kind::stale:
+            case Kind::stalePair:
+            case Kind::staleAtWrap:
+            case Kind::locateBackSmall:
+            case Kind::locateForward:
+            case Kind::locateBackSixteenth:
                 break;
         }
 
