@@ -542,9 +542,18 @@ namespace dsg
         // the current block closed, so stops, jumps and loop changes close every sounding note.
         std::array<std::uint16_t, 128> soundingMidiNotes {};
         std::array<bool, 128> closedInThisBlock {};
-        std::array<int, 128> noteOnOffsets {}; // where each note's last note-on and note-off went in the block, or -1
-        std::array<int, 128> noteOffOffsets {};
+        // Where each note's last note-on and note-off went in the block (of the count midiBlock), or -1.
+        struct SentOffsets
+        {
+            std::uint32_t block = 0;
+            int on = -1;
+            int off = -1;
+        };
+
+        std::array<SentOffsets, 128> noteOffsets {};
+        std::uint32_t midiBlock = 0;
         std::array<bool, 128> pendingNoteOffs {}; // note-offs that go out at the next block's start
+        bool anyPendingNoteOffs = false;
         int midiBars = 0;
         std::uint32_t midiPlaybackVersion = 0;
         std::uint32_t playbackVersion = 0; // [locked] advanced by every rebuild

@@ -371,21 +371,23 @@ namespace dsg
 
         // Stop, jump, new loop length or new events: the notes still sounding are closed first.
         closedInThisBlock.fill (false);
-        noteOnOffsets.fill (-1);
-        noteOffOffsets.fill (-1);
+        ++midiBlock; // the offsets kept from earlier blocks no longer count
 
         if (window.restarted || ! eventsKept)
             closeSoundingMidiNotes (midi, 0, true);
 
         // Note-offs that found no room after their note-ons in the block before.
-        for (int note = 0; note < (int) pendingNoteOffs.size(); ++note)
+        if (std::exchange (anyPendingNoteOffs, false))
         {
-            if (! std::exchange (pendingNoteOffs[(size_t) note], false) || soundingMidiNotes[(size_t) note] == 0)
-                continue;
+            for (int note = 0; note < (int) pendingNoteOffs.size(); ++note)
+            {
+                if (! std::exchange (pendingNoteOffs[(size_t) note], false) || soundingMidiNotes[(size_t) note] == 0)
+                    continue;
 
-            midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
-            --soundingMidiNotes[(size_t) note];
-            noteOffOffsets[(size_t) note] = 0;
+                midi.addEvent (juce::MidiMessage::noteOff (midiChannel, note, (juce::uint8) 0), 0);
+                --soundingMidiNotes[(size_t) note];
+                noteOffsets[(size_t) note] = { midiBlock, -1, 0 };
+            }
         }
 
         if (! window.running)
@@ -398,6 +400,10 @@ namespace dsg
         {
             const auto note = (size_t) message.getNoteNumber();
             auto& count = soundingMidiNotes[note];
+            auto& sent = noteOffsets[note];
+
+            if (sent.block != midiBlock)
+                sent = { midiBlock, -1, -1 };
 
             if (message.isNoteOn())
             {
@@ -409,24 +415,25 @@ namespace dsg
                 if (offset == 0 && closedInThisBlock[note] && numSamples > 1)
                     offset = 1;
 
-                offset = std::max (offset, noteOffOffsets[note]);
-                noteOnOffsets[note] = offset;
+                offset = std::max (offset, sent.off);
+                sent.on = offset;
                 ++count;
             }
             else if (count > 0)
             {
-                if (offset <= noteOnOffsets[note])
+                if (offset <= sent.on)
                 {
-                    if (noteOnOffsets[note] + 1 >= numSamples)
+                    if (sent.on + 1 >= numSamples)
                     {
                         pendingNoteOffs[note] = true;
+                        anyPendingNoteOffs = true;
                         return;
                     }
 
-                    offset = noteOnOffsets[note] + 1;
+                    offset = sent.on + 1;
                 }
 
-                noteOffOffsets[note] = offset;
+                sent.off = offset;
                 --count;
             }
             else
