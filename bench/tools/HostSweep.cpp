@@ -172,13 +172,12 @@ namespace
                     if (! full && std::find (std::begin (fewBlocks), std::end (fewBlocks), block) == std::end (fewBlocks))
                         continue;
 
-                    for (const auto prepared : { block, 4096 })
-                    {
-                        if (block == randomBlocks && prepared != 4096)
-                            continue;
+                    // The host prepares for its own block size, or for 4,096 samples (once where the two agree).
+                    const int prepareds[] { block == randomBlocks ? 4096 : block, 4096 };
 
-                        if (prepared == block && block == 4096)
-                            continue; // the same as the other choice
+                    for (int p = 0; p < (prepareds[0] == prepareds[1] ? 1 : 2); ++p)
+                    {
+                        const auto prepared = prepareds[p];
 
                         for (const auto offGrid : { false, true })
                             for (const auto sampleCount : { false, true })
