@@ -359,13 +359,14 @@ namespace dsg
         const auto jitter = jitterSeconds * report.sampleRate * sampleTicks;
         const auto move = report.span * pace.learnt;
 
-        // How far a continuing host's report may lie from the window: its rounding, jitter and a speed
-        // not learnt yet. Further behind it by what the window played while the host may have stood
+        // How far a continuing host's report may lie from the window: jitter, a speed not learnt yet,
+        // and the rounding of the report and of where the window was placed (half a step each way at
+        // worst, once the host showed its step). Further behind it by what the window played while the host may have stood
         // (a repeated position lies behind by what the window played since the host first reported
         // it), further ahead by what the window held back while the host may have run on.
         auto toleranceOf = [&] (const Rounding& r)
         {
-            return jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn());
+            return jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn() + r.step());
         };
 
         auto allowances = [&] (const Rounding& r)
