@@ -260,6 +260,7 @@ namespace dsg
         quartersLieOn = 0.0;
         quartersRead = 0;
         repeatedBeyondRounding = false;
+        waiting = false;
         playedSinceReport = 0.0;
         held = heldBefore = 0.0;
     }
@@ -333,6 +334,7 @@ namespace dsg
         block.end = position + report.span * pace.learnt;
 
         repeatedBeyondRounding = false;
+        waiting = false;
         playedSinceReport = block.end - block.origin;
         held = heldBefore = 0.0;
         return block;
@@ -372,7 +374,7 @@ namespace dsg
         auto allowances = [&] (const Rounding& r)
         {
             const auto tolerance = toleranceOf (r);
-            return std::pair (tolerance + (repeatedBeyondRounding || ! fresh ? playedSinceReport : 0.0), tolerance + held + heldBefore);
+            return std::pair (tolerance + (repeatedBeyondRounding || waiting || ! fresh ? playedSinceReport : 0.0), tolerance + held + heldBefore);
         };
 
         const auto [nearBehind, nearAhead] = allowances (rounding);
@@ -505,8 +507,10 @@ namespace dsg
         pace.read (framed, std::max (minSpeedUncertaintyTicks, roundingAtMost + (jitters ? jitter : 0.0)));
         pace.advance (report.span);
 
+        // A window that waits for the host stays ahead of where it reported by as much.
         repeatedBeyondRounding = false;
-        playedSinceReport = std::max (block.end - (block.start + d), 0.0);
+        waiting = block.outcome == Outcome::stands;
+        playedSinceReport = std::max (std::max (block.start, block.end) - framed, 0.0);
         held = heldBefore = 0.0;
         return block;
     }

@@ -176,6 +176,7 @@ namespace dsg
         double quartersLieOn = 0.0; // the largest length all reported quarter notes are multiples of
         int quartersRead = 0; // of them, those away from zero (up to two)
         bool repeatedBeyondRounding = false; // since the last new position, the host repeated one the window had moved past
+        bool waiting = false; // the last block waited for a host behind the window
         double playedSinceReport = 0.0; // what the window played since the host last reported a new position
         double held = 0.0, heldBefore = 0.0; // what the last two blocks held back at a repeated position
     };
