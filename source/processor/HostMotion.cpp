@@ -268,8 +268,8 @@ namespace dsg
     double HostMotion::positionOf (const Report& report, bool& exact) noexcept
     {
         // Hosts round their quarter notes, but count their samples exactly: a count that agrees with
-        // the quarter notes within their rounding (read from the grid they lie on) and a tick is the
-        // same position to the sample. A tempo map or a pre-roll that moved the two apart leaves the
+        // the quarter notes within half their rounding (read from the grid they lie on) and a tick is
+        // the same position to the sample. A tempo map or a pre-roll that moved the two apart leaves the
         // quarter notes.
         if (std::abs (report.quarterTicks) > positionPrecisionTicks && std::isfinite (report.quarterTicks))
         {
@@ -363,9 +363,10 @@ namespace dsg
 
         // How far a continuing host's report may lie from the window: jitter, a speed not learnt yet,
         // and the rounding of the report and of where the window was placed (half a step each way at
-        // worst, once the host showed its step). Further behind it by what the window played while the host may have stood
-        // (a repeated position lies behind by what the window played since the host first reported
-        // it), further ahead by what the window held back while the host may have run on.
+        // worst, once the host showed its step). Further behind it by what the window played while
+        // the host may have stood (a repeated position lies behind by what the window played since
+        // the host first reported it), further ahead by what the window held back while the host may
+        // have run on.
         auto toleranceOf = [&] (const Rounding& r)
         {
             return jitter + speedToleranceShare * std::max (report.span, lastSpan) + (exact ? 0.0 : r.lieOn() + r.step());
