@@ -1,6 +1,7 @@
 #include "io/audio/Mp3FrameScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -137,6 +138,16 @@ namespace dsg
         {
             return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.freeFormat == b.freeFormat
                    && (a.freeFormat ? a.channelMode == b.channelMode : a.mono() == b.mono());
+        }
+
+        // The stream a free-format layer III header may belong to, by its version, rate and channel
+        // mode (what agree compares): 0 to freeFormatStreams - 1.
+        constexpr int freeFormatStreams = 3 * 3 * 4;
+
+        size_t freeFormatStream (const FrameHeader& header) noexcept
+        {
+            const auto version = header.version == 3 ? 2 : (header.version == 2 ? 1 : 0);
+            return (size_t) ((version * 3 + header.rateIndex) * 4 + header.channelMode);
         }
 
         // Frames of one free-format stream that proves itself: as their encoder writes them, with or
@@ -320,6 +331,11 @@ namespace dsg
         int freeFormatBytes = 0; // the length of the run's free-format frames, padding not counted
         int learntFreeFormatBytes = 0; // the same, as the decoder learnt it in its stream (0: not yet)
 
+        // The free-format headers from where the last length was looked for up to `headersScanned`,
+        // by stream (see freeFormatBytesAt).
+        std::array<std::deque<juce::int64>, freeFormatStreams> freeFormatHeaders;
+        juce::int64 headersScanned = 0;
+
         // The stretches of padding between the walk's position and `paddingScanned`, in order, each
         // from its first byte to the byte after it; the other bytes there are not padding. Chains end
         // at most a few frames ahead of the position, so each byte is looked at once, however many of
@@ -442,23 +458,36 @@ namespace dsg
             return end == window.limit || end - from > maxMp3JunkBytes || isTagAt (end);
         }
 
-        // The length of the free-format frame at `at`: the distance to the next header of its stream
-        // (as libmpg123 finds it, from 5 bytes on), less its padding. 0 when there is none within the
-        // longest frame, or the frame would carry less than any frame of the table.
+        // The length of the free-format frame at `at`, which lies at or after where the last was
+        // looked for: the distance to the next header of its stream (as libmpg123 finds it, from 5
+        // bytes on), less its padding. 0 when there is none within the longest frame, or the frame
+        // would carry less than any frame of the table. The headers met on the way are kept by stream
+        // for the searches after it, so each byte is looked at once, however many searches cross it
+        // (junk can be a free-format header every 4 bytes).
         int freeFormatBytesAt (juce::int64 at, const FrameHeader& header)
         {
-            for (auto distance = minFreeFormatDistance; distance <= maxFreeFormatFrameBytes; ++distance)
+            const auto from = at + minFreeFormatDistance, to = at + maxFreeFormatFrameBytes;
+            auto& found = freeFormatHeaders[freeFormatStream (header)];
+
+            while (! found.empty() && found.front() < from)
+                found.pop_front();
+
+            for (headersScanned = std::max (headersScanned, from); found.empty() && headersScanned <= to; ++headersScanned)
             {
-                const auto* bytes = window.at (at + distance, 4);
+                const auto* bytes = window.at (headersScanned, 4);
 
                 if (bytes == nullptr)
-                    return 0;
+                    break;
 
-                if (const auto next = parseHeader (bytes); next.has_value() && agree (header, *next))
-                    return distance - header.padding >= header.minFreeFormatBytes ? distance - header.padding : 0;
+                if (const auto next = parseHeader (bytes); next.has_value() && next->freeFormat)
+                    freeFormatHeaders[freeFormatStream (*next)].push_back (headersScanned);
             }
 
-            return 0;
+            if (found.empty() || found.front() > to)
+                return 0;
+
+            const auto distance = (int) (found.front() - at);
+            return distance - header.padding >= header.minFreeFormatBytes ? distance - header.padding : 0;
         }
 
         // The header with the length of its frame: from the table, or, in free format, the length of
@@ -504,17 +533,21 @@ namespace dsg
             if (first.freeFormat && unpadded == 0)
                 return std::nullopt;
 
-            const auto framesBeforePadding = first.freeFormat ? 3 : 2;
-            auto frame = sized (first, unpadded);
-            auto data = first.freeFormat ? mainDataAt (at, frame) : MainData {};
-            auto next = at + frame.bytes;
-
-            if (! data.has_value())
-                return std::nullopt;
-
-            for (int frames = 1; frames < mp3ChainFrames; ++frames)
+            // Where the frames stand first (most junk fails there, at a header or two), then what
+            // their side information says.
+            struct Frame
             {
-                if (next == window.limit || isTagAt (next))
+                juce::int64 start = 0;
+                FrameHeader header;
+            };
+
+            std::array<Frame, mp3ChainFrames> chain { Frame { at, sized (first, unpadded) } };
+            const auto framesBeforePadding = first.freeFormat ? 3 : 2;
+            auto count = 1;
+
+            for (auto next = at + chain[0].header.bytes; count < mp3ChainFrames; next += chain[(size_t) count++].header.bytes)
+            {
+                if (next == window.limit)
                     break;
 
                 const auto* bytes = window.at (next, 4);
@@ -522,29 +555,33 @@ namespace dsg
 
                 if (! header.has_value() || ! agreeInProof (first, *header))
                 {
-                    if (frames >= framesBeforePadding && next < window.limit && onlyPaddingFollows (next))
+                    if (isTagAt (next) || (count >= framesBeforePadding && next < window.limit && onlyPaddingFollows (next)))
                         break;
 
                     return std::nullopt;
                 }
 
-                if (first.freeFormat)
-                {
-                    const auto nextFrame = sized (*header, unpadded);
-                    const auto nextData = mainDataAt (next, nextFrame);
-
-                    if (! nextData.has_value() || ! fits (*data, frame, nextData->begin))
-                        return std::nullopt;
-
-                    frame = nextFrame;
-                    data = nextData;
-                }
-
-                next += sized (*header, unpadded).bytes;
+                chain[(size_t) count] = { next, sized (*header, unpadded) };
             }
 
-            if (first.freeFormat && ! fits (*data, frame, 0))
-                return std::nullopt;
+            if (! first.freeFormat)
+                return unpadded;
+
+            std::array<MainData, mp3ChainFrames> data;
+
+            for (size_t i = 0; i < (size_t) count; ++i)
+            {
+                const auto frameData = mainDataAt (chain[i].start, chain[i].header);
+
+                if (! frameData.has_value())
+                    return std::nullopt;
+
+                data[i] = *frameData;
+            }
+
+            for (size_t i = 0; i < (size_t) count; ++i)
+                if (! fits (data[i], chain[i].header, i + 1 < (size_t) count ? data[i + 1].begin : 0))
+                    return std::nullopt;
 
             return unpadded;
         }

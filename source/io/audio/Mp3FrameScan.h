@@ -11,9 +11,10 @@
 // at the length it gives, by further headers that agree on version, layer, rate and channels. A
 // free-format header gives no length: the first frame of a run is as long as the distance to the next
 // header of its stream, the others as long as it, with their own padding, as the decoder reads them.
-// That distance is found, not foretold, so a free-format run needs one frame more than a standard one
-// to prove itself, and its frames' side information must describe main data that fits them. The
-// decoder is handed these runs of frames and nothing else.
+// That distance is found, not foretold, so it proves nothing: each frame of a free-format run that is
+// to prove itself must hold side information an encoder would write, for main data that fits it, and
+// before padding such a run needs a frame more than a standard one. The decoder is handed these runs
+// of frames and nothing else.
 namespace dsg
 {
     // Bytes of junk crossed between runs of frames (a hole of 64 KB of zeros that an interrupted
