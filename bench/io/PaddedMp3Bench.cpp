@@ -42,8 +42,7 @@ namespace dsg
             {
                 juce::MemoryBlock frame ((size_t) silent::frameBytes (9), true);
                 silent::writeHeader (frame, 0, 9);
-                out << frame;
-                out.write ("ID3\x04\0\0\0\0\0\0", 10);
+                out << frame << silent::emptyId3v2Tag();
 
                 // 130,000 bytes of free-format layer III headers of any version, rate, channel mode,
                 // padding and CRC.
@@ -58,22 +57,9 @@ namespace dsg
                     out.writeByte ((char) (random.nextInt (4) << 6));
                 }
             }
-            else if (kind == id3v2Tags)
-            {
-                out.write ("ID3\x04\0\0\0\0\0\0", 10);
-            }
             else
             {
-                // A header and a footer with no items between them.
-                for (const auto flags : { 0xa0000000u, 0x80000000u })
-                {
-                    out.write ("APETAGEX", 8);
-                    out.writeInt (2000);
-                    out.writeInt (32);
-                    out.writeInt (0);
-                    out.writeInt ((int) flags);
-                    out.writeRepeatedByte (0, 8);
-                }
+                out << (kind == id3v2Tags ? silent::emptyId3v2Tag() : silent::emptyApeTag());
             }
 
             return out.getMemoryBlock();

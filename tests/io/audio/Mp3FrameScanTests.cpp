@@ -145,25 +145,11 @@ namespace dsg
         // amount of junk and tags, and what the frames it found allow, then ends the stream: it reads
         // a few windows, not the file.
         namespace silent = test::silentmp3;
-        const juce::MemoryBlock emptyId3v2 ("ID3\x04\0\0\0\0\0\0", 10);
-
         juce::MemoryOutputStream frameThenJunk;
         juce::MemoryBlock frame ((size_t) silent::frameBytes (9), true);
         silent::writeHeader (frame, 0, 9);
-        frameThenJunk << frame << emptyId3v2;
+        frameThenJunk << frame << silent::emptyId3v2Tag();
         frameThenJunk.writeRepeatedByte (0x55, (size_t) maxMp3JunkBytes - 10000);
-
-        juce::MemoryOutputStream apeTag;
-
-        for (const auto flags : { 0xa0000000u, 0x80000000u }) // a header and a footer, no items
-        {
-            apeTag.write ("APETAGEX", 8);
-            apeTag.writeInt (2000);
-            apeTag.writeInt (32);
-            apeTag.writeInt (0);
-            apeTag.writeInt ((int) flags);
-            apeTag.writeRepeatedByte (0, 8);
-        }
 
         struct Case
         {
@@ -174,8 +160,8 @@ namespace dsg
 
         const Case cases[] = {
             { "one-frame runs", frameThenJunk.getMemoryBlock(), 3 },
-            { "empty ID3v2 tags", emptyId3v2, 0 },
-            { "empty APE tags", apeTag.getMemoryBlock(), 0 },
+            { "empty ID3v2 tags", silent::emptyId3v2Tag(), 0 },
+            { "empty APE tags", silent::emptyApeTag(), 0 },
         };
 
         for (const auto& c : cases)
