@@ -1,8 +1,10 @@
 #include "io/audio/Mp3FrameScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -55,18 +57,24 @@ namespace dsg
 
         struct FrameHeader
         {
-            int version = 0, layer = 0, rateIndex = 0; // as the header codes them
-            bool mono = false;
+            int version = 0, layer = 0, rateIndex = 0, channelMode = 0, modeExtension = 0, emphasis = 0; // as the header codes them
+            bool crc = false; // a CRC follows the header
             bool freeFormat = false; // no bit rate from the table: the length is found from the next header
             int padding = 0; // the bytes the padding bit adds
             int bytes = 0; // the whole frame, header included; for free format, once its stream's length is known
+            int sideInfoBytes = 0; // layer III: the side information after the header and CRC
             int minFreeFormatBytes = 0; // the shortest free-format frame taken (see parseHeader)
+
+            bool mono() const noexcept { return channelMode == 3; }
+            bool mpeg1() const noexcept { return version == 3; }
         };
 
         // A frame header with a defined version, layer, rate and bit rate: from the table, or free
         // format, whose length the header does not give. Free format is taken in layer III only, where
         // encoders write it: quiet 16-bit PCM is full of free-format headers of layer I (0xffff, then a
-        // small positive sample), and lengths found from such data would make frames of it.
+        // small positive sample), and lengths found from such data would make frames of it. It holds
+        // layer III headers too (a sample of -5 or -6, then one of about 250), so a free-format run
+        // proves itself by its side information as well (see Walk::chainAt).
         std::optional<FrameHeader> parseHeader (const std::uint8_t* h) noexcept
         {
             if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0)
@@ -75,8 +83,11 @@ namespace dsg
             FrameHeader header;
             header.version = (h[1] >> 3) & 3; // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
             header.layer = (h[1] >> 1) & 3; // 1: layer III, 2: layer II, 3: layer I
+            header.crc = (h[1] & 1) == 0;
             header.rateIndex = (h[2] >> 2) & 3;
-            header.mono = (h[3] >> 6) == 3;
+            header.channelMode = h[3] >> 6; // 0: stereo, 1: joint stereo, 2: dual channel, 3: mono
+            header.modeExtension = (h[3] >> 4) & 3;
+            header.emphasis = h[3] & 3;
             const auto bitRateIndex = h[2] >> 4;
             const auto padding = (h[2] >> 1) & 1;
 
@@ -92,7 +103,7 @@ namespace dsg
             };
             static constexpr int rates[3] = { 44100, 48000, 32000 }; // MPEG 1; halved for 2, quartered for 2.5
 
-            const auto mpeg1 = header.version == 3;
+            const auto mpeg1 = header.mpeg1();
             const auto layerNumber = 4 - header.layer;
             const auto table = mpeg1 ? layerNumber - 1 : (layerNumber == 1 ? 3 : 4);
             const auto bitRate = kbps[table][bitRateIndex] * 1000;
@@ -105,25 +116,178 @@ namespace dsg
             header.padding = padding * slot;
             header.freeFormat = bitRateIndex == 0;
 
+            if (layerNumber == 3)
+                header.sideInfoBytes = mpeg1 ? (header.mono() ? 17 : 32) : (header.mono() ? 9 : 17);
+
             // A free-format frame holds at least its header, CRC and side information, and carries at
-            // least the 8 kb/s of the lowest rate of the table, so that no stream holds more frames per
-            // byte than minMp3BytesPerSecond allows for.
+            // least the 8 kb/s of the lowest rate of the table, its length rounded down as the table's
+            // own frames are, so that no stream holds more frames per byte than minMp3BytesPerSecond
+            // allows for.
             if (header.freeFormat)
-            {
-                const auto crcBytes = (h[1] & 1) == 0 ? 2 : 0;
-                const auto sideInfoBytes = mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
-                header.minFreeFormatBytes = std::max (4 + crcBytes + sideInfoBytes, (perBit * 8000 + rate - 1) / rate * slot);
-            }
+                header.minFreeFormatBytes = std::max (4 + (header.crc ? 2 : 0) + header.sideInfoBytes, perBit * 8000 / rate);
             else
                 header.bytes = perBit * bitRate / rate * slot + header.padding;
 
             return header;
         }
 
-        // Frames of one stream: the same version, layer, rate and channels, in free format or not.
+        // Frames of one stream: the same version, layer, rate and channels, in free format or not. A
+        // free-format stream keeps its channel mode too (stereo, joint stereo, dual channel or mono):
+        // the decoder finds the length of its frames by the next header that agrees in all of these.
         bool agree (const FrameHeader& a, const FrameHeader& b) noexcept
         {
-            return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.mono == b.mono && a.freeFormat == b.freeFormat;
+            return a.version == b.version && a.layer == b.layer && a.rateIndex == b.rateIndex && a.freeFormat == b.freeFormat
+                   && (a.freeFormat ? a.channelMode == b.channelMode : a.mono() == b.mono());
+        }
+
+        // The stream a free-format layer III header may belong to, by its version, rate and channel
+        // mode (what agree compares): 0 to freeFormatStreams - 1.
+        constexpr int freeFormatStreams = 3 * 3 * 4;
+
+        size_t freeFormatStream (const FrameHeader& header) noexcept
+        {
+            const auto version = header.version == 3 ? 2 : (header.version == 2 ? 1 : 0);
+            return (size_t) ((version * 3 + header.rateIndex) * 4 + header.channelMode);
+        }
+
+        // Frames of one free-format stream that proves itself: as their encoder writes them, with or
+        // without a CRC throughout (which the decoder does not compare).
+        bool agreeInProof (const FrameHeader& a, const FrameHeader& b) noexcept
+        {
+            return agree (a, b) && (! a.freeFormat || a.crc == b.crc);
+        }
+
+        // What a layer III frame's side information says of its main data: where it begins, in bytes
+        // before the frame's own (the bit reservoir), and the bits it takes.
+        struct MainData
+        {
+            int begin = 0, bits = 0;
+        };
+
+        // The bits of scale factors a granule's channel starts its main data with (MPEG 1, or MPEG 2
+        // and 2.5, whose right channel in intensity stereo is left out: 0).
+        int scaleFactorBits (const FrameHeader& header, int granule, int channel, int shared, int compression, int blockType, bool mixed) noexcept
+        {
+            if (header.mpeg1())
+            {
+                static constexpr int lengths[2][16] = { { 0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4 }, { 0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3 } };
+                const auto first = lengths[0][compression], second = lengths[1][compression];
+
+                if (blockType == 2)
+                    return (mixed ? 17 : 18) * first + 18 * second;
+
+                // The second granule leaves out the groups of bands it shares with the first.
+                static constexpr int bands[4] = { 6, 5, 5, 5 };
+                auto bits = 0;
+
+                for (int group = 0; group < 4; ++group)
+                    if (granule == 0 || ((shared >> (3 - group)) & 1) == 0)
+                        bits += bands[group] * (group < 2 ? first : second);
+
+                return bits;
+            }
+
+            if (channel == 1 && header.channelMode == 1 && (header.modeExtension & 1) != 0)
+                return 0;
+
+            // The lengths of the four groups' scale factors, and which table of bands they take.
+            const auto table = compression < 400 ? 0 : (compression < 500 ? 1 : 2);
+            const auto c = compression - (table == 0 ? 0 : (table == 1 ? 400 : 500));
+            const int lengths[3][4] = {
+                { (c >> 4) / 5, (c >> 4) % 5, (c & 15) >> 2, c & 3 },
+                { (c >> 2) / 5, (c >> 2) % 5, c & 3, 0 },
+                { c / 3, c % 3, 0, 0 }
+            };
+
+            static constexpr int bands[3][3][4] = { // [table][long, short, mixed blocks][group]
+                { { 6, 5, 5, 5 }, { 9, 9, 9, 9 }, { 6, 9, 9, 9 } },
+                { { 6, 5, 7, 3 }, { 9, 9, 12, 6 }, { 6, 9, 12, 6 } },
+                { { 11, 10, 0, 0 }, { 18, 18, 0, 0 }, { 15, 18, 0, 0 } }
+            };
+            const auto blocks = blockType == 2 ? (mixed ? 2 : 1) : 0;
+            auto bits = 0;
+
+            for (int group = 0; group < 4; ++group)
+                bits += lengths[table][group] * bands[table][blocks][group];
+
+            return bits;
+        }
+
+        // The side information of the layer III frame at `frame` (its header, CRC and side information
+        // readable), or none where it, or the header, holds what no encoder writes: the reserved
+        // emphasis, a mode extension outside joint stereo, more than the 288 pairs of values a granule
+        // has room for, a switched window of the normal block type (which the decoder refuses), the
+        // Huffman tables that are not used (4 and 14), or fewer bits of main data than its scale
+        // factors take.
+        std::optional<MainData> readSideInfo (const std::uint8_t* frame, const FrameHeader& header) noexcept
+        {
+            if (header.emphasis == 2 || (header.channelMode != 1 && header.modeExtension != 0))
+                return std::nullopt;
+
+            const auto* bytes = frame + 4 + (header.crc ? 2 : 0);
+            auto bit = 0;
+            const auto read = [&] (int count)
+            {
+                auto value = 0;
+
+                for (int i = 0; i < count; ++i, ++bit)
+                    value = (value << 1) | ((bytes[bit >> 3] >> (7 - (bit & 7))) & 1);
+
+                return value;
+            };
+
+            const auto mpeg1 = header.mpeg1();
+            const auto channels = header.mono() ? 1 : 2;
+            MainData data;
+            data.begin = read (mpeg1 ? 9 : 8);
+            bit += mpeg1 ? (channels == 1 ? 5 : 3) : channels; // private bits
+            int shared[2] = {}; // the groups of scale factor bands the second granule takes from the first
+
+            for (int channel = 0; mpeg1 && channel < channels; ++channel)
+                shared[channel] = read (4);
+
+            for (int granule = 0; granule < (mpeg1 ? 2 : 1); ++granule)
+            {
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const auto mainBits = read (12);
+                    const auto bigValues = read (9);
+                    bit += 8; // global gain
+                    const auto compression = read (mpeg1 ? 4 : 9);
+                    auto blockType = 0, mixed = 0;
+                    int tables[3] = {};
+
+                    if (read (1) == 1) // a switched window: two tables, three sub-block gains
+                    {
+                        blockType = read (2);
+                        mixed = read (1);
+                        tables[0] = read (5);
+                        tables[1] = read (5);
+                        bit += 3 * 3;
+
+                        if (blockType == 0)
+                            return std::nullopt;
+                    }
+                    else // three tables, two region counts
+                    {
+                        for (auto& table : tables)
+                            table = read (5);
+
+                        bit += 4 + 3;
+                    }
+
+                    bit += mpeg1 ? 3 : 2; // pre-emphasis (MPEG 1), scale factor scale, count1 table
+
+                    if (bigValues > 288 || std::any_of (std::begin (tables), std::end (tables), [] (int table)
+                                                        { return table == 4 || table == 14; })
+                        || mainBits < scaleFactorBits (header, granule, channel, shared[channel], compression, blockType, mixed == 1))
+                        return std::nullopt;
+
+                    data.bits += mainBits;
+                }
+            }
+
+            return data;
         }
 
         bool isId (const std::uint8_t* bytes, const char* id) noexcept
@@ -160,9 +324,17 @@ namespace dsg
         }
 
         ByteWindow window;
-        juce::int64 position = 0, junk = 0;
+        juce::int64 position = 0;
+        juce::int64 junk = 0; // bytes of junk crossed since the last frame
+        juce::int64 spent = 0; // junk crossed and tags passed over the whole stream (see maxMp3JunkBytes)
         std::optional<FrameHeader> previous; // the frame just taken, while a run goes on
         int freeFormatBytes = 0; // the length of the run's free-format frames, padding not counted
+        int learntFreeFormatBytes = 0; // the same, as the decoder learnt it in its stream (0: not yet)
+
+        // The free-format headers from where the last length was looked for up to `headersScanned`,
+        // by stream (see freeFormatBytesAt).
+        std::array<std::deque<juce::int64>, freeFormatStreams> freeFormatHeaders;
+        juce::int64 headersScanned = 0;
 
         // The stretches of padding between the walk's position and `paddingScanned`, in order, each
         // from its first byte to the byte after it; the other bytes there are not padding. Chains end
@@ -286,23 +458,36 @@ namespace dsg
             return end == window.limit || end - from > maxMp3JunkBytes || isTagAt (end);
         }
 
-        // The length of the free-format frame at `at`: the distance to the next header of its stream
-        // (as libmpg123 finds it, from 5 bytes on), less its padding. 0 when there is none within the
-        // longest frame, or the frame would carry less than any frame of the table.
+        // The length of the free-format frame at `at`, which lies at or after where the last was
+        // looked for: the distance to the next header of its stream (as libmpg123 finds it, from 5
+        // bytes on), less its padding. 0 when there is none within the longest frame, or the frame
+        // would carry less than any frame of the table. The headers met on the way are kept by stream
+        // for the searches after it, so each byte is looked at once, however many searches cross it
+        // (junk can be a free-format header every 4 bytes).
         int freeFormatBytesAt (juce::int64 at, const FrameHeader& header)
         {
-            for (auto distance = minFreeFormatDistance; distance <= maxFreeFormatFrameBytes; ++distance)
+            const auto from = at + minFreeFormatDistance, to = at + maxFreeFormatFrameBytes;
+            auto& found = freeFormatHeaders[freeFormatStream (header)];
+
+            while (! found.empty() && found.front() < from)
+                found.pop_front();
+
+            for (headersScanned = std::max (headersScanned, from); found.empty() && headersScanned <= to; ++headersScanned)
             {
-                const auto* bytes = window.at (at + distance, 4);
+                const auto* bytes = window.at (headersScanned, 4);
 
                 if (bytes == nullptr)
-                    return 0;
+                    break;
 
-                if (const auto next = parseHeader (bytes); next.has_value() && agree (header, *next))
-                    return distance - header.padding >= header.minFreeFormatBytes ? distance - header.padding : 0;
+                if (const auto next = parseHeader (bytes); next.has_value() && next->freeFormat)
+                    freeFormatHeaders[freeFormatStream (*next)].push_back (headersScanned);
             }
 
-            return 0;
+            if (found.empty() || found.front() > to)
+                return 0;
+
+            const auto distance = (int) (found.front() - at);
+            return distance - header.padding >= header.minFreeFormatBytes ? distance - header.padding : 0;
         }
 
         // The header with the length of its frame: from the table, or, in free format, the length of
@@ -315,46 +500,97 @@ namespace dsg
             return header;
         }
 
-        // True when the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or
-        // fewer that end the stream cleanly. The chain's free-format frames, if any, are as long as
-        // the first one's distance to the next header says.
-        bool startsChain (juce::int64 at, const FrameHeader& first)
+        // The side information of the sized frame at `at`, where it can be read and is valid.
+        std::optional<MainData> mainDataAt (juce::int64 at, const FrameHeader& frame)
+        {
+            const auto* bytes = window.at (at, 4 + (frame.crc ? 2 : 0) + frame.sideInfoBytes);
+            return bytes != nullptr ? readSideInfo (bytes, frame) : std::nullopt;
+        }
+
+        // True when the main data of `frame` fits in the bit reservoir before it and its own bytes,
+        // ending where that of the next frame (which begins `nextBegin` bytes back) begins.
+        static bool fits (const MainData& data, const FrameHeader& frame, int nextBegin) noexcept
+        {
+            const auto ownBytes = frame.bytes - 4 - (frame.crc ? 2 : 0) - frame.sideInfoBytes;
+            return ownBytes >= 0 && data.bits <= 8 * (data.begin + ownBytes - nextBegin);
+        }
+
+        // Where the frame at `at` starts a chain: mp3ChainFrames agreeing frames back to back, or
+        // fewer that end the stream cleanly. The chain's free-format frames, if any, are as long as the
+        // first one's distance to the next header says; the length of the chain's free-format frames
+        // (0 for frames of the table), or none.
+        //
+        // That distance makes the second free-format frame stand where it was looked for, so it proves
+        // nothing: a free-format chain needs three frames to end before padding (a standard one two),
+        // and the side information of each of its frames must be valid, and describe main data that
+        // fits the frame and the reservoir before it. Quiet PCM holds free-format layer III headers
+        // where they stand close enough to chain now and then; it rarely holds side information that
+        // an encoder would write as well.
+        std::optional<int> chainAt (juce::int64 at, const FrameHeader& first)
         {
             const auto unpadded = first.freeFormat ? freeFormatBytesAt (at, first) : 0;
 
             if (first.freeFormat && unpadded == 0)
-                return false;
+                return std::nullopt;
 
-            auto next = at + sized (first, unpadded).bytes;
-
-            for (int frames = 1; frames < mp3ChainFrames; ++frames)
+            // Where the frames stand first (most junk fails there, at a header or two), then what
+            // their side information says.
+            struct Frame
             {
-                if (next == window.limit || isTagAt (next))
+                juce::int64 start = 0;
+                FrameHeader header;
+            };
+
+            std::array<Frame, mp3ChainFrames> chain { Frame { at, sized (first, unpadded) } };
+            const auto framesBeforePadding = first.freeFormat ? 3 : 2;
+            auto count = 1;
+
+            for (auto next = at + chain[0].header.bytes; count < mp3ChainFrames; next += chain[(size_t) count++].header.bytes)
+            {
+                if (next == window.limit)
                     break;
 
                 const auto* bytes = window.at (next, 4);
                 const auto header = bytes != nullptr ? parseHeader (bytes) : std::nullopt;
 
-                if (! header.has_value() || ! agree (first, *header))
+                if (! header.has_value() || ! agreeInProof (first, *header))
                 {
-                    if (frames >= 2 && next < window.limit && onlyPaddingFollows (next))
+                    if (isTagAt (next) || (count >= framesBeforePadding && next < window.limit && onlyPaddingFollows (next)))
                         break;
 
-                    return false;
+                    return std::nullopt;
                 }
 
-                next += sized (*header, unpadded).bytes;
+                chain[(size_t) count] = { next, sized (*header, unpadded) };
             }
 
-            freeFormatBytes = unpadded;
-            return true;
+            if (! first.freeFormat)
+                return unpadded;
+
+            std::array<MainData, mp3ChainFrames> data;
+
+            for (size_t i = 0; i < (size_t) count; ++i)
+            {
+                const auto frameData = mainDataAt (chain[i].start, chain[i].header);
+
+                if (! frameData.has_value())
+                    return std::nullopt;
+
+                data[i] = *frameData;
+            }
+
+            for (size_t i = 0; i < (size_t) count; ++i)
+                if (! fits (data[i], chain[i].header, i + 1 < (size_t) count ? data[i + 1].begin : 0))
+                    return std::nullopt;
+
+            return unpadded;
         }
 
         // One step of the walk: takes a frame into `runs`, passes a tag, or moves on by a byte of junk.
         // False once the frames have ended.
         bool step (std::vector<Mp3FrameRun>& runs, juce::int64& frameBytes)
         {
-            if (junk > maxMp3JunkBytes)
+            if (junk > maxMp3JunkBytes || spent > maxMp3JunkBytes + frameBytes)
                 return false;
 
             const auto* bytes = window.at (position, 4);
@@ -364,10 +600,20 @@ namespace dsg
 
             const auto header = parseHeader (bytes);
 
-            // Within a run, each agreeing header is the next frame.
+            // Within a run, each agreeing header is the next frame; a free-format one may begin a
+            // stream of another length, as where two files are joined.
             if (header.has_value() && previous.has_value() && agree (*previous, *header))
             {
-                take (sized (*header, freeFormatBytes), runs, frameBytes);
+                if (header->freeFormat && freeFormatBytesAt (position, *header) != freeFormatBytes)
+                {
+                    if (const auto unpadded = chainAt (position, *header); unpadded.has_value() && *unpadded != freeFormatBytes)
+                    {
+                        take (*header, *unpadded, true, runs, frameBytes);
+                        return true;
+                    }
+                }
+
+                take (*header, freeFormatBytes, false, runs, frameBytes);
                 return true;
             }
 
@@ -376,33 +622,51 @@ namespace dsg
             if (const auto tag = sizedTagBytesAt (position); tag > 0)
             {
                 position += tag;
+                spent += mp3TagJunkBytes;
                 return true;
             }
 
-            if (header.has_value() && startsChain (position, *header))
+            if (header.has_value())
             {
-                take (sized (*header, freeFormatBytes), runs, frameBytes);
-                return true;
+                if (const auto unpadded = chainAt (position, *header); unpadded.has_value())
+                {
+                    take (*header, *unpadded, true, runs, frameBytes);
+                    return true;
+                }
             }
 
             ++position;
             ++junk;
+            ++spent;
             return true;
         }
 
-        void take (const FrameHeader& header, std::vector<Mp3FrameRun>& runs, juce::int64& frameBytes)
+        // Takes the frame at the walk's position, with the length of its run's free-format frames
+        // (`unpadded`), into the runs: onto the last when it follows on from it, unless the decoder
+        // must start anew for it.
+        void take (const FrameHeader& header, int unpadded, bool startsChain, std::vector<Mp3FrameRun>& runs, juce::int64& frameBytes)
         {
-            const auto bytes = std::min<juce::int64> (header.bytes, window.limit - position); // a last frame may be cut short
+            auto newStream = false;
 
-            if (! runs.empty() && runs.back().start + runs.back().bytes == position)
+            if (startsChain && header.freeFormat)
+            {
+                newStream = learntFreeFormatBytes != 0 && learntFreeFormatBytes != unpadded;
+                learntFreeFormatBytes = unpadded;
+            }
+
+            const auto frame = sized (header, unpadded);
+            const auto bytes = std::min<juce::int64> (frame.bytes, window.limit - position); // a last frame may be cut short
+
+            if (! newStream && ! runs.empty() && runs.back().start + runs.back().bytes == position)
                 runs.back().bytes += bytes;
             else
-                runs.push_back ({ position, bytes });
+                runs.push_back ({ position, bytes, newStream });
 
             position += bytes;
             frameBytes += bytes;
             junk = 0;
-            previous = header;
+            freeFormatBytes = unpadded;
+            previous = frame;
         }
     };
 

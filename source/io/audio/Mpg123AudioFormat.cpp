@@ -23,7 +23,9 @@ namespace dsg
 
         // The runs of frames of a stream, back to back: what the decoder is given to read, so that it
         // never meets the junk around them. The runs are found as the decoder reads on, so opening a
-        // long file and decoding its first minute costs what that minute does.
+        // long file and decoding its first minute costs what that minute does. The decoder reads one
+        // stream at a time (see Mp3FrameRun::newStream): from the start of the current one to the
+        // start of the next, as if it were the whole file.
         class FrameRunsInputStream final : public juce::InputStream
         {
         public:
@@ -46,25 +48,42 @@ namespace dsg
             // tag lies between them.
             juce::int64 getAudioBytes() const noexcept { return scanner.getAudioEnd(); }
 
-            // Known only once every run is found: this walks the rest of the stream.
-            juce::int64 getTotalLength() override
+            // Reads the first stream from its start.
+            void rewind()
             {
-                scanner.scanUntil (std::numeric_limits<juce::int64>::max());
-                return scanner.getFrameBytes();
+                streamStart = position = 0;
             }
 
-            juce::int64 getPosition() override { return position; }
+            // Moves on to the stream after the current one, at its start, once the current one has
+            // been read to its end; false when there is none.
+            bool nextStream()
+            {
+                const auto end = streamEnd (position + 1);
+
+                if (position < end || end >= scanner.getFrameBytes())
+                    return false;
+
+                streamStart = position = end;
+                return true;
+            }
+
+            // Known only once every run of the current stream is found: this walks on to its end.
+            juce::int64 getTotalLength() override
+            {
+                return streamEnd (std::numeric_limits<juce::int64>::max()) - streamStart;
+            }
+
+            juce::int64 getPosition() override { return position - streamStart; }
 
             bool isExhausted() override
             {
-                scanner.scanUntil (position + 1);
-                return position >= scanner.getFrameBytes();
+                return position >= streamEnd (position + 1);
             }
 
             bool setPosition (juce::int64 newPosition) override
             {
-                scanner.scanUntil (newPosition);
-                position = juce::jlimit<juce::int64> (0, scanner.getFrameBytes(), newPosition);
+                const auto target = streamStart + std::max<juce::int64> (0, newPosition);
+                position = std::min (target, streamEnd (target));
                 return true;
             }
 
@@ -72,14 +91,14 @@ namespace dsg
             {
                 auto* dest = static_cast<char*> (destBuffer);
                 auto done = 0;
-                scanner.scanUntil (position + std::max (0, maxBytesToRead));
+                const auto end = streamEnd (position + std::max (0, maxBytesToRead));
 
-                while (done < maxBytesToRead && position < scanner.getFrameBytes())
+                while (done < maxBytesToRead && position < end)
                 {
                     const auto index = runAt (position);
                     const auto& run = scanner.getRuns()[index];
                     const auto offset = position - runStarts[index];
-                    const auto wanted = (int) std::min<juce::int64> (maxBytesToRead - done, run.bytes - offset);
+                    const auto wanted = (int) std::min<juce::int64> ({ (juce::int64) (maxBytesToRead - done), run.bytes - offset, end - position });
                     const auto got = readSource (run.start + offset, dest + done, wanted);
                     done += got;
                     position += got;
@@ -96,23 +115,40 @@ namespace dsg
             const juce::int64 sourceLength;
             Mp3FrameScanner scanner;
             std::vector<juce::int64> runStarts; // where each run found starts in this stream
+            std::vector<juce::int64> streamStarts; // where each stream after the first starts in it
             size_t current = 0; // the run the last read was in
-            juce::int64 position = 0;
+            juce::int64 position = 0, streamStart = 0; // in the runs back to back
             std::vector<char> buffer; // the source's bytes from bufferStart on
             juce::int64 bufferStart = 0;
             int buffered = 0;
 
-            // The run that holds `at`, which lies before the end of the runs found: the current one or
-            // the next for a read that goes on, else found by its start.
-            size_t runAt (juce::int64 at)
+            // Where the current stream ends, once the runs are found up to `needed` (or to their
+            // end): where the next stream starts, or the end of the runs found.
+            juce::int64 streamEnd (juce::int64 needed)
             {
+                scanner.scanUntil (needed);
                 const auto& runs = scanner.getRuns();
 
                 // Only the last run grows: a run's bytes, and so where the next starts, are fixed once
                 // the next is found.
                 while (runStarts.size() < runs.size())
+                {
                     runStarts.push_back (runStarts.empty() ? 0 : runStarts.back() + runs[runStarts.size() - 1].bytes);
 
+                    if (runs[runStarts.size() - 1].newStream)
+                        streamStarts.push_back (runStarts.back());
+                }
+
+                const auto next = std::upper_bound (streamStarts.begin(), streamStarts.end(), streamStart);
+                return next != streamStarts.end() ? *next : scanner.getFrameBytes();
+            }
+
+            // The run that holds `at`, which lies before the end of the runs found (streamEnd has
+            // listed them): the current one or the next for a read that goes on, else found by its
+            // start.
+            size_t runAt (juce::int64 at)
+            {
+                const auto& runs = scanner.getRuns();
                 const auto holds = [&] (size_t run)
                 { return run < runs.size() && at >= runStarts[run] && at < runStarts[run] + runs[run].bytes; };
 
@@ -207,7 +243,7 @@ namespace dsg
                 long rate = 0;
                 int channels = 0;
 
-                if (mpg123_seek (handle, 0, SEEK_SET) != 0 || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
+                if (! restart() || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
                     || rate != firstRate || channels != firstChannels || encoding != MPG123_ENC_FLOAT_32)
                     return;
 
@@ -273,18 +309,23 @@ namespace dsg
             bool ranOut = false; // decoding has reached the end: the length is what it yielded
             std::array<float, decodeChunkFloats> chunk {};
 
+            // Opens the decoder anew on the first stream of frames (which forgets what it learnt of
+            // another, the length of free-format frames above all), with the output format it had.
+            bool restart()
+            {
+                frameRuns.rewind();
+                position = 0;
+                mpg123_close (handle);
+                return mpg123_open_handle (handle, this) == MPG123_OK;
+            }
+
             // The decoder's own seek counts every frame at the output rate, which frames of another
             // rate make miss, and finds frames beyond those read by reading them: a read elsewhere than
             // where the last ended decodes on from the start, or from there.
             bool moveTo (juce::int64 target)
             {
-                if (target < position)
-                {
-                    if (mpg123_seek (handle, 0, SEEK_SET) != 0)
-                        return false;
-
-                    position = 0;
-                }
+                if (target < position && ! restart())
+                    return false;
 
                 while (position < target)
                     if (decode (nullptr, 0, 0, (int) std::min<juce::int64> (target - position, decodeChunkFloats)) == 0)
@@ -327,6 +368,19 @@ namespace dsg
                     // new frames to the format pinned at opening, so decoding goes on.
                     if (status == MPG123_NEW_FORMAT && emptyReads < 2)
                         continue;
+
+                    // At the end of a stream of frames, the next (a free-format file joined after
+                    // another) is decoded by the decoder opened anew, as if it were a file of its own.
+                    if (status == MPG123_DONE && frameRuns.nextStream())
+                    {
+                        mpg123_close (handle);
+
+                        if (mpg123_open_handle (handle, this) != MPG123_OK)
+                            break;
+
+                        emptyReads = 0;
+                        continue;
+                    }
 
                     if (frames == 0 || status != MPG123_OK)
                         break;

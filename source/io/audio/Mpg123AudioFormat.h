@@ -15,7 +15,8 @@ namespace dsg
     // costs what the minute does: the length is a bound by the stream's bytes (see BoundedLengthReader)
     // until decoding reaches the end, and the format is that of the first frame. Files of different
     // rates or channel counts joined into one play whole in that format (the decoder converts the other
-    // frames). Every frame is decoded whole (no gapless trimming of the encoder's delay and padding),
+    // frames); a free-format file joined after one of another frame length is decoded by the decoder
+    // opened anew, as it is on its own. Every frame is decoded whole (no gapless trimming of the encoder's delay and padding),
     // as the framework's decoder read MPEG-1 files. Reading only: there is no writer.
     class Mpg123AudioFormat final : public DecoderAudioFormat, public ExplainingAudioFormat
     {

@@ -59,6 +59,30 @@ namespace dsg::test::silentmp3
         return bytes;
     }
 
+    // Tags the frame search passes by their sizes: an ID3v2 tag of its header alone, and an APE tag of
+    // a header and a footer with no items between them.
+    inline juce::MemoryBlock emptyId3v2Tag()
+    {
+        return juce::MemoryBlock ("ID3\x04\0\0\0\0\0\0", 10);
+    }
+
+    inline juce::MemoryBlock emptyApeTag()
+    {
+        juce::MemoryOutputStream out;
+
+        for (const auto flags : { 0xa0000000u, 0x80000000u }) // has a header; is the header
+        {
+            out.write ("APETAGEX", 8);
+            out.writeInt (2000);
+            out.writeInt (32); // the footer
+            out.writeInt (0);
+            out.writeInt ((int) flags);
+            out.writeRepeatedByte (0, 8);
+        }
+
+        return out.getMemoryBlock();
+    }
+
     // Writes `head`, then `zeros` zero bytes, then `tail` (none when empty). Written sparse where the
     // file system allows, so that a file of gigabytes of zeros takes no room and no time to write.
     inline bool writeWithZeros (const juce::File& file, const juce::MemoryBlock& head, juce::int64 zeros, const juce::MemoryBlock& tail = {})

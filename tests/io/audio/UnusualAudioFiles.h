@@ -73,10 +73,14 @@ namespace dsg::test::unusual
         "mp3-in-a.wav",
         "mp3-then-wav.mp3",
         "quiet-pcm-then-mono.mp3",
+        "quiet-pcm-then-zeros.mp3",
+        "big-endian-one-shot.au",
+        "big-endian-one-shot.caf",
         "one-shot-then-zeros.mp3",
         "one-shot-then-1-mb-of-zeros.mp3",
         "frame-pairs-then-1-mb-of-zeros-and-a-byte.mp3",
         "free-format.mp3",
+        "free-format-160-then-320.mp3",
         "one-shot-then-crlf.mp3",
         "one-shot-then-lyrics3-and-id3v1.mp3",
         "mp3-then-ape-tag-with-frames.mp3",
@@ -410,29 +414,115 @@ namespace dsg::test::unusual
         return mp3;
     }
 
-    // The audio as a free-format MP3 at 128 kb/s (lame --freeformat), and what the same frames decode
-    // to with the 128 kb/s of the table in their headers: at 44.1 kHz, the encoder pads the frames of
-    // either to the same lengths, so only the headers differ.
-    inline Mp3 encodeFreeFormatMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name)
+    // The audio as a free-format MP3 (lame --freeformat with `options`, 128 kb/s by default), and what
+    // the same frames decode to with the bit rate of the table that is as fast (`tableIndex`) in their
+    // headers: the encoder pads the frames of either to the same lengths, so only the headers differ.
+    // `change`, when given, alters the free-format file's bytes first (the table's file gets the same).
+    inline Mp3 encodeFreeFormatMp3 (const juce::AudioBuffer<float>& audio, const juce::File& folder, const juce::String& name,
+                                    const juce::StringArray& options = { "-b", "128" }, int tableIndex = 9,
+                                    const std::function<void (juce::MemoryBlock&)>& change = {})
     {
-        const auto file = encodeWithLame (audio, folder, name, "-free.mp3", { "--freeformat", "-b", "128" });
+        juce::StringArray command { "--freeformat" };
+        command.addArray (options);
+        const auto file = encodeWithLame (audio, folder, name, "-free.mp3", command);
         Mp3 mp3;
         EXPECT_TRUE (file.loadFileAsData (mp3.bytes));
 
-        juce::MemoryBlock table (mp3.bytes);
-        auto* bytes = static_cast<std::uint8_t*> (table.getData());
-        constexpr int bitRate128 = 9, unpaddedBytes = 144 * 128000 / 44100;
-
-        for (size_t at = 0; at + 4 <= table.getSize(); at += (size_t) (unpaddedBytes + ((bytes[at + 2] >> 1) & 1)))
+        if (change)
         {
-            EXPECT_EQ (bytes[at] == 0xff && (bytes[at + 2] >> 4) == 0, true) << "no free-format header at " << at;
-            bytes[at + 2] = (std::uint8_t) ((bytes[at + 2] & 0x0f) | (bitRate128 << 4));
+            change (mp3.bytes);
+            EXPECT_TRUE (file.replaceWithData (mp3.bytes.getData(), mp3.bytes.getSize()));
         }
 
-        const auto tableFile = folder.getChildFile (name + "-128.mp3");
+        juce::MemoryBlock table (mp3.bytes);
+        auto* bytes = static_cast<std::uint8_t*> (table.getData());
+
+        for (size_t at = 0; at + 4 <= table.getSize();)
+        {
+            if (bytes[at] != 0xff || (bytes[at + 2] >> 4) != 0)
+            {
+                ADD_FAILURE() << "no free-format header at " << at;
+                break;
+            }
+
+            bytes[at + 2] = (std::uint8_t) ((bytes[at + 2] & 0x0f) | (tableIndex << 4));
+
+            // Layer III: 144 bytes per bit of rate for MPEG 1, 72 for MPEG 2 and 2.5.
+            static constexpr int kbpsMpeg1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+            static constexpr int kbpsLsf[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+            static constexpr int rates[] = { 44100, 48000, 32000 };
+            const auto version = (bytes[at + 1] >> 3) & 3;
+            const auto rate = rates[(bytes[at + 2] >> 2) & 3] >> (version == 3 ? 0 : (version == 2 ? 1 : 2));
+            const auto kbps = version == 3 ? kbpsMpeg1[tableIndex] : kbpsLsf[tableIndex];
+            at += (size_t) ((version == 3 ? 144 : 72) * kbps * 1000 / rate + ((bytes[at + 2] >> 1) & 1));
+        }
+
+        const auto tableFile = folder.getChildFile (name + "-table.mp3");
         EXPECT_TRUE (tableFile.replaceWithData (table.getData(), table.getSize()));
         mp3.decoded = decodedByUs (tableFile);
         return mp3;
+    }
+
+    // 8,200 bytes of 16-bit noise at -40 dBFS, then 4,096 zero bytes, without a header: quiet PCM is
+    // full of free-format layer III headers (a sample of -1 to -256, then one of 250 or 251).
+    inline juce::MemoryBlock quietPcmThenZeros (int seed)
+    {
+        juce::Random random (seed);
+        juce::MemoryOutputStream out;
+
+        for (int i = 0; i < 4100; ++i)
+            out.writeShort ((short) (random.nextInt (1137) - 568)); // uniform, 328 RMS
+
+        out.writeRepeatedByte (0, 4096);
+        return out.getMemoryBlock();
+    }
+
+    // A kick of `seconds` that decays into silence, as big-endian 16-bit PCM at 44.1 kHz in an .au or a
+    // .caf file (which no reader here takes): its quiet tail is full of free-format layer III headers
+    // (a sample of -5 or -6, then a small positive one).
+    inline juce::MemoryBlock bigEndianOneShot (bool caf, double frequency, double seconds)
+    {
+        juce::MemoryOutputStream sound;
+        const auto frames = (int) (seconds * fileRate);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto t = i / fileRate;
+            sound.writeShortBigEndian ((short) std::lround (30000.0 * std::exp (-t / 0.04) * std::sin (loops::twoPi * frequency * t)));
+        }
+
+        juce::MemoryOutputStream out;
+
+        if (caf)
+        {
+            out.write ("caff", 4);
+            out.writeShortBigEndian (1); // version
+            out.writeShortBigEndian (0);
+            out.write ("desc", 4);
+            out.writeInt64BigEndian (32);
+            out.writeDoubleBigEndian (fileRate);
+            out.write ("lpcm", 4);
+            out.writeIntBigEndian (0); // integer samples, big-endian
+            out.writeIntBigEndian (2); // bytes per packet
+            out.writeIntBigEndian (1); // frames per packet
+            out.writeIntBigEndian (1); // channels
+            out.writeIntBigEndian (16);
+            out.write ("data", 4);
+            out.writeInt64BigEndian ((juce::int64) sound.getDataSize() + 4);
+            out.writeIntBigEndian (0); // edit count
+        }
+        else
+        {
+            out.write (".snd", 4);
+            out.writeIntBigEndian (24); // where the samples start
+            out.writeIntBigEndian ((int) sound.getDataSize());
+            out.writeIntBigEndian (3); // 16-bit linear PCM
+            out.writeIntBigEndian ((int) fileRate);
+            out.writeIntBigEndian (1);
+        }
+
+        out << sound.getMemoryBlock();
+        return out.getMemoryBlock();
     }
 
     // An APEv2 tag with its header and footer, holding one binary item.
@@ -751,6 +841,37 @@ namespace dsg::test::unusual
             const auto mp3 = encodeFreeFormatMp3 (kick16.values, folder, "kick");
             bytes = mp3.bytes;
             c.held.push_back ({ mp3.decoded, 0, 1, 1, 0.0f });
+        }
+        else if (name == "free-format-160-then-320.mp3")
+        {
+            // Two free-format files of one stereo source, each frame length its own, joined: each
+            // decodes as it does alone.
+            const auto source = sine (110.0, 0.5, fileRate, 2).audio;
+            juce::MemoryBlock parts[2];
+            juce::AudioBuffer<float> alone[2];
+
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto file = encodeWithLame (source, folder, "part" + juce::String (i), ".mp3", { "-t", "--freeformat", "-b", i == 0 ? "160" : "320" });
+                EXPECT_TRUE (file.loadFileAsData (parts[i]));
+                alone[i] = decodedByUs (file);
+            }
+
+            bytes = joined ({ &parts[0], &parts[1] });
+            c.channels = 2;
+            c.frames = alone[0].getNumSamples() + alone[1].getNumSamples();
+            c.held.push_back ({ alone[0], 0, 1, 1, 0.0f });
+            c.held.push_back ({ alone[1], alone[0].getNumSamples(), 1, 1, 0.0f });
+        }
+        else if (name == "quiet-pcm-then-zeros.mp3")
+        {
+            bytes = quietPcmThenZeros (0);
+            c.refusal = "not audio";
+        }
+        else if (name.startsWith ("big-endian-one-shot"))
+        {
+            bytes = bigEndianOneShot (name.endsWith (".caf"), 66.0, 0.25);
+            c.refusal = "not audio";
         }
         else if (name == "random-bytes.mp3")
         {
