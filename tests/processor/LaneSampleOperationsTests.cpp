@@ -59,6 +59,38 @@ namespace dsg
             return shared;
         }
 
+        // Home folders for a trash on the file system of `here` and, where there is one, on another.
+        std::vector<juce::File> trashHomesBeside (const juce::File& here)
+        {
+            std::vector<juce::File> homes { here.getChildFile ("home") };
+
+            if (const auto other = folderOnAnotherFileSystem (here); other != juce::File())
+                homes.push_back (other.getChildFile ("vork-home-" + juce::Uuid().toString()));
+
+            return homes;
+        }
+
+        // A home folder with an empty trash on another file system than `here` while the object lives
+        // (the shared-memory one), removed with it; no trash when there is no other file system.
+        struct TrashOnAnotherDisk
+        {
+            explicit TrashOnAnotherDisk (const juce::File& here)
+                : home (folderOnAnotherFileSystem (here))
+            {
+                if (home != juce::File())
+                    trash.emplace (home = home.getChildFile ("vork-home-" + juce::Uuid().toString()));
+            }
+
+            ~TrashOnAnotherDisk()
+            {
+                if (trash.has_value())
+                    test::removeFolder (home);
+            }
+
+            juce::File home;
+            std::optional<HomeWithTrash> trash;
+        };
+
         // A disk that fails while a FailingDisk lives: its writes have room for `bytes` more, or its
         // reads fail (or find the end early) after `bytes` more.
         struct DiskFault
@@ -399,13 +431,8 @@ namespace dsg
         EXPECT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).loadFileAsData (copy) && copy == original);
         ASSERT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).deleteFile());
 
-        const auto other = folderOnAnotherFileSystem (temp.folder);
-
-        for (const auto& homeFolder : { temp.folder.getChildFile ("home"), other == juce::File() ? juce::File() : other.getChildFile ("vork-home-" + juce::Uuid().toString()) })
+        for (const auto& homeFolder : trashHomesBeside (temp.folder))
         {
-            if (homeFolder == juce::File())
-                continue;
-
             const HomeWithTrash home (homeFolder);
             const juce::ScopeGuard removeHome { [homeFolder] { homeFolder.deleteRecursively(); } };
 
@@ -448,8 +475,6 @@ namespace dsg
             { "\x80\x80kick", fffd + fffd + "kick" },
         };
 
-        const auto other = folderOnAnotherFileSystem (temp.folder);
-        const auto trashHomes = { temp.folder.getChildFile ("home"), other == juce::File() ? juce::File() : other.getChildFile ("vork-home-" + juce::Uuid().toString()) };
         const auto lane = laneFolder (LaneType::Kick);
         const auto names = [] (std::initializer_list<std::string> raw)
         {
@@ -485,11 +510,8 @@ namespace dsg
             EXPECT_EQ (entries[0].file, lane.getChildFile (test::bytes (name)));
             EXPECT_EQ (track (LaneType::Kick).selectedSampleName, c.listed);
 
-            for (const auto& homeFolder : trashHomes)
+            for (const auto& homeFolder : trashHomesBeside (temp.folder))
             {
-                if (homeFolder == juce::File())
-                    continue;
-
                 const HomeWithTrash home (homeFolder);
                 const juce::ScopeGuard removeHome { [homeFolder] { test::removeFolder (homeFolder); } };
 
@@ -517,15 +539,12 @@ namespace dsg
     // and only then removed, or it stays and the delete fails.
     TEST_F (LaneSampleDelete, ATrashOnAnotherDiskKeepsTheSampleOrHoldsItWhole)
     {
-        const auto other = folderOnAnotherFileSystem (temp.folder);
+        const TrashOnAnotherDisk other (temp.folder);
 
-        if (other == juce::File())
+        if (! other.trash.has_value())
             GTEST_SKIP() << "no second file system to hold the trash";
 
-        const auto home = other.getChildFile ("vork-home-" + juce::Uuid().toString());
-        const HomeWithTrash trash (home);
-        const juce::ScopeGuard removeHome { [home] { home.deleteRecursively(); } };
-
+        const auto& trash = *other.trash;
         const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
         test::writeWav (sample, 300000); // 600 KB
         operations.rescanLaneSamples();
@@ -558,14 +577,12 @@ namespace dsg
     // what was there before. The delete fails, the copy goes and the sample stays as the program left it.
     TEST_F (LaneSampleDelete, ASampleThatChangesWhileCopiedToTheTrashStays)
     {
-        const auto other = folderOnAnotherFileSystem (temp.folder);
+        const TrashOnAnotherDisk other (temp.folder);
 
-        if (other == juce::File())
+        if (! other.trash.has_value())
             GTEST_SKIP() << "no second file system to hold the trash";
 
-        const auto home = other.getChildFile ("vork-home-" + juce::Uuid().toString());
-        const HomeWithTrash trash (home);
-        const juce::ScopeGuard removeHome { [home] { home.deleteRecursively(); } };
+        const auto& trash = *other.trash;
         const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
 
         for (const auto change : test::allFileChanges)
