@@ -506,7 +506,9 @@ TEST (StyleLabText, FilesOfOtherToolsReadWhole)
             const auto bigEndian = encoding == Encoding::utf16BigEndian;
             bytes.writeShort ((short) (bigEndian ? 0xfffe : 0xfeff)); // written little-endian: FE FF or FF FE
 
-            for (auto unit = json (cafe + drum + " kit").toUTF16().getAddress(); *unit != 0; ++unit)
+            const auto text = json (cafe + drum + " kit");
+
+            for (auto unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
                 bigEndian ? bytes.writeShortBigEndian ((short) *unit) : bytes.writeShort ((short) *unit);
         }
 
