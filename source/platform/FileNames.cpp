@@ -29,6 +29,10 @@ namespace dsg::platform
 
     juce::String textOfBytes (std::string_view bytes)
     {
+        // The framework reads the first byte of a range even when it is empty.
+        if (bytes.empty())
+            return {};
+
         // Copied as bytes: the framework's text of a byte range holds exactly these bytes.
         return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
     }

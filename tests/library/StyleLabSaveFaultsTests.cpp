@@ -538,6 +538,7 @@ TEST (StyleLabText, FilesOfOtherToolsReadWhole)
         { "\xc0\x80", fffd }, // an overlong NUL
         { "\x80\x80", fffd + fffd },
         { "\xef\xbb\xbf" "a\xff", "a" + fffd },
+        { "\xef\xbb\xbf", "" },
         { "\xff", fffd },
     };
 

@@ -84,10 +84,10 @@ namespace dsg
         };
 
         const juce::String noReaderProblem { "No reader here reads this kind of file." };
-
-        juce::String readFailureProblem (const juce::String& failure) { return "Reading it failed (" + failure + ")."; }
         const juce::String noMemoryProblem { "Opening it needs more memory than is left." };
         const juce::String failedProblem { "Opening it failed." };
+
+        juce::String readFailureProblem (const juce::String& failure) { return "Reading it failed (" + failure + ")."; }
 
         OpenedAudioFile unsupported (const juce::String& problem)
         {
