@@ -4,6 +4,7 @@
 #include "generation/ReferenceProfileBuilder.h"
 #include "library/ReferenceLibrary.h"
 #include "library/StyleReferenceLookups.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ namespace dsg
         {
             juce::Array<juce::File> candidates;
 
-            for (const auto& folder : substyleFolder.findChildFiles (juce::File::findDirectories, false))
+            for (const auto& folder : platform::listFolder (substyleFolder, platform::FolderEntries::folders))
                 if (folder.getChildFile (metadataFileName).existsAsFile())
                     candidates.add (folder);
 
@@ -188,7 +189,7 @@ namespace dsg
         if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
             return 0;
 
-        return folder.getNumberOfChildFiles (juce::File::findDirectories, "*");
+        return platform::listFolder (folder, platform::FolderEntries::folders).size();
     }
 
     ReferenceInputStatus referenceSelectionMessage (bool otherFoldersExist, int candidateCount, int failedCount, const juce::String& message)

@@ -175,6 +175,38 @@ namespace dsg::stylelab
             return {};
         }
 
+        // A piece of the text, from start to end, to be read as `replacement`.
+        struct Rewrite
+        {
+            CharPointer start, end;
+            juce::String replacement;
+        };
+
+        // The text with the rewrites (in text order, not overlapping) made. Built as bytes in one
+        // buffer, so that a text of many rewrites costs what its size costs.
+        juce::String applyRewrites (const juce::String& text, const std::vector<Rewrite>& rewrites)
+        {
+            if (rewrites.empty())
+                return text;
+
+            const auto* base = text.toRawUTF8();
+            const auto byteOffset = [base] (CharPointer p) { return (size_t) (p.getAddress() - base); };
+
+            std::string result;
+            result.reserve (text.getNumBytesAsUTF8() + rewrites.size() * 4);
+            size_t from = 0;
+
+            for (const auto& r : rewrites)
+            {
+                result.append (base + from, byteOffset (r.start) - from);
+                result.append (r.replacement.toRawUTF8(), r.replacement.getNumBytesAsUTF8());
+                from = byteOffset (r.end);
+            }
+
+            result.append (base + from);
+            return juce::String (juce::CharPointer_UTF8 (result.data()), juce::CharPointer_UTF8 (result.data() + result.size()));
+        }
+
         // The framework's writer output made JSON that every reader takes and reads as it was meant:
         // - a character beyond the basic plane, which it escapes as a surrogate pair, is written as the
         //   character itself (UTF-8), which every JSON reader reads back whole;
@@ -183,16 +215,8 @@ namespace dsg::stylelab
         // - a BEL, which it writes as "\a" (no JSON escape), as "\u0007".
         juce::String writeStrictJson (const juce::String& json)
         {
-            juce::String result;
+            std::vector<Rewrite> rewrites;
             auto p = json.getCharPointer();
-            auto copiedUpTo = p;
-
-            const auto replace = [&] (int length, const juce::String& replacement)
-            {
-                result += juce::String (copiedUpTo, p) + replacement;
-                p += length;
-                copiedUpTo = p;
-            };
 
             while (! p.isEmpty())
             {
@@ -202,15 +226,19 @@ namespace dsg::stylelab
                     continue;
                 }
 
+                const auto start = p;
+
                 if (const auto escape = readEscapeToRewrite (p); escape.length > 0)
                 {
-                    replace (escape.length, juce::String::charToString (escape.character));
+                    p += escape.length;
+                    rewrites.push_back ({ start, p, juce::String::charToString (escape.character) });
                     continue;
                 }
 
                 if (p[1] == 'a')
                 {
-                    replace (2, "\\u0007");
+                    p += 2;
+                    rewrites.push_back ({ start, p, "\\u0007" });
                     continue;
                 }
 
@@ -220,14 +248,8 @@ namespace dsg::stylelab
                     ++p;
             }
 
-            return copiedUpTo == json.getCharPointer() ? json : result + juce::String (copiedUpTo);
+            return applyRewrites (json, rewrites);
         }
-
-        struct Rewrite
-        {
-            CharPointer start, end;
-            juce::String replacement;
-        };
 
         // One pass: outside string literals nesting depth and numbers to shorten, inside them the escapes
         // that the parser would read wrongly (see readEscapeToRewrite).
@@ -344,20 +366,6 @@ namespace dsg::stylelab
             return value;
         }
 
-        juce::String applyRewrites (const juce::String& text, const std::vector<Rewrite>& rewrites)
-        {
-            juce::String result;
-            auto from = text.getCharPointer();
-
-            for (const auto& r : rewrites)
-            {
-                result += juce::String (from, r.start) + r.replacement;
-                from = r.end;
-            }
-
-            return result + juce::String (from);
-        }
-
         int saturateToInt (double value, int fallback) noexcept
         {
             if (! std::isfinite (value))
@@ -404,7 +412,7 @@ namespace dsg::stylelab
 
         try
         {
-            const auto result = juce::JSON::parse (rewrites.empty() ? text : applyRewrites (text, rewrites), root);
+            const auto result = juce::JSON::parse (applyRewrites (text, rewrites), root);
 
             if (result.failed())
                 root = juce::var();

@@ -2,9 +2,12 @@
 
 #include "library/ReferenceJson.h"
 #include "model/UnicodeText.h"
+#include "platform/FileNames.h"
+#include "platform/FolderListing.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -119,7 +122,8 @@ namespace dsg
 
     bool compareFolderNamesDescending (const juce::File& a, const juce::File& b)
     {
-        return a.getFileName().compare (b.getFileName()) > 0;
+        // Compared as bytes: the framework reads a name that is not UTF-8 by another count than it cuts it.
+        return platform::nameBytesOf (a) > platform::nameBytesOf (b);
     }
 
     bool orderIndexThenLaneIdLess (const StyleLabReferenceLane& a, const StyleLabReferenceLane& b)
@@ -159,8 +163,22 @@ namespace dsg
 
     juce::String metadataTextFromData (const void* data, size_t size)
     {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto startsWith = [bytes, size] (const char* mark, size_t length) { return size >= length && std::memcmp (bytes, mark, length) == 0; };
+
         // The framework keeps each UTF-16 unit of a file with a byte-order mark as a character of its own.
-        return withValidCodePoints (juce::String::createStringFromData (data, (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max())));
+        if (startsWith ("\xff\xfe", 2) || startsWith ("\xfe\xff", 2))
+            return withValidCodePoints (juce::String::createStringFromData (data, (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max())));
+
+        // Anything else is UTF-8, its bytes taken as they are: the framework would read the whole file as
+        // Windows-1252 for one byte that is no UTF-8, where the text is meant as written.
+        if (startsWith ("\xef\xbb\xbf", 3))
+        {
+            bytes += 3;
+            size -= 3;
+        }
+
+        return withValidCodePoints (platform::textOfBytes ({ bytes, size }));
     }
 
     StyleLabReferenceScan scanStyleLabReferences (const juce::File& root)
@@ -171,10 +189,11 @@ namespace dsg
             return scan;
 
         juce::Array<juce::File> folders;
+        constexpr auto subfolders = platform::FolderEntries::folders;
 
-        for (const auto& genre : root.findChildFiles (juce::File::findDirectories, false))
-            for (const auto& substyle : genre.findChildFiles (juce::File::findDirectories, false))
-                for (const auto& reference : substyle.findChildFiles (juce::File::findDirectories, false))
+        for (const auto& genre : platform::listFolder (root, subfolders))
+            for (const auto& substyle : platform::listFolder (genre, subfolders))
+                for (const auto& reference : platform::listFolder (substyle, subfolders))
                     if (reference.getChildFile (metadataFileName).existsAsFile())
                         folders.add (reference);
 
@@ -191,7 +210,7 @@ namespace dsg
             if (record.has_value())
                 scan.records.push_back (std::move (*record));
             else
-                scan.warnings.add (folder.getFileName() + ": " + error);
+                scan.warnings.add (withValidCodePoints (platform::textOfBytes (platform::nameBytesOf (folder))) + ": " + error);
         }
 
         return scan;

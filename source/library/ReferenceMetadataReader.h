@@ -120,6 +120,7 @@ namespace dsg
 
     // The text of metadata.json bytes, whichever tool wrote them: UTF-8 with or without a byte-order
     // mark, or UTF-16 of either byte order with one (its surrogate pairs joined into their characters).
-    // What is no character becomes U+FFFD (see withValidCodePoints).
+    // What is no character becomes U+FFFD (see withValidCodePoints), one for each stray byte or broken
+    // sequence, and the rest of the text is read as written.
     juce::String metadataTextFromData (const void* data, size_t size);
 } // namespace dsg

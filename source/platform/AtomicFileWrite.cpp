@@ -1,6 +1,7 @@
 #include "platform/AtomicFileWrite.h"
 
 #include "platform/ByteAllowance.h"
+#include "platform/FileNames.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ namespace dsg::platform
     {
         constexpr int temporaryNameAttempts = 16; // fresh random names before giving up on a folder
         constexpr size_t copyChunkBytes = 65536;
-        constexpr int temporaryNameStemLength = 32; // of the target's name, so the hidden name stays short
 
         ByteAllowance writableBytes; // what writes may still put on the disk, when a test limits it
 
@@ -89,6 +89,26 @@ namespace dsg::platform
 #if JUCE_WINDOWS
         bool isHeldName (const juce::File& file) { return file.exists() || file.isSymbolicLink(); }
 #endif
+
+        // "." + the first characters of the target's name + "." + random hexadecimal digits + ".tmp":
+        // hidden, easy to trace back to its target, and never longer than the folder's file system takes.
+        // The part of the target's name gives way first, then digits, so the hidden name fits wherever
+        // the target's name does.
+        juce::String temporaryNameFor (const juce::File& target, int maxNameBytes)
+        {
+            constexpr size_t maxNameCharacters = 32, maxRandomDigits = 12;
+            constexpr size_t fixedBytes = 5; // the leading dot and ".tmp"
+
+            const auto room = (size_t) std::max (maxNameBytes, 0);
+            const auto digits = juce::jlimit (size_t { 1 }, maxRandomDigits, room > fixedBytes ? room - fixedBytes : 1);
+            const auto random = bytesOf (juce::Uuid().toString().substring (0, (int) digits));
+
+            const auto name = nameBytesOf (target);
+            const auto nameRoom = room > fixedBytes + digits + 1 ? room - fixedBytes - digits - 1 : 0; // 1: the dot after it
+            const auto part = leadingCharacters (firstCharacters (name, maxNameCharacters), nameRoom);
+
+            return textOfBytes ("." + std::string (part) + (part.empty() ? "" : ".") + random + ".tmp");
+        }
     } // namespace
 
     AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile)
@@ -98,10 +118,11 @@ namespace dsg::platform
             return;
 
         const auto folder = target.getParentDirectory();
+        const auto maxNameBytes = maxFileNameBytes (folder);
 
         for (int attempt = 0; attempt < temporaryNameAttempts && descriptor < 0; ++attempt)
         {
-            temporary = folder.getChildFile ("." + target.getFileName().substring (0, temporaryNameStemLength) + "." + juce::Uuid().toString().substring (0, 12) + ".tmp");
+            temporary = folder.getChildFile (temporaryNameFor (target, maxNameBytes));
             descriptor = openFile (temporary, createNewFlags);
 
             if (descriptor < 0 && errno != EEXIST)
@@ -247,6 +268,12 @@ namespace dsg::platform
 
         // Exactly the bytes the file held when it was opened, or no copy.
         if (opened.status != RegularFileStatus::ok || ! writer.writeFrom (*opened.stream, opened.size))
+            return {};
+
+        // Nothing wrote to the file while it was read, and its path still names it: a file rewritten in
+        // place meanwhile would leave a copy of bytes it never held at once, and another file saved
+        // under its name (as editors save, by renaming) is not the file that was copied.
+        if (stampOfFile (source) != opened.stamp)
             return {};
 
         return takeFirstFreeName (maxAttempts, nameFor, [&writer] (const juce::File& target)

@@ -50,7 +50,8 @@ namespace dsg::platform
     // Copies the regular file `source` whole (see AtomicFileWriter) and gives the copy the first of the
     // names nameFor (1), nameFor (2), ... that nothing holds, all in one folder (see takeFirstFreeName):
     // the name it took, or an empty File when a read failed, the file ended before the size it had when
-    // it was opened, a write failed or every name was held; then no copy is left behind.
+    // it was opened, it changed while it was read (another file took its path, or its size or its times
+    // moved), a write failed or every name was held; then no copy is left behind.
     juce::File copyFileToFreeName (const juce::File& source, int maxAttempts, const std::function<juce::File (int)>& nameFor);
 
     // The whole of `data` as the target's new content (see AtomicFileWriter::replaceTarget).

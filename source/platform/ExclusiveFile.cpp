@@ -1,8 +1,13 @@
 #include "platform/ExclusiveFile.h"
 
+#include "platform/FileNames.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <fcntl.h>
 
 #if JUCE_WINDOWS
@@ -41,78 +46,72 @@ namespace dsg::platform
     {
         constexpr int defaultMaxNameBytes = 255; // what the common file systems take
 
-        // Counted in the bytes the text holds, which are the bytes of the name on the disk.
-        size_t byteLength (const juce::String& text) { return std::strlen (text.toRawUTF8()); }
+        std::atomic<int> maxNameBytesForTesting { 0 }; // a limit that tests set in place of the file system's
 
-        bool isContinuationByte (char byte) noexcept { return (static_cast<unsigned char> (byte) & 0xc0) == 0x80; }
+        bool isAsciiDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+        bool isAsciiSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
         // The stem cut to leave room for `ending` within maxNameBytes, at the start of a character. A
         // stem that would vanish stays whole (the name is then too long, and taking it fails).
-        juce::String stemBefore (const juce::String& stem, const juce::String& ending, int maxNameBytes)
+        std::string_view stemBefore (std::string_view stem, const std::string& ending, int maxNameBytes)
         {
-            const auto* bytes = stem.toRawUTF8();
-            const auto size = byteLength (stem);
-            const auto room = (juce::int64) maxNameBytes - (juce::int64) byteLength (ending);
-
-            if ((juce::int64) size <= room)
-                return stem;
-
-            auto cut = (size_t) std::max<juce::int64> (room, 0);
-
-            while (cut > 0 && isContinuationByte (bytes[cut]))
-                --cut;
-
-            return cut == 0 ? stem : juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + cut));
-        }
-
-        bool endsWithDigit (const juce::String& text)
-        {
-            const auto size = byteLength (text);
-            return size > 0 && juce::CharacterFunctions::isDigit (text.toRawUTF8()[size - 1]);
+            const auto room = std::max<juce::int64> ((juce::int64) maxNameBytes - (juce::int64) ending.size(), 0);
+            const auto cut = leadingCharacters (stem, (size_t) room);
+            return cut.empty() ? stem : cut;
         }
     } // namespace
 
-    juce::String numberedFileName (const juce::String& stem, const juce::String& extension, int attempt, bool numbersInBrackets, int maxNameBytes)
+    juce::String numberedFileName (const juce::String& stemText, const juce::String& extensionText, int attempt, bool numbersInBrackets, int maxNameBytes)
     {
         // Longer bracketed numbers are kept as part of the stem, so the count cannot overflow.
-        constexpr int maxBracketedDigits = 9;
+        constexpr size_t maxBracketedDigits = 9;
+
+        const auto stem = bytesOf (stemText);
+        const auto extension = bytesOf (extensionText);
 
         if (attempt <= 1)
-            return stemBefore (stem, extension, maxNameBytes) + extension;
+            return textOfBytes (std::string (stemBefore (stem, extension, maxNameBytes)) + extension);
 
-        auto prefix = stem;
+        std::string_view prefix = stem;
         int number = 1;
+        auto trimmedEnd = stem.size();
 
-        if (prefix.trim().endsWithChar (')'))
+        while (trimmedEnd > 0 && isAsciiSpace (stem[trimmedEnd - 1]))
+            --trimmedEnd;
+
+        if (trimmedEnd > 0 && stem[trimmedEnd - 1] == ')')
         {
             numbersInBrackets = true;
-            const auto open = prefix.lastIndexOfChar ('(');
-            const auto close = prefix.lastIndexOfChar (')');
+            const auto open = stem.rfind ('(');
+            const auto close = stem.rfind (')');
 
-            if (open > 0 && close > open && close - open - 1 <= maxBracketedDigits
-                && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+            if (open != std::string::npos && open > 0 && close > open && close - open - 1 <= maxBracketedDigits
+                && std::all_of (stem.begin() + (std::ptrdiff_t) open + 1, stem.begin() + (std::ptrdiff_t) close, isAsciiDigit))
             {
-                number = prefix.substring (open + 1, close).getIntValue();
-                prefix = prefix.substring (0, open);
+                number = std::atoi (stem.substr (open + 1, close - open - 1).c_str());
+                prefix = prefix.substr (0, open);
             }
         }
 
         number += attempt - 1;
-        auto ending = (numbersInBrackets ? "(" + juce::String (number) + ")" : juce::String (number)) + extension;
+        auto ending = (numbersInBrackets ? "(" + std::to_string (number) + ")" : std::to_string (number)) + extension;
         auto shortened = stemBefore (prefix, ending, maxNameBytes);
 
         // An underscore keeps the number apart from a digit that ends the stem as it is written.
-        if (! numbersInBrackets && endsWithDigit (shortened))
+        if (! numbersInBrackets && ! shortened.empty() && isAsciiDigit (shortened.back()))
         {
             ending = "_" + ending;
             shortened = stemBefore (prefix, ending, maxNameBytes);
         }
 
-        return shortened + ending;
+        return textOfBytes (std::string (shortened) + ending);
     }
 
     int maxFileNameBytes (const juce::File& folder)
     {
+        if (const auto limit = maxNameBytesForTesting.load(); limit > 0)
+            return limit;
+
 #if JUCE_WINDOWS
         juce::ignoreUnused (folder);
         return defaultMaxNameBytes;
@@ -120,6 +119,11 @@ namespace dsg::platform
         const auto limit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
         return limit > 0 && limit < std::numeric_limits<int>::max() ? (int) limit : defaultMaxNameBytes;
 #endif
+    }
+
+    void setMaxFileNameBytesForTesting (int bytes)
+    {
+        maxNameBytesForTesting.store (std::max (bytes, 0));
     }
 
     juce::File takeFirstFreeName (int maxAttempts,

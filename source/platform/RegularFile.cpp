@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,6 +19,10 @@ namespace dsg::platform
     {
         ByteAllowance readableBytes; // what reads may still get, when a test makes the disk fail
         std::atomic<ReadFault> readFault { ReadFault::error };
+
+        // Set by tests only, while no file is read.
+        std::function<void (const juce::File&, juce::int64)> readObserver;
+        std::atomic<bool> hasReadObserver { false };
     } // namespace
 
 #if ! JUCE_WINDOWS
@@ -44,11 +49,13 @@ namespace dsg::platform
 
         // A read-only stream over an open file descriptor, which it closes. Its length is the file's size
         // at opening, lowered to where a read found the end when the file shrank meanwhile.
-        class DescriptorInputStream final : public juce::InputStream
+        class DescriptorInputStream final : public juce::InputStream,
+                                            public ReadFailureReporting
         {
         public:
-            DescriptorInputStream (int descriptorToUse, juce::int64 sizeInBytes)
-                : descriptor (descriptorToUse)
+            DescriptorInputStream (const juce::File& fileToRead, int descriptorToUse, juce::int64 sizeInBytes)
+                : file (fileToRead)
+                , descriptor (descriptorToUse)
                 , size (sizeInBytes)
             {
             }
@@ -58,6 +65,7 @@ namespace dsg::platform
             juce::int64 getTotalLength() override { return size; }
             bool isExhausted() override { return position >= size; }
             juce::int64 getPosition() override { return position; }
+            juce::String getReadFailure() const override { return failure; }
 
             bool setPosition (juce::int64 newPosition) override
             {
@@ -74,11 +82,15 @@ namespace dsg::platform
             // meanwhile cannot make a reader read past its limit. A file that shrank, and one whose read
             // fails, ends where the read stopped, so that the stream reports itself exhausted there: a
             // decoder that waits for the end instead of an empty read would otherwise never finish. A
-            // copy tells either from a whole file by the count of bytes it got.
+            // failed read is kept (getReadFailure), and a copy also tells it from a whole file by the
+            // count of bytes it got.
             int read (void* destBuffer, int maxBytesToRead) override
             {
                 const auto wanted = (size_t) juce::jlimit<juce::int64> (0, size - position, maxBytesToRead);
                 size_t done = 0;
+
+                if (wanted > 0 && hasReadObserver.load())
+                    readObserver (file, position);
 
                 while (done < wanted)
                 {
@@ -89,6 +101,9 @@ namespace dsg::platform
 
                     if (got <= 0)
                     {
+                        if (got < 0 && failure.isEmpty())
+                            failure = std::strerror (errno);
+
                         size = position + (juce::int64) done;
                         break;
                     }
@@ -101,9 +116,11 @@ namespace dsg::platform
             }
 
         private:
+            const juce::File file;
             const int descriptor;
             juce::int64 size;
             juce::int64 position = 0;
+            juce::String failure;
 
             JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)
         };
@@ -138,6 +155,7 @@ namespace dsg::platform
         }
 
         opened.size = stream->getTotalLength();
+        opened.stamp = stampOfFile (file);
         if (opened.size > maxBytes)
         {
             opened.status = RegularFileStatus::tooLarge;
@@ -157,16 +175,16 @@ namespace dsg::platform
             return opened;
         }
 
-        struct stat info;
+        opened.stamp = stampOfOpenFile (descriptor);
 
-        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        if (! opened.stamp.isFile)
         {
             ::close (descriptor);
             opened.status = RegularFileStatus::notRegular;
             return opened;
         }
 
-        opened.size = (juce::int64) info.st_size;
+        opened.size = opened.stamp.size;
         if (opened.size > maxBytes)
         {
             ::close (descriptor);
@@ -176,16 +194,36 @@ namespace dsg::platform
 
         // Regular files ignore the flag; cleared all the same so that reads behave as usual.
         ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
-        opened.stream = std::make_unique<DescriptorInputStream> (descriptor, opened.size);
+        opened.stream = std::make_unique<DescriptorInputStream> (file, descriptor, opened.size);
 #endif
         opened.status = RegularFileStatus::ok;
         return opened;
+    }
+
+    juce::String readFailureOf (const juce::InputStream& stream)
+    {
+        if (const auto* reporting = dynamic_cast<const ReadFailureReporting*> (&stream))
+            return reporting->getReadFailure();
+
+#if JUCE_WINDOWS
+        // The framework's file stream keeps the error of a read that failed as its status.
+        if (const auto* fileStream = dynamic_cast<const juce::FileInputStream*> (&stream); fileStream != nullptr && fileStream->getStatus().failed())
+            return fileStream->getStatus().getErrorMessage();
+#endif
+        return {};
     }
 
     void setReadableBytesForTesting (juce::int64 bytes, ReadFault fault)
     {
         readFault.store (fault);
         readableBytes.set (bytes);
+    }
+
+    void setReadObserverForTesting (std::function<void (const juce::File&, juce::int64)> observer)
+    {
+        hasReadObserver.store (false);
+        readObserver = std::move (observer);
+        hasReadObserver.store (readObserver != nullptr);
     }
 
     RegularFileStatus readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)

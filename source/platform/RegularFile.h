@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 // Opening user files for reading. A path can name anything: a FIFO that blocks the reader until some
@@ -23,12 +26,30 @@ namespace dsg::platform
         RegularFileStatus status = RegularFileStatus::missing;
         std::unique_ptr<juce::InputStream> stream; // set when status is ok
         juce::int64 size = 0; // bytes of the file, as it was opened
+        FileStamp stamp; // the file as it was opened: a path that names it still shows the same stamp while nothing wrote to it
     };
 
     // Opens the file when the path names a regular file (through symbolic links) of at most maxBytes.
     // The kind is checked on the opened handle, and opening never waits (a FIFO without a writer is
-    // refused at once), so a path swapped between a check and the open cannot slip through.
+    // refused at once), so a path swapped between a check and the open cannot slip through. A read of
+    // its stream that fails ends the stream there, as the end of the file would, so that a decoder
+    // waiting for the end finishes; readFailureOf tells the two apart.
     OpenedRegularFile openRegularFile (const juce::File& file, juce::int64 maxBytes);
+
+    // A stream that can tell a read that failed (an I/O error: a bad block, a share that went away)
+    // from the end of its data: the streams of openRegularFile, and streams that read through another
+    // one and pass its answer on.
+    class ReadFailureReporting
+    {
+    public:
+        virtual ~ReadFailureReporting() = default;
+
+        // Empty until a read fails; then what the system said of the first failure.
+        virtual juce::String getReadFailure() const = 0;
+    };
+
+    // What the stream reports (see ReadFailureReporting); empty for a stream that reports nothing.
+    juce::String readFailureOf (const juce::InputStream& stream);
 
     // Reads a whole regular file of at most maxBytes into `data` (emptied first).
     RegularFileStatus readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
@@ -42,4 +63,9 @@ namespace dsg::platform
     // For tests: the bytes that reads of files opened here may still get, as a failing disk gives them;
     // a read past them meets `fault`. A negative value lifts the limit. [any thread]
     void setReadableBytesForTesting (juce::int64 bytes, ReadFault fault);
+
+    // For tests: called before each read of a file opened here with the file's path and the position
+    // the read starts at, so that a test can change the file while it is being read; an empty
+    // function removes it. Set it while no file is being read. [any thread]
+    void setReadObserverForTesting (std::function<void (const juce::File& file, juce::int64 position)> observer);
 } // namespace dsg::platform

@@ -2,6 +2,8 @@
 
 #include "platform/AtomicFileWrite.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/FileNames.h"
+#include "platform/FileStamp.h"
 
 #include <cerrno>
 
@@ -43,12 +45,15 @@ namespace dsg::platform
             return TrashResult::noTrash;
 
         // "kick.wav", then "kick(2).wav", ... as the framework names them, the stem shortened where the
-        // number would make the name too long for the trash's file system.
-        const auto stem = file.getFileNameWithoutExtension();
-        const auto extension = file.getFileExtension();
+        // number would make the name too long for the trash's file system; split on the name's bytes,
+        // so that a name that is not UTF-8 keeps them.
+        const auto name = splitFileName (file);
         const auto maxNameBytes = maxFileNameBytes (trash);
         const auto nameFor = [&] (int attempt)
-        { return trash.getChildFile (numberedFileName (stem, extension, attempt, true, maxNameBytes)); };
+        { return trash.getChildFile (numberedFileName (name.stem, name.extension, attempt, true, maxNameBytes)); };
+
+        // What the path names before anything is done: the file the delete is meant for.
+        const auto before = stampOfFile (file);
 
         // Within one file system a hard link gives the file its name in the trash, only when nothing
         // holds that name.
@@ -65,14 +70,22 @@ namespace dsg::platform
                                              return ExclusiveCreateResult::failed; });
 
         // Another file system: a whole copy.
-        if (placed == juce::File() && ! canLink)
+        const auto copied = placed == juce::File() && ! canLink;
+
+        if (copied)
             placed = copyFileToFreeName (file, maxTrashNameAttempts, nameFor);
 
         if (placed == juce::File())
             return TrashResult::failed;
 
-        // The name in its folder goes only once the trash holds the file; else the trash's name goes.
-        if (::unlink (pathOf (file)) == 0)
+        // The name in its folder goes only once the trash holds the file, and only while it still names
+        // that file: the same file as the link in the trash, or, for a copy, the file unchanged since
+        // before it was copied. A file that another program wrote to or saved anew meanwhile stays,
+        // and the trash's name goes.
+        const auto now = stampOfFile (file);
+        const auto stillTheFileTrashed = copied ? now == before : now.isFile && now.isSameFileAs (stampOfFile (placed));
+
+        if (stillTheFileTrashed && ::unlink (pathOf (file)) == 0)
             return TrashResult::moved;
 
         ::unlink (pathOf (placed));

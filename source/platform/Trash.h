@@ -15,8 +15,9 @@ namespace dsg::platform
     // Moves a regular file into the trash under its own name, or a numbered one when the trash holds
     // that name already. Within one file system it is moved in one step. Across file systems (the
     // trash in the home folder, the file on another disk) it is copied whole first, every write
-    // checked and flushed, and removed from its folder only then; when the copy or the removal fails,
-    // the copy goes and the file stays. The framework's own move does not check what its copy wrote, so
-    // a full disk under the trash would lose the file. [message thread]
+    // checked and flushed, and removed from its folder only then, and only when nothing wrote to it or
+    // saved another file under its name meanwhile; when the copy fails, the file changed or the removal
+    // fails, the copy goes and the file stays. The framework's own move does not check what its copy
+    // wrote, so a full disk under the trash would lose the file. [message thread]
     TrashResult moveFileToTrash (const juce::File& file);
 } // namespace dsg::platform

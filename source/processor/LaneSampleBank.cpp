@@ -207,8 +207,12 @@ namespace dsg
             buffer->sampleRate = reader.sampleRate;
 
             // Decoded straight to the mono frames the voices read, with room for the repeated last one.
+            // A read of the file that failed part-way leaves no sample: its tail would be silence.
             if (! decodeMonoFrames (reader, readableFrames (reader, opened.fileBytes, maxLaneSampleSeconds), true, buffer->mono, 1))
-                return fail ("Its audio could not be decoded.");
+            {
+                const auto readProblem = fileReadProblem (reader);
+                return fail (readProblem.isNotEmpty() ? readProblem : "Its audio could not be decoded.");
+            }
 
             // What the file holds beyond the first minute is left out, and said, with the file's length
             // where it is known (a compressed stream that does not say it is not decoded to its end).

@@ -3,27 +3,20 @@
 #include "model/LaneTypes.h"
 #include "model/UnicodeText.h"
 #include "platform/AppFolder.h"
+#include "platform/FileNames.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
-#include <string>
 
 namespace dsg
 {
     namespace
     {
-        // The name a sample is shown and stored by: its file name without the extension, taken from the
-        // bytes of the path (the framework's own reading of a name that is not UTF-8 can cut it or take
-        // a wrong extension off), with what is no character as U+FFFD.
+        // The name a sample is shown and stored by: its file name without the extension, split on the
+        // bytes of the path (see platform::splitFileName), with what is no character as U+FFFD.
         juce::String sampleNameOf (const juce::File& file)
         {
-            const std::string path = file.getFullPathName().toRawUTF8();
-            const auto separator = path.find_last_of ((char) juce::File::getSeparatorChar());
-            auto name = path.substr (separator == std::string::npos ? 0 : separator + 1);
-
-            if (const auto dot = name.rfind ('.'); dot != std::string::npos)
-                name.resize (dot);
-
-            return withValidCodePoints (juce::String (juce::CharPointer_UTF8 (name.data()), juce::CharPointer_UTF8 (name.data() + name.size())));
+            return withValidCodePoints (platform::splitFileName (file).stem);
         }
 
         // Ascending by name with every character upper-cased; equal keys fall back to the exact file
@@ -45,7 +38,7 @@ namespace dsg
                     break;
             }
 
-            return a.file.getFileName() < b.file.getFileName();
+            return platform::nameBytesOf (a.file) < platform::nameBytesOf (b.file);
         }
 
         // The sample files a rescan lists in a folder, unsorted. Only names ending in .wav (in any
@@ -55,9 +48,9 @@ namespace dsg
             if (! folder.isDirectory())
                 return {};
 
-            auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+            auto files = platform::listFolder (folder, platform::FolderEntries::files);
             files.removeIf ([] (const juce::File& f)
-                            { return ! isListedSampleFileName (f.getFileName()); });
+                            { return ! isListedSampleFile (f); });
             return files;
         }
 
@@ -154,9 +147,9 @@ namespace dsg
         return genreFolders[genre >= 1 && genre <= 3 ? genre : 0];
     }
 
-    bool isListedSampleFileName (const juce::String& fileName)
+    bool isListedSampleFile (const juce::File& file)
     {
-        return fileName.endsWithIgnoreCase (".wav");
+        return platform::splitFileName (file).extension.equalsIgnoreCase (".wav");
     }
 
     std::vector<juce::File> laneSampleRootCandidates()

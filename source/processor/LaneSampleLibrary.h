@@ -41,8 +41,9 @@ namespace dsg
     juce::File resolveLaneSampleRoot (const std::vector<juce::File>& candidates);
     juce::File resolveLaneSampleRoot();
 
-    // True for a file name that the library lists: extension ".wav" in any case.
-    bool isListedSampleFileName (const juce::String& fileName);
+    // True for a file whose name the library lists: extension ".wav" in any case (read from the name's
+    // bytes, see platform::splitFileName).
+    bool isListedSampleFile (const juce::File& file);
 
     // The listed sample files of one genre. [message thread]
     struct LaneSampleLibrary

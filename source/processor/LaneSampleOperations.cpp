@@ -2,6 +2,7 @@
 
 #include "generation/RapSubstyleProfiles.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/FileNames.h"
 #include "platform/Trash.h"
 
 namespace dsg
@@ -217,7 +218,7 @@ namespace dsg
         }
 
         // Only WAV files are ever listed; copying anything else would report a success that never shows.
-        if (! isListedSampleFileName (sampleFile.getFileName()))
+        if (! isListedSampleFile (sampleFile))
         {
             setError (error, "Only .wav samples can be imported.");
             return false;
@@ -231,12 +232,14 @@ namespace dsg
             return false;
         }
 
-        // The copy keeps the source's name, made legal, directly inside the lane folder.
-        auto stem = juce::File::createLegalFileName (sampleFile.getFileNameWithoutExtension());
+        // The copy keeps the source's name, made legal, directly inside the lane folder. Split and
+        // cleaned on its bytes: a name that is not UTF-8 keeps them, and its ".wav".
+        const auto name = platform::splitFileName (sampleFile);
+        auto stem = platform::legalFileName (name.stem);
         if (stem.isEmpty() || stem == "." || stem == "..")
             stem = "sample";
 
-        if (! copyUnderFreeName (sampleFile, folder, stem, sampleFile.getFileExtension()))
+        if (! copyUnderFreeName (sampleFile, folder, stem, name.extension))
         {
             setError (error, "Failed to copy sample into lane directory.");
             return false;

@@ -59,6 +59,14 @@ namespace dsg
             utf16.writeShort ((short) 0xd83e);
             ASSERT_TRUE (folder.getChildFile ("utf16-le.json").replaceWithData (utf16.getData(), utf16.getDataSize()));
 
+            // UTF-8 with bytes of another encoding (Windows-1252 "café", a character cut short), and a file
+            // that holds its byte-order mark alone.
+            const auto saveBytes = [&folder] (const char* name, const std::string& bytes)
+            { ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".json").replaceWithData (bytes.data(), bytes.size())); };
+
+            saveBytes ("stray-bytes", "{\"mood\": \"caf\xe9 \xf0\x9f\xa5\", \"runtimeLaneOrder\": [\"k\xff\"], \"laneLayout\": [{\"laneId\": \"k\xff\"}]}");
+            saveBytes ("byte-order-mark-only", "\xef\xbb\xbf");
+
             save ("wrong-kinds", "{\"genre\": [1], \"tags\": \"a, b,,c\", \"bars\": \"4\", \"runtimeLaneOrder\": [1, null, \"x\"],"
                                  " \"laneLayout\": [5, {\"laneId\": 1}, {\"laneId\": \"x\", \"bindingKind\": \"unbacked\", \"trackType\": \"Snare\"}],"
                                  " \"designerLaneLayout\": {}, \"referenceProject\": []}");

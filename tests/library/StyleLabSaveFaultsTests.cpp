@@ -458,37 +458,57 @@ TEST (StyleLabText, EscapesTheParserWouldMisreadReadAsTheirCharacters)
 }
 
 // A metadata.json from another tool: UTF-16 with a byte-order mark of either order (as PowerShell
-// writes it), UTF-8 with one, and a NUL escaped in a text. The whole file is read, its characters whole.
+// writes it), UTF-8 with one, UTF-8 with a stray byte in a text, and a NUL escaped in a text. The whole
+// file is read, its characters whole, and a byte that is no UTF-8 is one U+FFFD in the text it stands in.
 TEST (StyleLabText, FilesOfOtherToolsReadWhole)
 {
     TemporaryLibrary library;
     const auto drum = utf8 ("\xf0\x9f\xa5\x81");
     const auto fffd = utf8 ("\xef\xbf\xbd");
-    const auto json = "{\"genre\": \"Rap\", \"substyle\": \"EastCoast\", \"mood\": \"" + drum + " kit\", \"tags\": [\"a\\u0000b\", \"" + drum
-                      + "\"], \"bars\": 2, \"runtimeLaneOrder\": [\"k\"], \"laneLayout\": [{\"laneId\": \"k\", \"laneName\": \"" + drum + "\"}]}";
+    const auto cafe = utf8 ("caf\xc3\xa9 ");
 
     enum class Encoding
     {
         utf16LittleEndian,
         utf16BigEndian,
-        utf8WithMark
+        utf8WithMark,
+        utf8WithStrayByte
     };
 
-    for (const auto encoding : { Encoding::utf16LittleEndian, Encoding::utf16BigEndian, Encoding::utf8WithMark })
+    for (const auto encoding : { Encoding::utf16LittleEndian, Encoding::utf16BigEndian, Encoding::utf8WithMark, Encoding::utf8WithStrayByte })
     {
+        const auto json = [&] (const juce::String& mood)
+        {
+            return "{\"genre\": \"Rap\", \"substyle\": \"EastCoast\", \"mood\": \"" + mood + "\", \"tags\": [\"a\\u0000b\", \"" + drum
+                   + "\"], \"bars\": 2, \"runtimeLaneOrder\": [\"k\"], \"laneLayout\": [{\"laneId\": \"k\", \"laneName\": \"" + drum + "\"}]}";
+        };
+
         juce::MemoryOutputStream bytes;
+        auto expectedMood = cafe + drum + " kit";
 
         if (encoding == Encoding::utf8WithMark)
         {
             bytes.write ("\xef\xbb\xbf", 3);
-            bytes << json;
+            bytes << json (cafe + drum + " kit");
+        }
+        else if (encoding == Encoding::utf8WithStrayByte)
+        {
+            // One byte of another encoding in the mood: the rest of the file is still UTF-8.
+            const auto text = json (cafe + drum + "@kit");
+            const auto at = text.indexOf ("@");
+            bytes << text.substring (0, at);
+            bytes.write ("\xff", 1);
+            bytes << text.substring (at + 1);
+            expectedMood = cafe + drum + fffd + "kit";
         }
         else
         {
             const auto bigEndian = encoding == Encoding::utf16BigEndian;
             bytes.writeShort ((short) (bigEndian ? 0xfffe : 0xfeff)); // written little-endian: FE FF or FF FE
 
-            for (auto unit = json.toUTF16().getAddress(); *unit != 0; ++unit)
+            const auto text = json (cafe + drum + " kit");
+
+            for (auto unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
                 bigEndian ? bytes.writeShortBigEndian ((short) *unit) : bytes.writeShort ((short) *unit);
         }
 
@@ -498,7 +518,8 @@ TEST (StyleLabText, FilesOfOtherToolsReadWhole)
         const auto scan = scanStyleLabReferences (library.root());
         ASSERT_EQ (scan.records.size(), 1u) << (int) encoding << ": " << scan.warnings.joinIntoString ("\n");
         const auto& record = scan.records.front();
-        EXPECT_EQ (record.mood, drum + " kit") << (int) encoding;
+        EXPECT_EQ (record.genre, "Rap") << (int) encoding;
+        EXPECT_EQ (record.mood, expectedMood) << (int) encoding;
         EXPECT_EQ (record.tags, juce::StringArray ("a" + fffd + "b", drum)) << (int) encoding;
         EXPECT_EQ (record.bars, 2);
         ASSERT_EQ (record.lanes.size(), 1u);
@@ -508,6 +529,21 @@ TEST (StyleLabText, FilesOfOtherToolsReadWhole)
     // A surrogate without its partner in a UTF-16 file reads as U+FFFD.
     const auto loneUnit = metadataTextFromData ("\xff\xfe" "{\0\"\0\x3e\xd8\"\0:\0 \0\"\0x\0\"\0}\0", 22);
     EXPECT_EQ (loneUnit, "{\"" + fffd + "\": \"x\"}");
+
+    // UTF-8 bytes: one U+FFFD for each stray byte or broken sequence, the characters around it as written.
+    const std::pair<std::string, juce::String> utf8Cases[] = {
+        { "caf\xc3\xa9 \xff", cafe + fffd },
+        { "\xe9t\xe9", fffd + "t" + fffd }, // Windows-1252 "été"
+        { "a\xf0\x9f\xa5z", "a" + fffd + "z" }, // a character cut short
+        { "\xc0\x80", fffd }, // an overlong NUL
+        { "\x80\x80", fffd + fffd },
+        { "\xef\xbb\xbf" "a\xff", "a" + fffd },
+        { "\xef\xbb\xbf", "" },
+        { "\xff", fffd },
+    };
+
+    for (const auto& [raw, expected] : utf8Cases)
+        EXPECT_EQ (metadataTextFromData (raw.data(), raw.size()), expected) << raw;
 }
 
 // Sample file names that are not UTF-8 keep the framework's text of their bytes, which its JSON writer

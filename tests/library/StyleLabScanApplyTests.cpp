@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "library/StyleLabTestSupport.h"
 
 #include "library/ReferenceApply.h"
@@ -6,6 +7,11 @@
 #include "model/CustomLanes.h"
 #include "model/ProjectNormalisation.h"
 #include "model/ProjectTree.h"
+#include "platform/FileNames.h"
+#include "platform/FileWriteFaults.h"
+
+#include <fstream>
+#include <sys/stat.h>
 
 using namespace dsg;
 using stylelabtest::TemporaryLibrary;
@@ -62,6 +68,45 @@ TEST (StyleLabScan, ListsEveryGenreNewestFirstAndWarnsForUnreadableFiles)
     EXPECT_EQ (scan.warnings, juce::StringArray ({ "20230101_000000_bars2_bpm84-96: metadata.json parse failed.", "20220101_000000_bars2_bpm84-96: metadata.json parse failed." }));
 
     EXPECT_TRUE (scanStyleLabReferences (library.root().getChildFile ("missing")).records.empty());
+}
+
+// Reference folders copied from another system whose names are not UTF-8 (an overlong NUL, a cut
+// character, Windows-1252): the scan lists them, newest first by their bytes, and names them in its
+// warnings with U+FFFD for what is no character.
+TEST (StyleLabScan, FoldersNamedInAnotherEncodingAreScanned)
+{
+    TemporaryLibrary library;
+    const juce::ScopeGuard removeLibrary { [&library] { test::removeFolder (library.folder); } };
+    ASSERT_TRUE (library.root().createDirectory());
+    const auto root = platform::bytesOf (library.root().getFullPathName());
+
+    // Made by their bytes: the framework's own folder making reads a path by another count than it cuts it.
+    const auto writeReference = [&root] (const std::string& path, const std::string& text)
+    {
+        std::string made = root;
+
+        for (size_t from = 0; from < path.size();)
+        {
+            const auto slash = std::min (path.find ('/', from), path.size());
+            made += "/" + path.substr (from, slash - from);
+            ::mkdir (made.c_str(), 0755);
+            from = slash + 1;
+        }
+
+        std::ofstream (made + "/metadata.json") << text;
+        return juce::File (test::bytes (made));
+    };
+
+    const std::string valid = "{\"genre\": \"Trap\", \"runtimeLaneOrder\": [], \"laneLayout\": []}";
+    const auto newest = writeReference ("Tr\xc0\x80p/Dark\xf0\x9f\xa5/20250101_\xc0\x80", valid);
+    const auto older = writeReference ("Tr\xc0\x80p/Dark\xf0\x9f\xa5/20240101_\xe9t\xe9", valid);
+    writeReference ("Tr\xc0\x80p/Dark\xf0\x9f\xa5/20230101_\xc0\x80", "null");
+
+    const auto scan = scanStyleLabReferences (library.root());
+    ASSERT_EQ (scan.records.size(), 2u);
+    EXPECT_EQ (scan.records[0].folder, newest);
+    EXPECT_EQ (scan.records[1].folder, older);
+    EXPECT_EQ (scan.warnings, juce::StringArray (test::utf8 ("20230101_\xef\xbf\xbd: metadata.json parse failed.")));
 }
 
 TEST (StyleLabScan, OversizedFileBecomesAWarningWithoutBeingRead)

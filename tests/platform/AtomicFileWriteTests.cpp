@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "TestText.h"
 #include "platform/AppFolder.h"
+#include "platform/FileNames.h"
 #include "platform/FileWriteFaults.h"
 
 #include <atomic>
@@ -116,6 +118,76 @@ namespace dsg
         ASSERT_TRUE (lane.getChildFile ("kick.wav").loadFileAsData (copied) && source.loadFileAsData (kept));
         EXPECT_EQ (copied, data);
         EXPECT_EQ (kept, data);
+    }
+
+    // Another program writes to the file, or saves a new version under its name, while it is copied:
+    // the copy would hold bytes the file never held at once, or a file that is no longer there. No
+    // copy is left, and the file keeps what the other program wrote.
+    TEST (PlatformAtomicWrite, ACopyOfAFileThatChangesWhileReadLeavesNothing)
+    {
+        const auto folder = freshFolder ("changing");
+        const auto source = folder.getChildFile ("kick.wav");
+        const auto lane = folder.getChildFile ("lane");
+        ASSERT_TRUE (lane.createDirectory());
+        const auto data = bytes (200000);
+
+        const auto nameFor = [&lane] (int attempt)
+        { return lane.getChildFile (platform::numberedFileName ("kick", ".wav", attempt, false, 255)); };
+
+        for (const auto change : test::allFileChanges)
+        {
+            ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+            const test::ChangeWhileRead other (source, 65536, change);
+
+            EXPECT_EQ (platform::copyFileToFreeName (source, 10, nameFor), juce::File()) << test::describe (change);
+            ASSERT_TRUE (other.changed);
+            EXPECT_EQ (test::filesBelow (lane), juce::StringArray()) << test::describe (change);
+
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (source.loadFileAsData (kept) && kept == other.contentAfter) << test::describe (change);
+        }
+    }
+
+    // The hidden name the bytes are written under fits the file system's limit wherever the name it
+    // is written for does, keeping as much of that name as fits.
+    TEST (PlatformAtomicWrite, TheHiddenNameFitsWhereverTheNameDoes)
+    {
+        const auto folder = freshFolder ("limits");
+        const auto drum = test::utf8 ("\xf0\x9f\xa5\x81"); // four bytes
+
+        for (const auto limit : { 14, 18, 30, 143, 255 })
+        {
+            const test::NameLimit fileSystem (limit);
+
+            for (const auto& stem : { juce::String::repeatedString ("k", 300), juce::String::repeatedString (drum, 40), test::bytes (std::string (300, '\xe9')) })
+            {
+                const auto name = platform::numberedFileName (stem, ".wav", 1, false, limit);
+                const auto nameBytes = platform::bytesOf (name);
+                const auto target = folder.getChildFile (name);
+                ASSERT_LE (nameBytes.size(), (size_t) limit);
+                SCOPED_TRACE (juce::String (limit) + " bytes, " + juce::String ((int) nameBytes.size()) + "-byte name");
+
+                platform::AtomicFileWriter writer (target);
+                ASSERT_TRUE (writer.isOk());
+                ASSERT_TRUE (writer.write ("x", 1));
+
+                const auto hidden = test::filesBelow (folder);
+                ASSERT_EQ (hidden.size(), 1);
+                const auto hiddenName = platform::bytesOf (hidden[0]);
+                EXPECT_LE (hiddenName.size(), (size_t) limit);
+                EXPECT_EQ (hiddenName.front(), '.');
+
+                // Past the room for "." + 12 digits + ".tmp", the start of the name in whole characters.
+                const auto nameRoom = std::max (limit - 18, 0);
+                const auto expectedPart = platform::leadingCharacters (platform::firstCharacters (nameBytes, 32), (size_t) nameRoom);
+                EXPECT_EQ (hiddenName.substr (1, expectedPart.size()), expectedPart);
+                EXPECT_EQ (hiddenName.size(), std::min<size_t> ((size_t) limit, expectedPart.size() + (expectedPart.empty() ? 17 : 18)));
+
+                ASSERT_TRUE (writer.replaceTarget());
+                EXPECT_EQ (test::filesBelow (folder), juce::StringArray (name));
+                ASSERT_TRUE (target.deleteFile());
+            }
+        }
     }
 
     TEST (PlatformAtomicWrite, FoldersRacingForOneNameGetOneEach)

@@ -4,6 +4,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Environment.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/FileNames.h"
 
 TEST (PlatformAppFolder, SubfoldersAreCreatedOnDemandInsideTheOverride)
 {
@@ -95,10 +96,63 @@ TEST (PlatformFileNames, NumberedNamesAtTheLimitShortenTheStemInWholeCharacters)
         { "Kick Drum Long", ".wav", 3, false, 16, "Kick Drum L3.wav" },
         { "Kick (7)", ".wav", 2, false, 8, "K(8).wav" },
         { "kick", "." + repeated ("w", 300), 2, false, 255, "kick2." + repeated ("w", 300) }, // no stem would be left
+
+        // Names that are not UTF-8 keep their bytes: a stray lead byte is one character of its own.
+        { dsg::test::bytes ("caf\xe9"), ".wav", 2, false, 255, dsg::test::bytes ("caf\xe9" "2.wav") },
+        { dsg::test::bytes ("x\xc3"), ".wav", 2, true, 255, dsg::test::bytes ("x\xc3(2).wav") },
+        { dsg::test::bytes ("k\xf0"), ".wav", 1, false, 255, dsg::test::bytes ("k\xf0.wav") },
+        { dsg::test::bytes ("k\xf0 (3)"), ".wav", 2, false, 255, dsg::test::bytes ("k\xf0 (4).wav") },
+        { dsg::test::bytes (std::string (300, '\xe9')), ".wav", 1, false, 255, dsg::test::bytes (std::string (251, '\xe9') + ".wav") },
+        { dsg::test::bytes ("ab\xf0\x9f\xa5"), ".wav", 2, false, 8, dsg::test::bytes ("ab2.wav") }, // a cut sequence goes whole
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (dsg::platform::numberedFileName (c.stem, c.extension, c.attempt, c.brackets, c.limit), c.expected) << c.expected;
 
     EXPECT_EQ (dsg::platform::maxFileNameBytes (dsg::platform::getAppFolder()), 255);
+}
+
+// Names are split and cleaned on their bytes. A valid name comes out as the framework makes it; a
+// name that is not UTF-8 keeps every byte but the ones some file systems refuse.
+TEST (PlatformFileNames, NamesAreSplitAndMadeLegalOnTheirBytes)
+{
+    using dsg::test::bytes;
+
+    struct Split
+    {
+        std::string path, stem, extension;
+    };
+
+    const Split splits[] = {
+        { "/x/k\xf0.wav", "k\xf0", ".wav" },
+        { "/x/\xe9\xe9\xe9\xf0.wav", "\xe9\xe9\xe9\xf0", ".wav" },
+        { "/x/caf\xe9.wav", "caf\xe9", ".wav" },
+        { "/x/x\xc3.wav", "x\xc3", ".wav" },
+        { "/x/a\xc3.b\xf0", "a\xc3", ".b\xf0" },
+        { "/\xf0\x9f/k\xe9.d.wav", "k\xe9.d", ".wav" },
+        { "/x/none", "none", "" },
+        { "/x/.wav", "", ".wav" },
+    };
+
+    for (const auto& c : splits)
+    {
+        const auto parts = dsg::platform::splitFileName (juce::File (bytes (c.path)));
+        EXPECT_EQ (parts.stem, bytes (c.stem)) << c.path;
+        EXPECT_EQ (parts.extension, bytes (c.extension)) << c.path;
+    }
+
+    const std::pair<std::string, std::string> cleaned[] = {
+        { "k:\xf0?\"x*\xe9", "k\xf0x\xe9" },
+        { std::string (200, '\xe9'), std::string (128, '\xe9') },
+        { std::string (200, '\xe9') + ".x\xf0", std::string (125, '\xe9') + ".x\xf0" },
+    };
+
+    for (const auto& [name, expected] : cleaned)
+        EXPECT_EQ (dsg::platform::legalFileName (bytes (name)), bytes (expected)) << name;
+
+    const auto e = dsg::test::utf8 ("\xc3\xa9");
+
+    for (const auto& valid : { juce::String ("kick: <one>?"), juce::String::repeatedString (e, 200), juce::String::repeatedString (e, 200) + ".tail",
+                               juce::String::repeatedString ("a", 140) + ".much too long a tail", e + "|" + dsg::test::utf8 ("\xf0\x9f\xa5\x81") })
+        EXPECT_EQ (dsg::platform::legalFileName (valid), juce::File::createLegalFileName (valid)) << valid;
 }

@@ -61,6 +61,9 @@ namespace dsg
             EXPECT_TRUE (opened.stream->isExhausted());
             EXPECT_EQ (opened.size, 10000);
 
+            // Only a failed read is kept as one: the end of a file that shrank is no failure.
+            EXPECT_EQ (platform::readFailureOf (*opened.stream), fault == platform::ReadFault::error ? "Input/output error" : "");
+
             juce::MemoryBlock whole;
             EXPECT_EQ (platform::readRegularFile (file, 1 << 20, whole), platform::RegularFileStatus::unreadable);
         }

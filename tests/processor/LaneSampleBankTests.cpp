@@ -1,6 +1,8 @@
 #include "SampleTestFiles.h"
 
+#include "io/DragLog.h"
 #include "io/audio/AudioFileReading.h"
+#include "platform/FileWriteFaults.h"
 #include "model/LaneTypes.h"
 #include "processor/LaneSampleBank.h"
 
@@ -59,6 +61,33 @@ namespace dsg
         bank.load (scanned (temp.folder));
         EXPECT_EQ (bank.getSelectedIndex (LaneType::Kick), 1);
         EXPECT_EQ (bank.getSelectedName (LaneType::Kick), "c");
+    }
+
+    // A sample on a disk whose reads fail part-way: a tail of silence would pass for the sample, so it
+    // stays listed without audio, and the log names the file and the reason.
+    TEST (SamplesBank, ASampleWhoseReadsFailPartWayIsNotLoaded)
+    {
+        test::TempFolder temp;
+        const auto kick = temp.folder.getChildFile ("Kick/kick.wav");
+        test::writeWav (kick, 100000); // 200 KB of 16-bit audio
+        const auto library = scanned (temp.folder);
+        LaneSampleBank bank;
+
+        {
+            const test::DiskThatFailsReadsAfter disk (65536, platform::ReadFault::error);
+            bank.load (library);
+        }
+
+        ASSERT_EQ (bank.getSlot (LaneType::Kick).entries.size(), 1u);
+        EXPECT_EQ (bank.getSlot (LaneType::Kick).buffers[0], nullptr);
+        EXPECT_EQ (bank.getSelectedName (LaneType::Kick), "kick");
+        const auto log = dragLogPath().loadFileAsString();
+        EXPECT_TRUE (log.contains ("lane sample not loaded: " + kick.getFullPathName() + ": Reading it failed (Input/output error).")) << log;
+
+        // Read whole once the disk reads again.
+        bank.load (library);
+        ASSERT_NE (bank.getSlot (LaneType::Kick).buffers[0], nullptr);
+        EXPECT_EQ (bank.getSlot (LaneType::Kick).buffers[0]->audio.getNumSamples(), 100000);
     }
 
     TEST (SamplesBank, AHeaderCannotSizeTheBufferBeyondTheFile)

@@ -59,6 +59,38 @@ namespace dsg
             return shared;
         }
 
+        // Home folders for a trash on the file system of `here` and, where there is one, on another.
+        std::vector<juce::File> trashHomesBeside (const juce::File& here)
+        {
+            std::vector<juce::File> homes { here.getChildFile ("home") };
+
+            if (const auto other = folderOnAnotherFileSystem (here); other != juce::File())
+                homes.push_back (other.getChildFile ("vork-home-" + juce::Uuid().toString()));
+
+            return homes;
+        }
+
+        // A home folder with an empty trash on another file system than `here` while the object lives
+        // (the shared-memory one), removed with it; no trash when there is no other file system.
+        struct TrashOnAnotherDisk
+        {
+            explicit TrashOnAnotherDisk (const juce::File& here)
+                : home (folderOnAnotherFileSystem (here))
+            {
+                if (home != juce::File())
+                    trash.emplace (home = home.getChildFile ("vork-home-" + juce::Uuid().toString()));
+            }
+
+            ~TrashOnAnotherDisk()
+            {
+                if (trash.has_value())
+                    test::removeFolder (home);
+            }
+
+            juce::File home;
+            std::optional<HomeWithTrash> trash;
+        };
+
         // A disk that fails while a FailingDisk lives: its writes have room for `bytes` more, or its
         // reads fail (or find the end early) after `bytes` more.
         struct DiskFault
@@ -163,16 +195,17 @@ namespace dsg
 
         LaneTrack& track (int laneType) { return test::requireTrack (project, laneType); }
 
-        // The delete of the selected Kick sample fails, and the sample stays whole with no copy of it
-        // left in the trash.
-        void expectDeleteFailsKeeping (const juce::File& sample, const juce::MemoryBlock& original, const juce::File& trash, juce::int64 context)
+        // The delete of the selected Kick sample fails, and the sample stays whole (as `expected`, or as
+        // it was before) with no copy of it left in the trash.
+        void expectDeleteFailsKeeping (const juce::File& sample, const juce::MemoryBlock& original, const juce::File& trash, juce::int64 context,
+                                       std::function<const juce::MemoryBlock&()> expected = {})
         {
             juce::String error;
             EXPECT_FALSE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << context;
             EXPECT_EQ (error, "Failed to delete selected sample.");
 
             juce::MemoryBlock kept;
-            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == original) << context;
+            EXPECT_TRUE (sample.loadFileAsData (kept) && kept == (expected != nullptr ? expected() : original)) << context;
             EXPECT_EQ (test::filesBelow (trash), juce::StringArray()) << context << ": no partial copy";
         }
 
@@ -235,6 +268,25 @@ namespace dsg
         EXPECT_EQ (kept, original);
         EXPECT_EQ (copy, original);
         EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray ({ "Kick.wav", "Kick2.wav" }));
+    }
+
+    // Another program writes to the source, or saves a new version under its name, while it is copied:
+    // the import fails and leaves nothing, rather than a sample of bytes the file never held at once.
+    TEST_F (LaneSampleImport, ASourceThatChangesWhileCopiedFailsTheImport)
+    {
+        const auto source = temp.folder.getChildFile ("elsewhere/Kick.wav");
+
+        for (const auto change : test::allFileChanges)
+        {
+            test::writeWav (source, 100000); // 200 KB of 16-bit audio
+            const test::ChangeWhileRead other (source, 65536, change);
+
+            juce::String error;
+            EXPECT_FALSE (operations.importLaneSample (LaneType::Kick, source, &error)) << test::describe (change);
+            EXPECT_EQ (error, "Failed to copy sample into lane directory.");
+            EXPECT_TRUE (other.changed);
+            EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray()) << test::describe (change);
+        }
     }
 
     TEST_F (LaneSampleImport, ANameHeldByAnythingIsPassedOver)
@@ -379,13 +431,8 @@ namespace dsg
         EXPECT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).loadFileAsData (copy) && copy == original);
         ASSERT_TRUE (laneFolder (LaneType::Kick).getChildFile (numbered).deleteFile());
 
-        const auto other = folderOnAnotherFileSystem (temp.folder);
-
-        for (const auto& homeFolder : { temp.folder.getChildFile ("home"), other == juce::File() ? juce::File() : other.getChildFile ("vork-home-" + juce::Uuid().toString()) })
+        for (const auto& homeFolder : trashHomesBeside (temp.folder))
         {
-            if (homeFolder == juce::File())
-                continue;
-
             const HomeWithTrash home (homeFolder);
             const juce::ScopeGuard removeHome { [homeFolder] { homeFolder.deleteRecursively(); } };
 
@@ -404,6 +451,87 @@ namespace dsg
         }
     }
 
+    // Names made on other systems, which are not UTF-8 (Windows-1252 "café" is "caf\xe9"): imported
+    // twice, the copies keep the name's bytes and its ".wav", take a number after them, and are listed
+    // with U+FFFD for what is no character; deleted twice under one name, into a trash on the same disk
+    // and (where there is one) on another, they take a number in the trash the same way.
+    TEST_F (LaneSampleNames, NamesThatAreNotUtf8KeepTheirBytes)
+    {
+        const auto fffd = test::utf8 ("\xef\xbf\xbd");
+
+        struct Case
+        {
+            std::string stem;
+            juce::String listed;
+        };
+
+        const Case cases[] = {
+            { "k\xf0", "k" + fffd },
+            { "\xe9\xe9\xe9\xf0", fffd + fffd + fffd + fffd },
+            { "caf\xe9", "caf" + fffd },
+            { "x\xc3", "x" + fffd },
+            { "a\xc0\x80z", "a" + fffd + "z" }, // an overlong NUL
+            { "k\xf0\x9f\xa5 drum", "k" + fffd + " drum" }, // a character cut short
+            { "\x80\x80kick", fffd + fffd + "kick" },
+        };
+
+        const auto lane = laneFolder (LaneType::Kick);
+        const auto names = [] (std::initializer_list<std::string> raw)
+        {
+            juce::StringArray list;
+
+            for (const auto& name : raw)
+                list.add (test::bytes (name));
+
+            list.sort (false);
+            return list;
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.listed);
+            const auto name = c.stem + ".wav", numbered = c.stem + "2.wav";
+            const auto source = temp.folder.getChildFile ("elsewhere").getChildFile (test::bytes (name));
+            const juce::ScopeGuard removeCase { [&] { test::removeFolder (lane); test::removeFolder (source.getParentDirectory()); } };
+            operations.rescanLaneSamples();
+            test::writeWav (source, 16);
+            juce::MemoryBlock original;
+            ASSERT_TRUE (source.loadFileAsData (original));
+
+            juce::String error;
+            ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+            ASSERT_TRUE (operations.importLaneSample (LaneType::Kick, source, &error)) << error;
+            EXPECT_EQ (test::filesBelow (lane), names ({ name, numbered }));
+
+            const auto& entries = bank.getSlot (LaneType::Kick).entries;
+            ASSERT_EQ (entries.size(), 2u);
+            EXPECT_EQ (entries[0].name, c.listed);
+            EXPECT_EQ (entries[1].name, c.listed + "2");
+            EXPECT_EQ (entries[0].file, lane.getChildFile (test::bytes (name)));
+            EXPECT_EQ (track (LaneType::Kick).selectedSampleName, c.listed);
+
+            for (const auto& homeFolder : trashHomesBeside (temp.folder))
+            {
+                const HomeWithTrash home (homeFolder);
+                const juce::ScopeGuard removeHome { [homeFolder] { test::removeFolder (homeFolder); } };
+
+                for (int round = 0; round < 2; ++round)
+                {
+                    ASSERT_TRUE (source.copyFileTo (lane.getChildFile (test::bytes (name))));
+                    operations.rescanLaneSamples();
+                    ASSERT_EQ (track (LaneType::Kick).selectedSampleName, c.listed);
+                    ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << homeFolder.getFullPathName() << ": " << error;
+                }
+
+                EXPECT_EQ (test::filesBelow (home.trash), names ({ name, c.stem + "(2).wav" })) << homeFolder.getFullPathName();
+                juce::MemoryBlock trashed;
+                EXPECT_TRUE (home.trash.getChildFile (test::bytes (c.stem + "(2).wav")).loadFileAsData (trashed) && trashed == original);
+                EXPECT_EQ (test::filesBelow (lane), names ({ numbered }));
+            }
+
+        }
+    }
+
     using LaneSampleDelete = SamplesOperations;
 
     // The trash in a home folder on one disk, the samples on another, and writes to the trash that fall
@@ -411,15 +539,12 @@ namespace dsg
     // and only then removed, or it stays and the delete fails.
     TEST_F (LaneSampleDelete, ATrashOnAnotherDiskKeepsTheSampleOrHoldsItWhole)
     {
-        const auto other = folderOnAnotherFileSystem (temp.folder);
+        const TrashOnAnotherDisk other (temp.folder);
 
-        if (other == juce::File())
+        if (! other.trash.has_value())
             GTEST_SKIP() << "no second file system to hold the trash";
 
-        const auto home = other.getChildFile ("vork-home-" + juce::Uuid().toString());
-        const HomeWithTrash trash (home);
-        const juce::ScopeGuard removeHome { [home] { home.deleteRecursively(); } };
-
+        const auto& trash = *other.trash;
         const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
         test::writeWav (sample, 300000); // 600 KB
         operations.rescanLaneSamples();
@@ -445,6 +570,44 @@ namespace dsg
         juce::MemoryBlock trashed;
         EXPECT_TRUE (trash.trash.getChildFile ("kick(2).wav").loadFileAsData (trashed) && trashed == original);
         EXPECT_EQ (track (LaneType::Kick).selectedSampleName, "(empty)");
+    }
+
+    // A trash on another disk, and another program that writes to the sample, or saves a new version
+    // under its name, while it is copied into the trash: what it wrote is not lost with the copy of
+    // what was there before. The delete fails, the copy goes and the sample stays as the program left it.
+    TEST_F (LaneSampleDelete, ASampleThatChangesWhileCopiedToTheTrashStays)
+    {
+        const TrashOnAnotherDisk other (temp.folder);
+
+        if (! other.trash.has_value())
+            GTEST_SKIP() << "no second file system to hold the trash";
+
+        const auto& trash = *other.trash;
+        const auto sample = laneFolder (LaneType::Kick).getChildFile ("kick.wav");
+
+        for (const auto change : test::allFileChanges)
+        {
+            test::writeWav (sample, 300000); // 600 KB
+            operations.rescanLaneSamples();
+            juce::MemoryBlock original;
+            ASSERT_TRUE (sample.loadFileAsData (original));
+
+            const test::ChangeWhileRead writer (sample, 65536, change);
+            SCOPED_TRACE (test::describe (change));
+            expectDeleteFailsKeeping (sample, original, trash.trash, 0, [&writer]() -> const juce::MemoryBlock& { return writer.contentAfter; });
+            EXPECT_TRUE (writer.changed);
+            EXPECT_EQ (test::filesBelow (laneFolder (LaneType::Kick)), juce::StringArray ("kick.wav"));
+        }
+
+        // Left alone, the sample goes into the trash whole.
+        test::writeWav (sample, 300000);
+        operations.rescanLaneSamples();
+        juce::MemoryBlock original, trashed;
+        ASSERT_TRUE (sample.loadFileAsData (original));
+        juce::String error;
+        ASSERT_TRUE (operations.deleteSelectedLaneSample (LaneType::Kick, &error)) << error;
+        EXPECT_FALSE (sample.exists());
+        EXPECT_TRUE (trash.trash.getChildFile ("kick.wav").loadFileAsData (trashed) && trashed == original);
     }
 
     // The same with a real full file system under the home folder, where this process may mount one.

@@ -34,8 +34,11 @@ namespace dsg
         constexpr int readBlockFrames = 8192;
 
         // Hands a reader its file and notes when the reader wants bytes past the end: a decoder that
-        // asks for more once the data is gone has decoded all it will, whatever the header claims.
-        class EndWatchingInputStream final : public juce::InputStream
+        // asks for more once the data is gone has decoded all it will, whatever the header claims. A
+        // read of the file that failed is reported as the file's stream reports it: to a decoder it
+        // looks like the end, but what it decoded is not the whole file.
+        class EndWatchingInputStream final : public juce::InputStream,
+                                             public platform::ReadFailureReporting
         {
         public:
             explicit EndWatchingInputStream (std::unique_ptr<juce::InputStream> sourceToUse)
@@ -52,6 +55,7 @@ namespace dsg
 
             juce::int64 getTotalLength() override { return source->getTotalLength(); }
             juce::int64 getPosition() override { return source->getPosition(); }
+            juce::String getReadFailure() const override { return platform::readFailureOf (*source); }
             bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
 
             // The FLAC decoder asks whether the stream is exhausted before each read.
@@ -82,6 +86,8 @@ namespace dsg
         const juce::String noReaderProblem { "No reader here reads this kind of file." };
         const juce::String noMemoryProblem { "Opening it needs more memory than is left." };
         const juce::String failedProblem { "Opening it failed." };
+
+        juce::String readFailureProblem (const juce::String& failure) { return "Reading it failed (" + failure + ")."; }
 
         OpenedAudioFile unsupported (const juce::String& problem)
         {
@@ -172,6 +178,9 @@ namespace dsg
         {
             const auto extension = contentExtension (*stream);
 
+            if (const auto failure = platform::readFailureOf (*stream); failure.isNotEmpty())
+                return unsupported (readFailureProblem (failure));
+
             if (extension == ".mid")
                 return unsupported ("It is a MIDI file, which holds notes, not audio.");
 
@@ -181,9 +190,13 @@ namespace dsg
                 return unsupported (noReaderProblem);
 
             juce::String problem;
-            auto reader = createReader (*format, stream.release(), true, problem);
+            auto reader = createReader (*format, stream.get(), false, problem);
 
-            if (reader == nullptr && problem.isEmpty())
+            if (reader != nullptr)
+                stream.release(); // the reader's now
+            else if (const auto failure = platform::readFailureOf (*stream); failure.isNotEmpty())
+                problem = readFailureProblem (failure);
+            else if (problem.isEmpty())
                 problem = "It starts as a " + format->getFormatName() + ", but not one a reader here reads.";
 
             return checked (std::move (reader), size, problem);
@@ -317,11 +330,23 @@ namespace dsg
         return reader.read (&probe, 0, 1, frame, true, false) && frame < reader.lengthInSamples;
     }
 
+    juce::String fileReadProblem (const juce::AudioFormatReader& reader)
+    {
+        // A reader that keeps its stream to itself reports for it.
+        const auto* reporting = dynamic_cast<const platform::ReadFailureReporting*> (&reader);
+        const auto failure = reporting != nullptr ? reporting->getReadFailure()
+                             : reader.input != nullptr ? platform::readFailureOf (*reader.input)
+                                                       : juce::String();
+        return failure.isNotEmpty() ? readFailureProblem (failure) : juce::String();
+    }
+
     namespace
     {
-        bool readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& into, juce::int64 firstFrame)
+        // A reader pads what a failed read of its file left out with silence: only the file's stream
+        // tells that the frames are not the file's.
+        bool readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& into, juce::int64 firstFrame, int frames)
         {
-            return reader.read (&into, 0, into.getNumSamples(), firstFrame, true, into.getNumChannels() > 1);
+            return reader.read (&into, 0, frames, firstFrame, true, into.getNumChannels() > 1) && fileReadProblem (reader).isEmpty();
         }
 
         // The frames of an uncompressed file are there: its size bounded `frames` exactly.
@@ -330,7 +355,7 @@ namespace dsg
             // Cleared first: a reader that leaves samples unwritten leaves silence, not old memory.
             out.setSize (channels, frames);
             out.clear();
-            return readFrames (reader, out, 0);
+            return readFrames (reader, out, 0, frames);
         }
 
         // Decodes up to `frames` frames of the first `channels` channels from the start, one block at a
@@ -357,7 +382,7 @@ namespace dsg
                 // A reader that leaves frames unwritten leaves silence, not the last block's samples.
                 block.clear();
 
-                if (! reader.read (&block, 0, count, done, true, channels > 1))
+                if (! readFrames (reader, block, done, count))
                     return false;
 
                 makeSamplesFinite (block, count);

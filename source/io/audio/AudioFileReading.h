@@ -84,11 +84,17 @@ namespace dsg
     // Samples further from zero than this are taken as broken data and clamped (+18 dB over full scale).
     inline constexpr float maxDecodedSampleMagnitude = 8.0f;
 
+    // Empty unless a read of the reader's file failed since it was opened (an I/O error, as on a bad
+    // block or a share that went away, rather than its end); then a sentence saying so, with what the
+    // system said.
+    juce::String fileReadProblem (const juce::AudioFormatReader& reader);
+
     // Decodes `frames` frames of the first `channels` channels from the start of the file into `out`,
     // made finite and bounded: NaN and infinities become 0, values beyond maxDecodedSampleMagnitude
     // are clamped to it. A compressed file is decoded block by block and ends where its data ends
     // (within a block of padding), however many frames its header claims, so `out` may be shorter.
-    // False, with `out` empty, when memory runs out or the reader fails; never throws.
+    // False, with `out` empty, when memory runs out, the reader fails or a read of the file failed
+    // (see fileReadProblem): frames after a failed read are not the file's; never throws.
     bool decodeAudioFrames (juce::AudioFormatReader& reader, int channels, juce::int64 frames, juce::AudioBuffer<float>& out);
 
     // Frame i of the first `frames` heard in mono: the first channel, or, with `mixFirstTwo` and two
@@ -97,11 +103,12 @@ namespace dsg
 
     // Decodes as decodeAudioFrames does, one block at a time, and hands the mono mix of each block
     // (mixDownToMono) to `take`: no more than a block of the file's channels is held at once. False
-    // when the reader fails; what was taken stays taken. Memory running out throws std::bad_alloc, so
+    // when the reader fails or a read of the file failed; what was taken stays taken. Memory running out throws std::bad_alloc, so
     // the caller can say so.
     bool decodeMonoBlocks (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, const std::function<void (const float* mono, int count)>& take);
 
     // The same into `out`, which holds the decoded frames and has room for `spareFrames` more. False,
-    // with `out` empty, when the reader fails; std::bad_alloc, with `out` empty, when memory runs out.
+    // with `out` empty, when the reader fails or a read of the file failed; std::bad_alloc, with `out`
+    // empty, when memory runs out.
     bool decodeMonoFrames (juce::AudioFormatReader& reader, juce::int64 frames, bool mixFirstTwo, std::vector<float>& out, size_t spareFrames = 0);
 } // namespace dsg

@@ -1,6 +1,7 @@
 #include "io/audio/VorbisAudioFormat.h"
 
 #include "io/audio/AudioFileReading.h"
+#include "platform/RegularFile.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -129,11 +130,13 @@ namespace dsg
             return (long) static_cast<juce::InputStream*> (source)->getPosition();
         }
 
-        class VorbisReader final : public juce::AudioFormatReader
+        class VorbisReader final : public juce::AudioFormatReader,
+                                   public platform::ReadFailureReporting
         {
         public:
             // The reader reads the stream through the decoder alone, which keeps its own idea of where the
             // stream stands: it holds the stream itself and leaves `input` null, so nothing else moves it.
+            // A read of it that failed is reported as the stream reports it.
             explicit VorbisReader (juce::InputStream* sourceToUse)
                 : juce::AudioFormatReader (nullptr, "Ogg-Vorbis file")
                 , source (sourceToUse)
@@ -169,6 +172,8 @@ namespace dsg
 
             // Hands the stream back to whoever gave it, when the reader is not kept.
             juce::InputStream* releaseSource() noexcept { return source.release(); }
+
+            juce::String getReadFailure() const override { return source != nullptr ? platform::readFailureOf (*source) : juce::String(); }
 
             juce::String problem; // empty once open
 

@@ -4,6 +4,7 @@
 #include "model/LaneTypes.h"
 
 #include "AudioFiles.h"
+#include "platform/FileWriteFaults.h"
 
 #include <cmath>
 #include <set>
@@ -66,6 +67,29 @@ TEST (AnalysisFile, RefusesWhatItCannotReadWithItsMessage)
     juce::String error = "untouched";
     EXPECT_TRUE (analyseFile (loops::writeRawWav (folder.getChildFile ("lowest.wav"), 8000, 1, 16000, 8000, 0x10), error, 120.0).stepAnalysis.valid);
     EXPECT_EQ (error, "untouched"); // success writes no message
+}
+
+// An 8 s loop on a disk whose reads fail part-way: what was read before the failure, padded with
+// silence, is not the loop, and no analysis of it may be applied. The analysis fails with its message.
+TEST (AnalysisFile, ALoopWhoseReadsFailPartWayFailsWithItsMessage)
+{
+    const loops::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("loop.wav");
+    ASSERT_TRUE (loops::writeWav (loops::drumLoop (120.0, 4), file));
+
+    juce::String error;
+
+    for (const auto readable : { (juce::int64) 200000, file.getSize() - 1 })
+    {
+        const test::DiskThatFailsReadsAfter disk (readable, platform::ReadFault::error);
+        const auto result = analyseFile (file, error, 120.0);
+        EXPECT_EQ (error, "Failed to read audio file samples.") << readable;
+        EXPECT_FALSE (result.stepAnalysis.valid);
+        EXPECT_TRUE (result.drumHits.empty());
+    }
+
+    error.clear();
+    EXPECT_TRUE (analyseFile (file, error, 120.0).stepAnalysis.valid) << error;
 }
 
 TEST (AnalysisFile, AHeaderThatClaimsTooMuchReadsWhatTheFileHolds)

@@ -172,23 +172,51 @@ namespace dsg
         EXPECT_LE (largestDifference (audio, loop, decodedBefore), sixteenBitStep);
     }
 
-    TEST (AudioFiles, AFlacWhoseReadsFailPartWayEndsWithTheFramesItRead)
+    // A loop on a disk that fails a read part-way (a bad block, a share that timed out): a reader pads
+    // what it could not read with silence, or its decoder takes the failure for the end, but neither is
+    // the file. Every way of decoding fails and says why; a read that fails at the start refuses the
+    // file with the same reason.
+    TEST (AudioFiles, AFileWhoseReadsFailPartWayIsNotDecoded)
     {
-        // A loop on a disk that fails a read part-way (a bad block, a share that timed out): the decode
-        // ends as it does for a file that shrank, with the frames read before the failure.
         const test::loops::ScratchFolder scratch;
         auto loop = test::loops::drumLoop (120.0, 2);
         loop.audio.applyGain (0.5f);
-        const auto flac = writeFlac (loop, scratch.folder, "loop");
+        constexpr auto failure = "Reading it failed (Input/output error).";
 
-        auto opened = openUserFile (flac);
-        ASSERT_EQ (opened.status, AudioOpenStatus::ok);
-        const test::DiskThatFailsReadsAfter disk (4000, platform::ReadFault::error);
+        for (const auto* format : { "wav", "aiff", "flac", "ogg", "mp3" })
+        {
+            SCOPED_TRACE (format);
+            const auto file = test::loops::writeLoopAs (loop, scratch.folder, juce::String ("loop-") + format, format);
+            const auto failAfter = file.getSize() / 2;
 
-        juce::AudioBuffer<float> audio;
-        ASSERT_TRUE (decodeAudioFrames (*opened.reader, 1, opened.reader->lengthInSamples, audio));
-        EXPECT_GT (audio.getNumSamples(), 0);
-        EXPECT_LT (audio.getNumSamples(), loop.audio.getNumSamples() / 4);
+            for (const auto mono : { false, true })
+            {
+                auto opened = openUserFile (file);
+                ASSERT_EQ (opened.status, AudioOpenStatus::ok);
+                const auto frames = readableFrames (*opened.reader, opened.fileBytes, 240.0);
+                const test::DiskThatFailsReadsAfter disk (failAfter, platform::ReadFault::error);
+
+                if (mono)
+                {
+                    std::vector<float> samples;
+                    EXPECT_FALSE (decodeMonoFrames (*opened.reader, frames, true, samples));
+                    EXPECT_TRUE (samples.empty());
+                }
+                else
+                {
+                    juce::AudioBuffer<float> audio;
+                    EXPECT_FALSE (decodeAudioFrames (*opened.reader, 1, frames, audio));
+                    EXPECT_EQ (audio.getNumSamples(), 0);
+                }
+
+                EXPECT_EQ (fileReadProblem (*opened.reader), failure);
+            }
+
+            const test::DiskThatFailsReadsAfter disk (0, platform::ReadFault::error);
+            const auto refused = openUserFile (file);
+            EXPECT_EQ (refused.status, AudioOpenStatus::unsupported);
+            EXPECT_EQ (refused.problem, failure);
+        }
     }
 
     TEST (AudioFiles, AFlacHeaderClaimingHoursCostsWhatItsDataDecodesTo)
