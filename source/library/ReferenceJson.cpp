@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -251,6 +252,21 @@ namespace dsg::stylelab
             return applyRewrites (json, rewrites);
         }
 
+        // True when the text ends in a minus sign, with nothing but whitespace after it. That is never
+        // JSON, and the framework's parser reads the character after a minus as the number's first digit
+        // even where it is the end of the text, then goes on reading past the end.
+        bool endsInMinus (const juce::String& text) noexcept
+        {
+            const auto* bytes = text.toRawUTF8();
+            auto end = std::strlen (bytes);
+
+            // The whitespace the parser skips after a minus.
+            while (end > 0 && (bytes[end - 1] == ' ' || (bytes[end - 1] >= '\t' && bytes[end - 1] <= '\r')))
+                --end;
+
+            return end > 0 && bytes[end - 1] == '-';
+        }
+
         // One pass: outside string literals nesting depth and numbers to shorten, inside them the escapes
         // that the parser would read wrongly (see readEscapeToRewrite).
         bool checkStructure (const juce::String& text, std::vector<Rewrite>& rewrites)
@@ -407,6 +423,12 @@ namespace dsg::stylelab
         if (! checkStructure (text, rewrites))
         {
             error = metadataTooDeep;
+            return false;
+        }
+
+        if (endsInMinus (text))
+        {
+            error = metadataParseFailed;
             return false;
         }
 

@@ -49,6 +49,9 @@ namespace dsg
                              " \"eq\": {\"selectedBand\": 99, \"bands\": [{\"shape\": 9, \"freqHz\": -5}]}}}}],"
                              " \"referenceProject\": {\"tracks\": [{\"trackType\": \"HiHat\", \"laneParams\": {\"notes\": ["
                              "{\"step\": 2147483647, \"microOffsetTicks\": 2147483647}, {\"startTick\": -5, \"velocity\": 1e30}]}}]}}");
+            // Ends in a minus, after more than the 4 KB that AddressSanitizer fills when it allocates, so
+            // that a parser reading past the end meets what the memory held before.
+            save ("trailing-minus", "{\"mood\": \"" + juce::String::repeatedString ("x", 5000) + "\", \"bars\": -");
             save ("nul-escape", "{\"mood\": \"a\\u0000b\", \"tags\": [\"\\u0000\"], \"runtimeLaneOrder\": [\"k\\u0000\"], \"laneLayout\": [{\"laneId\": \"k\\u0000\"}]}");
 
             // UTF-16 with a byte-order mark, as PowerShell writes: an emoji as a surrogate pair, and a lone surrogate.

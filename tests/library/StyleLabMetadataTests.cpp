@@ -164,6 +164,10 @@ TEST (StyleLabMetadata, ReaderRejectsOnlyTheWrongShapes)
         { "", "metadata.json parse failed." },
         { "null", "metadata.json parse failed." },
         { "{\"genre\": ", "metadata.json parse failed." },
+        // A minus at the end: the framework's parser would read on past the end of the text.
+        { "{\"genre\": -", "metadata.json parse failed." },
+        { "{\"bars\": 1, \"tempoMin\": - \n\t", "metadata.json parse failed." },
+        { "[-", "metadata.json parse failed." },
         { "[1, 2]", "metadata must be an object." },
         { "{\"laneLayout\": []}", "metadata.runtimeLaneOrder must be an array." },
         { "{\"runtimeLaneOrder\": \"a\", \"laneLayout\": []}", "metadata.runtimeLaneOrder must be an array." },
